@@ -1,0 +1,18 @@
+#pragma once
+// The editor's calls to the video BIOS about fonts and display pages.
+
+#include <cstdint>
+
+#include "platform/vga.h"
+
+namespace adapter {
+
+// All 256 glyphs into character generator block 0, 16 lines each.
+void LoadAdapterFont(const platform::GlyphTable& table);
+// One glyph, code 1 to 255, its 16 bytes taken from the table.
+void LoadAdapterGlyph(const platform::GlyphTable& table, uint8_t code);
+// Text mode 3, which brings back the adapter's built-in font.
+void RestoreBuiltInFont();
+void SelectDisplayPage();
+
+}  // namespace adapter

@@ -1,0 +1,19 @@
+// dornavex: converts a font file between the editor's native format and the
+// bare 4096-byte DOS format.
+
+#include "adapter/text_console.h"
+#include "converter/font_converter.h"
+#include "platform/program.h"
+#include "toolkit/exit_diagnostics.h"
+
+namespace {
+
+void ConverterMain() {
+  adapter::ConsoleStart();
+  toolkit::ToolkitStart();
+  converter::ConvertFontFile();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return platform::RunProgram(argc, argv, ConverterMain); }

@@ -1,0 +1,20 @@
+// tulka: the text-mode font editor.
+
+#include "adapter/mouse.h"
+#include "adapter/text_console.h"
+#include "editor/start_up.h"
+#include "platform/program.h"
+#include "toolkit/exit_diagnostics.h"
+
+namespace {
+
+void EditorMain() {
+  adapter::ConsoleStart();
+  toolkit::ToolkitStart();
+  adapter::MouseReset();
+  editor::StartUp();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return platform::RunProgram(argc, argv, EditorMain); }

@@ -1,0 +1,28 @@
+#pragma once
+// The editor's font file: its name, the open file, and the reads and writes of
+// the native format.
+
+#include <string>
+
+#include "fontfile/font_types.h"
+#include "platform/dos_file.h"
+
+namespace fontfile {
+
+struct FontFile {
+  platform::String name;  // upper case, for everything shown
+  std::string path;       // as typed, the file is opened and created by it
+  platform::DosFile file;
+};
+
+// Opens an existing file and loads the glyphs and, when the file carries one,
+// the comment. False when the file is not recognised by header or length.
+bool ReadFontFile(FontFile& font_file, FontImage& font_image, CommentBlock& comment);
+// Re-creates the file in full form (header, glyphs, comment) and leaves it open.
+void WriteFontFile(FontFile& font_file, const FontImage& font_image, const CommentBlock& comment);
+void CloseFontFile(FontFile& font_file);
+
+// Reads the 48-byte header and tests it.
+bool ReadFontFileHeader(platform::DosFile& file);
+
+}  // namespace fontfile

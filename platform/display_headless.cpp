@@ -1,0 +1,60 @@
+// The headless back-end: keys from the TULKA_KEYS script, a virtual clock, and
+// at the end of the run the dump files in TULKA_DUMP. Nothing is shown.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/display_backend.h"
+#include "platform/keyboard.h"
+#include "platform/headless_dump.h"
+#include "platform/key_script.h"
+#include "platform/program.h"
+#include "platform/speaker.h"
+
+namespace platform {
+namespace {
+
+class HeadlessBackend final : public DisplayBackend {
+ public:
+  explicit HeadlessBackend(KeyScript script) : script_(std::move(script)) {}
+
+  void Begin(const Vga&) override {}
+  void Present(const Vga&) override {}
+
+  void WaitForKeys(const Vga&) override {
+    if (next_ >= script_.keys.size()) RunError(255, "break from the keyboard: the key script is used up");
+    PushKey(script_.keys[next_++]);
+  }
+
+  void Delay(const Vga&, int milliseconds) override { AdvanceVirtualClock(milliseconds); }
+
+  void End(const Vga& vga) override {
+    const std::string folder = GetEnvironment("TULKA_DUMP");
+    if (!folder.empty() && !WriteHeadlessDump(folder, vga)) {
+      const std::string message = "TULKA_DUMP: cannot write the dump into " + folder + "\n";
+      [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, message.data(), message.size());
+    }
+  }
+
+ private:
+  KeyScript script_;
+  size_t next_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<DisplayBackend> MakeHeadlessBackend() {
+  KeyScript script = ParseKeyScript(GetEnvironment("TULKA_KEYS"));
+  if (!script.error.empty()) {
+    // A broken script is a fault of the test that wrote it: say so and stop
+    // before the program does anything.
+    const std::string message = "TULKA_KEYS: " + script.error + "\n";
+    [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, message.data(), message.size());
+    std::_Exit(2);
+  }
+  return std::make_unique<HeadlessBackend>(std::move(script));
+}
+
+}  // namespace platform

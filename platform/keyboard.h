@@ -1,0 +1,33 @@
+#pragma once
+// The BIOS keyboard buffer: each key a scan code and an ASCII byte. An extended
+// key (arrows, function keys, Alt combinations) has ASCII 0 and its code in the
+// scan byte; DOS programs read it as 0 followed by that code.
+
+#include <cstdint>
+
+namespace platform {
+
+struct KeyPress {
+  uint8_t ascii = 0;
+  uint8_t scan = 0;
+  friend bool operator==(const KeyPress&, const KeyPress&) = default;
+};
+
+constexpr KeyPress Character(uint8_t ascii, uint8_t scan = 0) { return {ascii, scan}; }
+constexpr KeyPress Extended(uint8_t code) { return {0, code}; }
+
+// Extended codes the programs know.
+namespace key {
+constexpr uint8_t kF1 = 59, kF2 = 60, kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77,
+                  kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83, kAlt8 = 127;
+}
+
+// Adds a key to the buffer; a full buffer drops it, as the BIOS did (with a beep
+// the programs never relied on).
+void PushKey(KeyPress key);
+bool KeyWaiting();
+// Takes the oldest key, waiting through the display back-end when none is there.
+KeyPress ReadKeyboard();
+void ClearKeyboard();
+
+}  // namespace platform

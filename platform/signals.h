@@ -1,0 +1,25 @@
+#pragma once
+// Breaks and fatal signals. Ctrl+C, Ctrl+Break, SIGINT, SIGTERM and SIGHUP are
+// a break from the keyboard: noted here, and turned into run-time error 255 at
+// the next key read, delay or file call. A second break before that, SIGQUIT
+// and every crash restore the terminal, discard unfinished files, and then take
+// the signal's default action.
+
+namespace platform {
+
+void InstallBreakHandlers();
+bool BreakPending();
+void ClearBreak();
+// Notes a break that did not come as a signal (Ctrl+C read as a key).
+void RaiseBreak();
+
+// What a back-end must undo before the process dies of a signal. It runs in a
+// signal handler: only async-signal-safe calls.
+using EmergencyRestore = void (*)();
+void SetEmergencyRestore(EmergencyRestore restore);
+
+// The signal that a break came as, 0 when none; the terminal back-end uses it
+// to tell a resize or a suspension from a break.
+int LastBreakSignal();
+
+}  // namespace platform

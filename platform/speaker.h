@@ -1,0 +1,35 @@
+#pragma once
+// The PC speaker: a square wave of the given frequency from a tone until the
+// next tone or silence. Every tone is also logged with its length in
+// milliseconds of the run's clock, which the headless dump writes out.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+void SpeakerTone(int hertz);
+void SpeakerOff();
+// The bell of character 7: a short beep.
+void SpeakerBell();
+
+// "HZ MS" for every finished tone, "BELL" for every bell, in order.
+const std::vector<std::string>& SpeakerLog();
+
+// Milliseconds since the run started: real time, or the headless virtual clock.
+uint64_t ClockMilliseconds();
+void AdvanceVirtualClock(int milliseconds);
+void UseVirtualClock();
+
+// Where sound really goes; none until a back-end with audio installs one.
+class AudioOutput {
+ public:
+  virtual ~AudioOutput() = default;
+  virtual void Tone(int hertz) = 0;
+  virtual void Off() = 0;
+  virtual void Beep() = 0;
+};
+void SetAudioOutput(AudioOutput* output);
+
+}  // namespace platform

@@ -1,0 +1,15 @@
+#pragma once
+// The report that every end of either program passes through.
+
+namespace toolkit {
+
+// While true, the report writes no text, only its colours and line ends.
+extern bool QuietExit;
+
+// The one exit action; installed by ToolkitStart.
+void ExitDiagnostics();
+
+// The toolkit's start-up: installs ExitDiagnostics as the exit action.
+void ToolkitStart();
+
+}  // namespace toolkit
