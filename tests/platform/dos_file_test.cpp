@@ -273,7 +273,10 @@ TEST_F(DosFileTest, AnUncommittedFileLeavesTheOldOneIntact) {
       const std::vector<std::string> entries = Entries();
       ASSERT_EQ(entries.size(), 2u);
       EXPECT_EQ(entries[0].rfind(".font.fnt.tulka-", 0), 0u) << entries[0];
-      if (discard) DiscardUncommittedFiles();
+      if (discard) {
+        DiscardUncommittedFiles();
+        EXPECT_EQ(Entries(), std::vector<std::string>{"font.fnt"});
+      }
     }
     EXPECT_EQ(Get("font.fnt"), "OLD CONTENT");
     EXPECT_EQ(Entries(), std::vector<std::string>{"font.fnt"});
@@ -312,6 +315,18 @@ TEST_F(DosFileTest, ASecondCreationStartsANewTemporaryFile) {
   EXPECT_EQ(Get("font.fnt"), "first");
   file.Close();
   EXPECT_EQ(Get("font.fnt"), "second");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"font.fnt"});
+}
+
+// Each committed file gives back its place among the uncommitted ones.
+TEST_F(DosFileTest, CreationsInTurnNeverRunOutOfTemporaryFiles) {
+  DosFile file;
+  for (int i = 0; i < 100; ++i) {
+    file.CreateAnew(At("font.fnt"));
+    file.Write(&i, sizeof i);
+    if (i % 2 == 0) file.Commit();
+    file.Close();
+  }
   EXPECT_EQ(Entries(), std::vector<std::string>{"font.fnt"});
 }
 

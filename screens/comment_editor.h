@@ -1,0 +1,11 @@
+#pragma once
+// The comment stored with the font: the read-only view and the line editor.
+
+namespace screens {
+
+void ShowComment();
+// Edits CommentBlock until Esc (or Enter on line 10); every line is then
+// exactly 70 characters long.
+void EditComment();
+
+}  // namespace screens

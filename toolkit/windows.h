@@ -1,0 +1,17 @@
+#pragma once
+// Framed windows on the text screen. Rectangles are (x1, y1, x2, y2) with the
+// frame on those lines and the inside between them. Nothing saves what was
+// under a window.
+
+#include <cstdint>
+
+namespace toolkit {
+
+// Blanks the inside; leaves the background set to WindowBack.
+void ClearBox(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2);
+// ClearBox, then the frame in the current text colour on WindowBack.
+void DrawFrame(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2);
+// DrawFrame, then FrameTitle between joints in the top edge.
+void DrawTitledFrame(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2);
+
+}  // namespace toolkit
