@@ -52,7 +52,7 @@ bool FindFirst(std::string_view pattern, uint8_t attribute_mask) {
   const std::string_view last =
       slash == std::string_view::npos ? pattern : pattern.substr(slash + 1);
   if (last.empty()) return false;
-  std::string directory =
+  const std::string directory =
       slash == std::string_view::npos ? "." : ResolveDosName(pattern.substr(0, slash + 1));
   DIR* handle = opendir(directory.c_str());
   if (handle == nullptr) return false;
