@@ -26,6 +26,11 @@ void ShowUsage() {
   WriteLine();
 }
 
+// Both names are there; an empty word names no file either.
+bool BothNamesGiven() {
+  return platform::ParamCount() >= 2 && !platform::ParamPath(1).empty() && !platform::ParamPath(2).empty();
+}
+
 void DosToNative(platform::DosFile& input, platform::DosFile& output) {
   WriteLine("Changing type: DOS format --> TULKA format.");
   input.Seek(0);
@@ -45,7 +50,7 @@ void NativeToDos(platform::DosFile& input, platform::DosFile& output) {
 
 void ConvertFontFile() {
   toolkit::QuietExit = true;
-  if (platform::ParamCount() < 2) {
+  if (!BothNamesGiven()) {
     ShowUsage();
     return;
   }

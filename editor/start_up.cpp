@@ -6,12 +6,15 @@
 #include "adapter/cursor_colours.h"
 #include "adapter/mouse.h"
 #include "adapter/text_console.h"
+#include "editor/closing_dialogue.h"
 #include "fontfile/default_font.h"
 #include "fontfile/font_file.h"
 #include "fontfile/join.h"
 #include "platform/dos_file.h"
 #include "platform/program.h"
+#include "screens/character_table.h"
 #include "screens/editor_state.h"
+#include "screens/sample_text.h"
 #include "toolkit/exit_diagnostics.h"
 #include "toolkit/strings.h"
 
@@ -91,8 +94,13 @@ void StartFromDefaultFont() {
   screens::FontImage = fontfile::DefaultFontImage;
 }
 
-// The editor's screens come next; until they are there the run ends here.
-void StartEditor() { platform::Halt(0); }
+// The sample text's defaults, the prepared screen, then the character table
+// until the user leaves it.
+void StartEditor() {
+  screens::SetSampleTextDefaults();
+  screens::PrepareCharacterTableScreen();
+  screens::CharacterTableScreen();
+}
 
 }  // namespace
 
@@ -128,6 +136,7 @@ void StartUp() {
     StartFromDefaultFont();
   }
   StartEditor();
+  RunClosingDialogue();
 }
 
 }  // namespace editor

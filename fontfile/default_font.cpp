@@ -21,9 +21,11 @@ platform::DosFile default_font_file;
 }  // namespace
 
 std::string DefaultFontFileName(const std::string& program_path) {
+  // A dot that starts the file's name (a hidden file) begins no extension.
   const size_t slash = program_path.rfind('/');
+  const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
   const size_t dot = program_path.rfind('.');
-  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  const bool has_extension = dot != std::string::npos && dot > name_start;
   if (has_extension) return program_path.substr(0, dot) + ".dat";
   return program_path + ".dat";
 }

@@ -4,6 +4,7 @@
 
 #include "adapter/cursor_colours.h"
 #include "adapter/text_console.h"
+#include "platform/cp866.h"
 #include "platform/program.h"
 
 namespace toolkit {
@@ -16,8 +17,9 @@ using adapter::SetColours;
 using adapter::WriteLine;
 using adapter::WriteText;
 
-// The maker's support line that the long report names.
-constexpr std::string_view kSupportText = "Quorvantel Software, Saint-Lunel, +7 (812) 555-0142";
+// The maker's support line that the long report names; short enough for its
+// sentence to stay on one screen row.
+constexpr std::string_view kSupportText = "Saint-Lunel, +7 (812) 555-0142";
 
 struct ErrorMessage {
   int code;
@@ -80,7 +82,8 @@ void RunErrorLine(int code) {
   WriteText(report.what);
   if (!report.file.empty()) {
     WriteText(" ");
-    WriteText(report.file);
+    // The name is a path as typed, in UTF-8; the screen shows code page 866.
+    WriteText(platform::Utf8ToCp866(report.file));
   }
   WriteLine();
 }

@@ -1,0 +1,180 @@
+#include "editor/closing_dialogue.h"
+
+#include <string_view>
+
+#include "adapter/cursor_colours.h"
+#include "adapter/mouse.h"
+#include "adapter/text_console.h"
+#include "fontfile/default_font.h"
+#include "fontfile/font_file.h"
+#include "platform/program.h"
+#include "screens/comment_editor.h"
+#include "screens/editor_state.h"
+#include "toolkit/menu.h"
+#include "toolkit/strings.h"
+#include "toolkit/toolkit_settings.h"
+
+namespace editor {
+namespace {
+
+using adapter::GoToXY;
+using adapter::WriteText;
+
+struct MenuColours {
+  uint8_t window_back, item_fore, frame_fore, select_fore, select_back;
+};
+
+struct Question {
+  std::string_view text;
+  std::string_view first_item;
+  std::string_view second_item;
+  uint8_t x1, y1, x2, y2;
+  MenuColours colours;
+  int row;
+};
+
+constexpr Question kKeepFont = {"       Would You like to set font you've edited ???",
+                                "Yes, set this font",
+                                "No, load the default font",
+                                25, 20, 55, 23, {6, 15, 3, 10, 1}, 7};
+constexpr Question kEditComment = {"           Would You like to add / edit comment???",
+                                   "Yes, edit the comment",
+                                   "No, do not edit the comment",
+                                   20, 20, 60, 23, {6, 15, 3, 10, 1}, 17};
+constexpr Question kUpdateFile = {"           Would You like to update the font file???",
+                                  "Yes, save the font and the comment",
+                                  "No, do not save the font and the comment",
+                                  19, 20, 61, 23, {4, 15, 14, 10, 1}, 17};
+
+void SetMenu(const Question& question) {
+  toolkit::WindowBack = question.colours.window_back;
+  toolkit::ItemFore = question.colours.item_fore;
+  toolkit::FrameFore = question.colours.frame_fore;
+  toolkit::SelectFore = question.colours.select_fore;
+  toolkit::SelectBack = question.colours.select_back;
+  toolkit::MenuItems[1] = question.first_item;
+  toolkit::MenuItems[2] = question.second_item;
+}
+
+void WriteQuestion(const Question& question) {
+  GoToXY(10, question.row);
+  adapter::TextColor(15);
+  adapter::TextBackground(1);
+  WriteText(question.text);
+}
+
+int Ask(const Question& question) {
+  return toolkit::ChooseFromMenu(question.x1, question.y1, question.x2, question.y2, 2);
+}
+
+void ClearInWhiteOnBlue() {
+  adapter::SetColours(15, 1, 0);
+  adapter::MouseHide();
+  adapter::ClrScr();
+}
+
+void PadComment() {
+  for (fontfile::CommentLine& line : screens::CommentBlock) {
+    line.length = static_cast<uint8_t>(line.Length());
+    line.Append(toolkit::Spaces(static_cast<uint8_t>(fontfile::kCommentWidth - line.Length())).View());
+  }
+}
+
+// The edited font stays installed, or the default font is put back.
+void DecideInstalledFont() {
+  if (toolkit::SwitchGiven("/D")) {
+    fontfile::LoadDefaultFont();
+    return;
+  }
+  if (toolkit::SwitchGiven("/S")) return;
+  // The default font file itself is being edited.
+  if (screens::FontFile.name.View().find("TULKA.DAT") != std::string_view::npos) return;
+  SetMenu(kKeepFont);
+  WriteQuestion(kKeepFont);
+  const int answer = Ask(kKeepFont);
+  if (answer == 2 || answer == toolkit::kMenuEscape) fontfile::LoadDefaultFont();
+}
+
+void WriteNumberAfter(std::string_view before, int value) {
+  WriteText(before);
+  adapter::WriteNumber(value);
+}
+
+void ShowHeading() {
+  ClearInWhiteOnBlue();
+  const platform::DosDateTime stamp = screens::FontFile.file.DateTime();
+  GoToXY(3, 1);
+  adapter::TextColor(14);
+  WriteText("File : ");
+  WriteText(toolkit::UpperCase(screens::FontFile.name.View()).View());
+  WriteNumberAfter(". Created : ", stamp.day);
+  WriteNumberAfter("/", stamp.month);
+  WriteNumberAfter("/", stamp.year);
+  WriteNumberAfter(" at ", stamp.hour);
+  WriteNumberAfter(":", stamp.minute);
+  WriteNumberAfter(":", stamp.second);
+  WriteText(".");
+  screens::ShowComment();
+}
+
+void DecideComment() {
+  SetMenu(kEditComment);
+  int answer = 0;
+  if (!toolkit::SwitchGiven("/N") && !toolkit::SwitchGiven("/E")) {
+    WriteQuestion(kEditComment);
+    answer = Ask(kEditComment);
+  }
+  if (answer == 1 || toolkit::SwitchGiven("/E")) screens::EditComment();
+}
+
+void SaveWithTones() {
+  adapter::Sound(100);
+  adapter::Delay(100);
+  adapter::Sound(1000);
+  adapter::Delay(100);
+  adapter::NoSound();
+  fontfile::WriteFontFile(screens::FontFile, screens::FontImage, screens::CommentBlock);
+  adapter::Sound(1000);
+  adapter::Delay(100);
+  adapter::Sound(100);
+  adapter::Delay(100);
+  adapter::NoSound();
+}
+
+void DecideUpdate() {
+  ClearInWhiteOnBlue();
+  WriteQuestion(kUpdateFile);
+  screens::ShowComment();
+  SetMenu(kUpdateFile);
+  if (Ask(kUpdateFile) == 1) SaveWithTones();
+}
+
+void SayFarewell() {
+  adapter::MouseHide();
+  adapter::TextColor(7);
+  adapter::SetCursorShape(7, 8);
+  adapter::TextBackground(0);
+  adapter::ClrScr();
+  WriteText("Thank You for using ");
+  adapter::TextColor(15);
+  WriteText("Quorvantel Software's ");
+  adapter::TextColor(7);
+  adapter::WriteLine("software !");
+}
+
+}  // namespace
+
+void RunClosingDialogue() {
+  adapter::MouseHide();
+  adapter::ClrScr();
+  PadComment();
+  DecideInstalledFont();
+  ShowHeading();
+  DecideComment();
+  DecideUpdate();
+  fontfile::CloseFontFile(screens::FontFile);
+  SayFarewell();
+  platform::Halt(0);
+}
+
+}  // namespace editor

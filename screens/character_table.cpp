@@ -1,0 +1,301 @@
+#include "screens/character_table.h"
+
+#include <string_view>
+
+#include "adapter/cursor_colours.h"
+#include "adapter/mouse.h"
+#include "adapter/text_console.h"
+#include "fontfile/font_file.h"
+#include "platform/keyboard.h"
+#include "screens/editor_state.h"
+#include "screens/glyph_editor.h"
+#include "screens/info_box.h"
+#include "screens/sample_text.h"
+#include "toolkit/menu.h"
+#include "toolkit/strings.h"
+#include "toolkit/toolkit_settings.h"
+#include "toolkit/windows.h"
+
+namespace screens {
+
+uint8_t CurrentGlyph = 0;
+std::array<uint8_t, 128> GlyphGrid{};
+platform::String StatusText{};
+
+namespace {
+
+using adapter::GoToXY;
+using adapter::TextBackground;
+using adapter::TextColor;
+using adapter::WriteChar;
+using adapter::WriteNumber;
+using adapter::WriteText;
+namespace key = platform::key;
+
+constexpr std::string_view kBanner =
+    "              Quorvantel Software Corp. Text mode font editor. Ver.3.00 ";
+static_assert(kBanner.size() == 72);
+constexpr std::string_view kKeySummary =
+    "Choose symbol :ENTER-Edit,\"*\"-Save font,ESC-Exit,Tab-Text,Num+arrows-TextColor";
+static_assert(kKeySummary.size() == 78);
+
+constexpr uint8_t kBandGlyph = 255;
+constexpr uint8_t kViewGlyph = 177;  // medium shade
+constexpr uint8_t kRulerArrow = 25;  // downward arrow
+
+constexpr int kBlue = 1;
+constexpr int kMagenta = 5;
+constexpr int kLightGreen = 10;
+constexpr int kYellow = 14;
+constexpr int kWhite = 15;
+
+// The codes the console takes as controls, and code 0, have no glyph to show
+// on the current symbol line.
+constexpr bool ShowsNoGlyph(uint8_t code) {
+  return code == 0 || code == 7 || code == 8 || code == 10 || code == 13;
+}
+
+constexpr uint8_t kBell = 7;
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kTab = 9;
+constexpr uint8_t kEsc = 27;
+constexpr uint8_t kAsterisk = '*';
+constexpr uint8_t kInfoBox = 127;  // Ctrl+Backspace, or extended Alt+8
+
+// The selected cell: column 0 to 63 and row 1 to 4 of the table.
+struct Selection {
+  int16_t column = 0;
+  int16_t row = 3;
+};
+Selection selection;
+
+constexpr int kTableColumns = 64;
+constexpr int kTableRows = 4;
+
+constexpr uint8_t CellCode(int column, int row) {
+  return static_cast<uint8_t>((row - 1) * kTableColumns + column);
+}
+
+void GoToCell(int column, int row) { GoToXY(column + 9, row + 19); }
+
+void DrawTableFirstTime() {
+  for (int row = 1; row <= kTableRows; ++row) {
+    for (int column = 0; column < kTableColumns; ++column) {
+      GoToCell(column, row);
+      TextColor(kYellow);
+      WriteChar(CellCode(column, row));
+    }
+  }
+}
+
+// Code 7 is skipped so that the redraw stays silent.
+void RedrawTable() {
+  for (int row = 1; row <= kTableRows; ++row) {
+    for (int column = 0; column < kTableColumns; ++column) {
+      GoToCell(column, row);
+      const bool selected = column == selection.column && row == selection.row;
+      TextColor(selected ? kWhite : kYellow);
+      TextBackground(selected ? kMagenta : kBlue);
+      const uint8_t code = CellCode(column, row);
+      if (code != kBell) WriteChar(code);
+    }
+  }
+}
+
+void WriteFileLines() {
+  TextColor(kYellow);
+  GoToXY(3, 15);
+  WriteText("File : ");
+  WriteText(toolkit::UpperCase(FontFile.name.View()).View());
+  WriteText(".");
+  const platform::DosDateTime stamp = FontFile.file.DateTime();
+  GoToXY(3, 16);
+  WriteText("Created : ");
+  WriteNumber(stamp.day);
+  WriteText("/");
+  WriteNumber(stamp.month);
+  WriteText("/");
+  WriteNumber(stamp.year);
+  WriteText(" at ");
+  WriteNumber(stamp.hour);
+  WriteText(":");
+  WriteNumber(stamp.minute);
+  WriteText(":");
+  WriteNumber(stamp.second);
+  WriteText(".");
+}
+
+void WholeScreen() { adapter::Window(1, 1, 80, 25); }
+
+void ShowKeySummary() {
+  TextColor(kWhite);
+  TextBackground(kBlue);
+  StatusText = kKeySummary;
+  ShowStatusLine();
+}
+
+void EnterScreen() {
+  adapter::NoSound();
+  fontfile::WriteFontFile(FontFile, FontImage, CommentBlock);
+  toolkit::WindowBack = kBlue;
+  toolkit::DrawFrame(7, 19, 74, 24);
+  DrawTableFirstTime();
+  WriteFileLines();
+  ShowSampleText(SampleDrawing::kFirst);
+  WholeScreen();
+  ShowKeySummary();
+  selection = Selection{};
+}
+
+void ShowCurrentSymbol() {
+  GoToXY(2, 18);
+  WriteText("Current symbol : DEC : ");
+  WriteNumber(CurrentGlyph, 3);
+  if (ShowsNoGlyph(CurrentGlyph)) {
+    WriteText(" N/A.");
+  } else {
+    WriteText(" \"");
+    WriteChar(CurrentGlyph);
+    WriteText("\".");
+  }
+}
+
+uint8_t ReadCommandKey() {
+  uint8_t code = 0;
+  bool extended = false;
+  toolkit::GetKey(code, extended);
+  return code;
+}
+
+template <typename Number>
+void Wrap(Number& value, int low, int high) {
+  if (value > high) value = static_cast<Number>(low);
+  if (value < low) value = static_cast<Number>(high);
+}
+
+// The arrows move the selection (wrapping within the row or the column); the
+// digit keys step the sample text's colours.
+void ApplyMovementKey(uint8_t code) {
+  switch (code) {
+    case key::kDown: ++selection.row; break;
+    case key::kUp: --selection.row; break;
+    case key::kRight: ++selection.column; break;
+    case key::kLeft: --selection.column; break;
+    case '8': ++SampleText.fore; break;
+    case '2': --SampleText.fore; break;
+    case '6': ++SampleText.back; break;
+    case '4': --SampleText.back; break;
+    default: break;
+  }
+  Wrap(selection.column, 0, kTableColumns - 1);
+  Wrap(selection.row, 1, kTableRows);
+  Wrap(SampleText.fore, 0, 15);
+  Wrap(SampleText.back, 0, 7);
+}
+
+void Tone(int hertz) {
+  adapter::Sound(hertz);
+  adapter::Delay(100);
+}
+
+// A rising pair of tones before the write and a falling pair after it.
+void SaveWithSounds() {
+  Tone(100);
+  Tone(1000);
+  adapter::NoSound();
+  fontfile::WriteFontFile(FontFile, FontImage, CommentBlock);
+  Tone(1000);
+  Tone(100);
+  adapter::NoSound();
+}
+
+// One pass of the screen: redraw, read a key, act on it. Returns the key.
+uint8_t CommandCycle() {
+  RedrawTable();
+  DrawGridRuler(0, 0);
+  ShowSampleText(SampleDrawing::kRedraw);
+  WholeScreen();
+  TextColor(kLightGreen);
+  TextBackground(kBlue);
+  CurrentGlyph = CellCode(selection.column, selection.row);
+  ShowCurrentSymbol();
+  ShowGlyphView();
+  adapter::HideCursor();
+  const uint8_t code = ReadCommandKey();
+  ApplyMovementKey(code);
+  if (code == kEnter) EditGlyph();
+  adapter::HideCursor();
+  if (code == kAsterisk || code == key::kF2) SaveWithSounds();
+  if (code == kTab) EditSampleText();
+  if (code == kInfoBox) ShowInformationBox();
+  ShowKeySummary();
+  return code;
+}
+
+// Rounds n / 2 to the nearest whole number, halves away from zero.
+int RoundedHalf(int n) { return n >= 0 ? (n + 1) / 2 : -((1 - n) / 2); }
+
+}  // namespace
+
+void PrepareCharacterTableScreen() {
+  adapter::HideCursor();
+  TextColor(kWhite);
+  TextBackground(kBlue);
+  adapter::MouseHide();
+  adapter::ClrScr();
+  WriteText(kBanner);
+  GoToXY(1, 2);
+  for (int i = 0; i < 80; ++i) WriteChar(kBandGlyph);
+}
+
+void CharacterTableScreen() {
+  EnterScreen();
+  while (CommandCycle() != kEsc) {
+  }
+}
+
+void ShowStatusLine() {
+  const uint8_t remembered = adapter::TextAttr();
+  GoToXY(1, 25);
+  TextColor(0);
+  TextBackground(7);
+  for (int i = 0; i < 79; ++i) WriteChar(' ');
+  GoToXY(RoundedHalf(80 - StatusText.Length()) + 1, 25);
+  WriteText(StatusText.View());
+  adapter::SetTextAttr(remembered);
+}
+
+void ShowGlyphView() {
+  TextColor(kWhite);
+  const size_t first = static_cast<size_t>(CurrentGlyph) * 16;
+  for (int y = 0; y < 16; ++y) {
+    const uint8_t line = FontImage[first + static_cast<size_t>(y)];
+    for (int x = 7; x >= 0; --x) GlyphGrid[static_cast<size_t>(x + 8 * y)] = (line >> (7 - x)) & 1;
+  }
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 7; x >= 0; --x) {
+      GoToXY(40 + 2 * x, 3 + y);
+      const uint8_t shown = GlyphGrid[static_cast<size_t>(x + 8 * y)] != 0 ? kViewGlyph : ' ';
+      WriteChar(shown);
+      WriteChar(shown);
+    }
+  }
+}
+
+void DrawGridRuler(uint8_t row, uint8_t column) {
+  TextBackground(kBlue);
+  for (int i = 1; i <= 16; ++i) {
+    TextColor(i == row ? kLightGreen : kMagenta);
+    GoToXY(35, i + 2);
+    WriteNumber(i);
+    WriteText("--");
+  }
+  for (int i = 1; i <= 8; ++i) {
+    TextColor(i == column ? kLightGreen : kMagenta);
+    GoToXY(2 * i + 38, 2);
+    WriteNumber(i);
+    WriteChar(kRulerArrow);
+  }
+}
+
+}  // namespace screens

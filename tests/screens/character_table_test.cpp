@@ -1,0 +1,477 @@
+#include "screens/character_table.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "adapter/text_console.h"
+#include "fontfile/font_file.h"
+#include "platform/cp866.h"
+#include "platform/speaker.h"
+#include "platform/vga.h"
+#include "screens/editor_state.h"
+#include "screens/sample_text.h"
+#include "tests/support/machine.h"
+#include "tests/support/program_run.h"
+
+namespace screens {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::AttributeAt;
+using testing_support::CharacterAt;
+using testing_support::ExitCodeOf;
+using testing_support::FreshMachine;
+using testing_support::ScreenBytes;
+
+constexpr int kScriptUsedUp = 255;  // the run-time error when the key script ends
+constexpr int kReturned = -1;
+
+constexpr uint8_t kTableCell = 0x1E;     // yellow on blue
+constexpr uint8_t kSelectedCell = 0x5F;  // white on magenta
+
+std::string Banner() { return "              Quorvantel Software Corp. Text mode font editor. Ver.3.00 "; }
+std::string KeySummary() {
+  return "Choose symbol :ENTER-Edit,\"*\"-Save font,ESC-Exit,Tab-Text,Num+arrows-TextColor";
+}
+
+int CellColumn(int code) { return code % 64 + 9; }
+int CellRow(int code) { return code / 64 + 20; }
+
+std::vector<std::string> SpeakerLogSince(size_t start) {
+  const auto& log = platform::SpeakerLog();
+  return {log.begin() + static_cast<std::ptrdiff_t>(start), log.end()};
+}
+
+// The screen run in this process on a new file in a scratch folder, with the
+// adapter's own font as the font being edited.
+class CharacterTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "character_table_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    FontImage = platform::RomFont();
+    CommentBlock = {};
+    FontFile.name.Assign("A.FNT");
+    FontFile.path = (dir_ / "a.fnt").string();
+  }
+
+  void TearDown() override {
+    fontfile::CloseFontFile(FontFile);
+    fs::remove_all(dir_);
+  }
+
+  // The exit code the run ended with, or kReturned when the screen returned.
+  int Run(const std::string& keys) {
+    FreshMachine(keys);
+    SetSampleTextDefaults();
+    PrepareCharacterTableScreen();
+    log_start_ = platform::SpeakerLog().size();
+    return ExitCodeOf([] { CharacterTableScreen(); });
+  }
+
+  std::string FileBytes() const { return testing_support::ReadFile(dir_ / "a.fnt"); }
+  std::string FileGlyph(int code) const { return FileBytes().substr(48 + 16 * static_cast<size_t>(code), 16); }
+  std::vector<std::string> Sounds() const { return SpeakerLogSince(log_start_); }
+
+  fs::path dir_;
+  size_t log_start_ = 0;
+};
+
+struct LayoutCase {
+  const char* element;
+  int column, row;
+  std::string text;  // code page 866
+  uint8_t attribute;
+};
+
+std::ostream& operator<<(std::ostream& out, const LayoutCase& c) { return out << c.element; }
+
+std::string Repeat(char c, int count) { return std::string(static_cast<size_t>(count), c); }
+
+std::string Times(const std::string& key, int count) {
+  std::string keys;
+  for (int i = 0; i < count; ++i) keys += key;
+  return keys;
+}
+
+// The grid that a glyph of the font being edited unpacks to.
+std::array<uint8_t, 128> Unpacked(int code) {
+  std::array<uint8_t, 128> grid{};
+  for (int y = 0; y < 16; ++y) {
+    const uint8_t line = FontImage[static_cast<size_t>(code * 16 + y)];
+    for (int x = 0; x < 8; ++x) grid[static_cast<size_t>(x + 8 * y)] = (line & (0x80 >> x)) != 0 ? 1 : 0;
+  }
+  return grid;
+}
+
+const LayoutCase kFirstScreen[] = {
+    {"banner", 1, 1, Banner(), 0x1F},
+    {"band left of the ruler", 1, 2, Repeat('\xFF', 39), 0x1F},
+    {"band right of the ruler", 56, 2, Repeat('\xFF', 25), 0x1F},
+    {"column ruler", 40, 2, "1\x19" "2\x19" "3\x19" "4\x19" "5\x19" "6\x19" "7\x19" "8\x19", 0x15},
+    {"row ruler top", 35, 3, "1--", 0x15},
+    {"row ruler bottom", 35, 18, "16--", 0x15},
+    {"sample text", 10, 4, "Sample Text:", 0x6A},
+    {"file line", 3, 15, "File : A.FNT.", 0x1E},
+    {"created line", 3, 16, "Created : ", 0x1E},
+    {"current symbol line", 2, 18, "Current symbol : DEC : 128 \"\x80\".", 0x1A},
+    {"frame top", 7, 19, "\xC9" + Repeat('\xCD', 66) + "\xBB", 0x1F},
+    {"frame side", 7, 22, "\xBA", 0x1F},
+    {"frame bottom", 7, 24, "\xC8" + Repeat('\xCD', 66) + "\xBC", 0x1F},
+    {"table row 2", 9, 21, "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~\x7F", kTableCell},
+    {"selected cell", 9, 22, "\x80", kSelectedCell},
+    {"table row 3 after the selection", 10, 22, "\x81\x82\x83", kTableCell},
+    {"last cell", 72, 23, "\xFF", kTableCell},
+    {"status line", 1, 25, " " + KeySummary(), 0x70},
+    {"status line's unwritten last column", 80, 25, " ", 0x1F},
+};
+
+TEST_F(CharacterTableTest, FirstScreenShowsEveryElementInItsPlaceAndColours) {
+  ASSERT_EQ(Run(""), kScriptUsedUp);
+  for (const LayoutCase& c : kFirstScreen) {
+    const int length = static_cast<int>(c.text.size());
+    EXPECT_EQ(ScreenBytes(c.column, c.row, length), c.text) << c;
+    for (int i = 0; i < length; ++i)
+      EXPECT_EQ(AttributeAt(c.column + i, c.row), c.attribute) << c << " at column " << c.column + i;
+  }
+}
+
+TEST_F(CharacterTableTest, MagnifiedViewShowsTheSelectedGlyphInMediumShade) {
+  ASSERT_EQ(Run(""), kScriptUsedUp);
+  const std::array<uint8_t, 128> grid = Unpacked(128);
+  EXPECT_EQ(GlyphGrid, grid);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const bool on = grid[static_cast<size_t>(x + 8 * y)] != 0;
+      EXPECT_EQ(ScreenBytes(40 + 2 * x, 3 + y, 2), on ? "\xB1\xB1" : "  ") << x << "," << y;
+      EXPECT_EQ(AttributeAt(40 + 2 * x, 3 + y), 0x1F) << x << "," << y;
+    }
+  }
+}
+
+struct SelectionCase {
+  const char* keys;
+  int code;
+};
+
+std::ostream& operator<<(std::ostream& out, const SelectionCase& c) { return out << c.keys; }
+
+const SelectionCase kSelectionMoves[] = {
+    {"", 128},
+    {"<Up>", 64},
+    {"<Down>", 192},
+    {"<Right>", 129},
+    {"<Left>", 191},
+    {"<Left><Right>", 128},
+    {"<Down><Down>", 0},
+    {"<Up><Up><Up>", 192},
+    {"<Up><Up><Left>", 63},
+    {"H", 64},
+    {"P", 192},
+    {"M", 129},
+    {"K", 191},
+    {"xyz<Home><F1>", 128},
+};
+
+class SelectionTest : public CharacterTableTest, public ::testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(SelectionTest, KeysMoveTheSelectionAndWrapWithinRowAndColumn) {
+  ASSERT_EQ(Run(GetParam().keys), kScriptUsedUp);
+  const int code = GetParam().code;
+  EXPECT_EQ(CurrentGlyph, code);
+  EXPECT_EQ(AttributeAt(CellColumn(code), CellRow(code)), kSelectedCell);
+  EXPECT_EQ(CharacterAt(CellColumn(code), CellRow(code)), code);
+  for (int other = 0; other < 256; ++other) {
+    if (other == code || other == 7 || other == 8 || other == 10 || other == 13) continue;
+    ASSERT_EQ(AttributeAt(CellColumn(other), CellRow(other)), kTableCell) << "cell " << other;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, SelectionTest, ::testing::ValuesIn(kSelectionMoves));
+
+class ControlCellTest : public CharacterTableTest, public ::testing::WithParamInterface<int> {};
+
+// The console takes 7, 8, 10 and 13 as controls, so their cells stay blank and
+// never show the selection, yet the symbol line and the view follow them.
+TEST_P(ControlCellTest, CellStaysBlankWithoutSelectionColourButTheLineAndViewFollow) {
+  const int code = GetParam();
+  // From code 0 to the right, or for 13 leftwards round the row's end.
+  const std::string moves = code == 13 ? Times("<Left>", 64 - 13) : Times("<Right>", code);
+  ASSERT_EQ(Run("<Up><Up>" + moves), kScriptUsedUp);
+  ASSERT_EQ(CurrentGlyph, code);
+  EXPECT_EQ(CharacterAt(CellColumn(code), CellRow(code)), ' ');
+  EXPECT_EQ(AttributeAt(CellColumn(code), CellRow(code)), 0x1F);
+  const std::string number = std::to_string(code);
+  EXPECT_EQ(ScreenBytes(2, 18, 31), "Current symbol : DEC : " + Repeat(' ', 3 - static_cast<int>(number.size())) +
+                                        number + " N/A.");
+  EXPECT_EQ(GlyphGrid, Unpacked(code));
+  EXPECT_NE(Unpacked(code), (std::array<uint8_t, 128>{}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, ControlCellTest, ::testing::Values(7, 8, 10, 13));
+
+TEST_F(CharacterTableTest, CodeZeroShowsItsCellAndSelectionButNoGlyphOnTheSymbolLine) {
+  ASSERT_EQ(Run("<Up><Up>"), kScriptUsedUp);
+  EXPECT_EQ(CharacterAt(9, 20), 0);
+  EXPECT_EQ(AttributeAt(9, 20), kSelectedCell);
+  EXPECT_EQ(ScreenBytes(2, 18, 31), "Current symbol : DEC :   0 N/A.");
+}
+
+TEST_F(CharacterTableTest, SymbolLineQuotesThePrintableGlyphAndEndsAtColumn32) {
+  ASSERT_EQ(Run("<Up><Right>"), kScriptUsedUp);
+  EXPECT_EQ(ScreenBytes(2, 18, 32), "Current symbol : DEC :  65 \"A\". ");
+  EXPECT_EQ(AttributeAt(32, 18), 0x1A);
+}
+
+struct ColourCase {
+  const char* keys;
+  int fore, back;
+};
+
+std::ostream& operator<<(std::ostream& out, const ColourCase& c) { return out << c.keys; }
+
+const ColourCase kColourKeys[] = {
+    {"", 10, 6},
+    {"8", 11, 6},
+    {"88888", 15, 6},
+    {"888888", 0, 6},
+    {"2", 9, 6},
+    {"22222222222", 15, 6},
+    {"6", 10, 7},
+    {"66", 10, 0},
+    {"4", 10, 5},
+    {"4444444", 10, 7},
+    {"86", 11, 7},
+};
+
+class ColourKeyTest : public CharacterTableTest, public ::testing::WithParamInterface<ColourCase> {};
+
+TEST_P(ColourKeyTest, DigitKeysStepTheSampleColoursAndWrap) {
+  ASSERT_EQ(Run(GetParam().keys), kScriptUsedUp);
+  EXPECT_EQ(SampleText.fore, GetParam().fore);
+  EXPECT_EQ(SampleText.back, GetParam().back);
+  EXPECT_EQ(AttributeAt(10, 4), GetParam().back * 16 + GetParam().fore);
+  EXPECT_EQ(CurrentGlyph, 128);
+}
+
+INSTANTIATE_TEST_SUITE_P(Digits, ColourKeyTest, ::testing::ValuesIn(kColourKeys));
+
+TEST_F(CharacterTableTest, EntrySavesTheFileAndSoundsTheBellOnce) {
+  ASSERT_EQ(Run("<Right><Left><Down><Up>"), kScriptUsedUp);
+  const std::string file = FileBytes();
+  ASSERT_EQ(file.size(), 4854u);
+  EXPECT_EQ(file.substr(48, 4096), std::string(FontImage.begin(), FontImage.end()));
+  EXPECT_EQ(Sounds(), std::vector<std::string>{"BELL"});
+}
+
+struct SaveCase {
+  const char* key;
+  bool saves;
+};
+
+std::ostream& operator<<(std::ostream& out, const SaveCase& c) { return out << c.key; }
+
+const SaveCase kSaveKeys[] = {{"*", true}, {"<F2>", true}, {"<<", true}, {"<Esc>", false}, {"x", false}};
+
+class SaveKeyTest : public CharacterTableTest, public ::testing::WithParamInterface<SaveCase> {};
+
+// Glyph 128 is cleared in the glyph editor, then the key decides whether the
+// file gets it.
+TEST_P(SaveKeyTest, SaveKeysWriteTheFileBetweenARisingAndAFallingPairOfTones) {
+  const std::string before(FontImage.begin() + 128 * 16, FontImage.begin() + 129 * 16);
+  Run(std::string("<Enter><Del><Enter>") + GetParam().key);
+  if (GetParam().saves) {
+    EXPECT_EQ(FileGlyph(128), std::string(16, '\0'));
+    EXPECT_EQ(Sounds(), (std::vector<std::string>{"BELL", "100 100", "1000 100", "1000 100", "100 100"}));
+  } else {
+    EXPECT_EQ(FileGlyph(128), before);
+    EXPECT_EQ(Sounds(), std::vector<std::string>{"BELL"});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SaveKeyTest, ::testing::ValuesIn(kSaveKeys));
+
+TEST_F(CharacterTableTest, EscReturnsAndLeavesTheScreenAsItWas) {
+  EXPECT_EQ(Run("<Right><Esc>"), kReturned);
+  EXPECT_EQ(ScreenBytes(1, 1, 72), Banner());
+  EXPECT_EQ(AttributeAt(CellColumn(129), CellRow(129)), kSelectedCell);
+  EXPECT_EQ(ScreenBytes(2, 25, 78), KeySummary());
+}
+
+TEST_F(CharacterTableTest, StatusLineIsRestoredAfterTheSampleTextEntry) {
+  ASSERT_EQ(Run("<Tab>Hello<Enter><Enter>"), kScriptUsedUp);
+  EXPECT_EQ(SampleText.lines[0].View(), "Hello");
+  EXPECT_EQ(ScreenBytes(1, 25, 79), " " + KeySummary());
+}
+
+struct StatusCase {
+  std::string text;
+  int column;
+};
+
+TEST_F(CharacterTableTest, StatusLineCentresItsTextRoundingHalvesUp) {
+  const StatusCase cases[] = {
+      {KeySummary(), 2},
+      {"Empty line - end of edition", 28},
+      {"Spc,-,+,:on/off,ENTER-Keep char,ESC-Cancel,Del,Ins-Clear,TAB -Inv", 9},
+      {"", 41},
+      {"ab", 40},
+  };
+  for (const StatusCase& c : cases) {
+    FreshMachine();
+    adapter::TextColor(3);
+    adapter::TextBackground(2);
+    StatusText.Assign(c.text);
+    ShowStatusLine();
+    EXPECT_EQ(adapter::TextAttr(), 0x23) << c.text;
+    EXPECT_EQ(ScreenBytes(1, 25, c.column - 1), Repeat(' ', c.column - 1)) << c.text;
+    EXPECT_EQ(ScreenBytes(c.column, 25, static_cast<int>(c.text.size())), c.text);
+    for (int column = 1; column <= 79; ++column) ASSERT_EQ(AttributeAt(column, 25), 0x70) << column;
+    EXPECT_EQ(AttributeAt(80, 25), 0x07) << c.text;
+  }
+}
+
+TEST_F(CharacterTableTest, GridRulerMarksTheGivenRowAndColumn) {
+  FreshMachine();
+  DrawGridRuler(10, 3);
+  for (int i = 1; i <= 16; ++i) EXPECT_EQ(AttributeAt(35, i + 2), i == 10 ? 0x1A : 0x15) << "row " << i;
+  for (int i = 1; i <= 8; ++i) EXPECT_EQ(AttributeAt(2 * i + 38, 2), i == 3 ? 0x1A : 0x15) << "column " << i;
+  EXPECT_EQ(ScreenBytes(35, 12, 4), "10--");
+  EXPECT_EQ(ScreenBytes(44, 2, 2), "3\x19");
+}
+
+// The box's lines: column, row, length and colour.
+struct BoxLineCase {
+  int column, row, length;
+  uint8_t attribute;
+};
+
+const BoxLineCase kBoxLines[] = {
+    {65, 6, 9, 0x0C},   // title
+    {60, 7, 20, 0x0A},  {60, 8, 20, 0x0A},  {60, 9, 10, 0x0A}, {60, 10, 20, 0x0A}, {60, 11, 20, 0x0A},
+    {60, 13, 20, 0x0E}, {60, 14, 20, 0x0E}, {60, 15, 20, 0x0E},
+    {65, 17, 9, 0x8F},  // blinking white
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\0'; }
+
+TEST_F(CharacterTableTest, InformationBoxDrawsItsTextsInTheirColours) {
+  ASSERT_EQ(Run("<CtrlBackspace>"), kScriptUsedUp);
+  EXPECT_EQ(ScreenBytes(59, 6, 4), "\xC9\xCD\xCD\xCD");
+  EXPECT_EQ(ScreenBytes(63, 6, 2), "\xB5 ");
+  EXPECT_EQ(ScreenBytes(74, 6, 2), " \xC6");
+  EXPECT_EQ(ScreenBytes(59, 18, 1), "\xC8");
+  EXPECT_EQ(ScreenBytes(80, 18, 1), "\xBC");
+  EXPECT_EQ(AttributeAt(59, 6), 0x09);
+  for (const BoxLineCase& line : kBoxLines) {
+    const std::string text = ScreenBytes(line.column, line.row, line.length);
+    EXPECT_FALSE(IsBlank(text.front())) << "row " << line.row;
+    EXPECT_FALSE(IsBlank(text.back())) << "row " << line.row;
+    for (int i = 0; i < line.length; ++i)
+      EXPECT_EQ(AttributeAt(line.column + i, line.row), line.attribute) << "row " << line.row << " +" << i;
+  }
+  EXPECT_EQ(AttributeAt(60, 12), 0x09);  // the blank inside is black
+  EXPECT_EQ(ScreenBytes(60, 12, 20), Repeat(' ', 20));
+}
+
+struct CloseBoxCase {
+  const char* keys;
+  int code_after;
+};
+
+std::ostream& operator<<(std::ostream& out, const CloseBoxCase& c) { return out << c.keys; }
+
+// The key that closes the box does nothing else, an extended one included.
+const CloseBoxCase kBoxClosers[] = {
+    {"<CtrlBackspace><Esc>", 128},
+    {"<CtrlBackspace>x", 128},
+    {"<CtrlBackspace><Up>", 128},
+    {"<Alt8><Enter>", 128},
+    {"<Alt8><Right><Right>", 129},
+};
+
+class InformationBoxCloseTest : public CharacterTableTest, public ::testing::WithParamInterface<CloseBoxCase> {};
+
+TEST_P(InformationBoxCloseTest, AnyKeyClosesTheBoxAndTheScreenGoesOn) {
+  ASSERT_EQ(Run(GetParam().keys), kScriptUsedUp);
+  for (int row = 5; row <= 19; ++row) {
+    for (int column = 58; column <= 80; ++column) {
+      const bool inside = column >= 59 && row >= 6 && row <= 18;
+      if (!inside) continue;
+      ASSERT_EQ(CharacterAt(column, row), ' ') << column << "," << row;
+      ASSERT_EQ(AttributeAt(column, row) & 0x70, 0x10) << column << "," << row;
+    }
+  }
+  EXPECT_EQ(CurrentGlyph, GetParam().code_after);
+  EXPECT_EQ(ScreenBytes(2, 25, 78), KeySummary());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, InformationBoxCloseTest, ::testing::ValuesIn(kBoxClosers));
+
+// Runs of the built editor.
+class EditorRunTest : public ::testing::Test {
+ protected:
+  testing_support::RunResult Tulka(const std::string& keys) const {
+    testing_support::RunOptions options;
+    options.args = {"A.FNT"};
+    options.keys = keys;
+    return sandbox_.Tulka(options);
+  }
+
+  testing_support::Sandbox sandbox_;
+};
+
+TEST_F(EditorRunTest, CreatedLineShowsTheEntrySaveNotTheFileDateBeforeTheRun) {
+  const auto first = Tulka("");
+  ASSERT_EQ(first.exit_code, 255) << first.err;
+  const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 10);
+  fs::last_write_time(sandbox_.Path("A.FNT"), old_time);
+  const auto result = Tulka("");
+  ASSERT_EQ(result.exit_code, 255) << result.err;
+  struct stat info {};
+  ASSERT_EQ(stat(sandbox_.Path("A.FNT").c_str(), &info), 0);
+  std::tm local{};
+  localtime_r(&info.st_mtime, &local);
+  const std::string expected = "Created : " + std::to_string(local.tm_mday) + "/" + std::to_string(local.tm_mon + 1) +
+                               "/" + std::to_string(local.tm_year + 1900) + " at " + std::to_string(local.tm_hour) +
+                               ":" + std::to_string(local.tm_min) + ":" + std::to_string(local.tm_sec) + ".";
+  // The row ruler stands over column 35 of the line.
+  EXPECT_EQ(result.ScreenRow(15).substr(2, 32), (expected + Repeat(' ', 32)).substr(0, 32));
+  EXPECT_GT(info.st_mtime, std::time(nullptr) - 3600);
+}
+
+TEST_F(EditorRunTest, SaveKeyRewritesTheFileWithItsTones) {
+  const auto result = Tulka("<Right><Enter><Del><Enter>*");
+  ASSERT_EQ(result.exit_code, 255) << result.err;
+  const std::string file = sandbox_.Read("A.FNT");
+  ASSERT_EQ(file.size(), 4854u);
+  EXPECT_EQ(file.substr(48 + 16 * 129, 16), std::string(16, '\0'));
+  EXPECT_EQ(result.DumpFile("tones.txt"), "BELL\n100 100\n1000 100\n1000 100\n100 100\n");
+  EXPECT_EQ(result.DumpFile("cursor.txt").substr(0, 6), "hidden");
+}
+
+// The information box's texts come only from their scrambled form.
+TEST_F(EditorRunTest, InformationBoxTextsAreNotPlainInTheProgramFile) {
+  const auto result = Tulka("<CtrlBackspace>");
+  ASSERT_EQ(result.exit_code, 255) << result.err;
+  const std::string program = testing_support::ReadFile(testing_support::TulkaPath());
+  for (const BoxLineCase& shown : kBoxLines) {
+    const std::string row = platform::Utf8ToCp866(result.ScreenRow(shown.row - 1));
+    const std::string text = row.substr(static_cast<size_t>(shown.column - 1), static_cast<size_t>(shown.length));
+    ASSERT_NE(text.find_first_not_of(' '), std::string::npos) << "row " << shown.row;
+    EXPECT_EQ(program.find(text), std::string::npos) << text;
+  }
+}
+
+}  // namespace
+}  // namespace screens

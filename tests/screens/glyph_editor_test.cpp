@@ -1,0 +1,265 @@
+#include "screens/glyph_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "fontfile/font_file.h"
+#include "platform/mouse_driver.h"
+#include "platform/vga.h"
+#include "screens/character_table.h"
+#include "screens/editor_state.h"
+#include "screens/sample_text.h"
+#include "tests/support/machine.h"
+#include "tests/support/program_run.h"
+
+namespace screens {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::AttributeAt;
+using testing_support::ExitCodeOf;
+using testing_support::FreshMachine;
+using testing_support::ScreenBytes;
+
+using Glyph = std::array<uint8_t, 16>;
+
+constexpr int kScriptUsedUp = 255;
+constexpr uint8_t kCursorCell = 0x4A;  // light green on red
+constexpr uint8_t kGridCell = 0x1F;    // white on blue
+
+// Every line differs, and the outer columns are used, so a wrong bit order
+// or a lost line shows.
+constexpr Glyph kPattern = {0x80, 0x01, 0xC3, 0x3C, 0xA5, 0x5A, 0xFF, 0x00,
+                            0x81, 0x42, 0x24, 0x18, 0xF0, 0x0F, 0x7E, 0x99};
+
+Glyph GlyphOf(const platform::GlyphTable& table, int code) {
+  Glyph glyph{};
+  for (size_t i = 0; i < 16; ++i) glyph[i] = table[static_cast<size_t>(code) * 16 + i];
+  return glyph;
+}
+
+void PutGlyph(platform::GlyphTable& table, int code, const Glyph& glyph) {
+  for (size_t i = 0; i < 16; ++i) table[static_cast<size_t>(code) * 16 + i] = glyph[i];
+}
+
+Glyph Inverted(Glyph glyph) {
+  for (uint8_t& line : glyph) line = static_cast<uint8_t>(~line);
+  return glyph;
+}
+
+// The character table screen run in this process; Enter on it opens the
+// editor on the selected glyph, code 128 unless the keys move first. Glyph 128
+// of the font being edited is kPattern, the adapter keeps its own.
+class GlyphEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "glyph_editor_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    FontImage = platform::RomFont();
+    PutGlyph(FontImage, 128, kPattern);
+    CommentBlock = {};
+    FontFile.name.Assign("G.FNT");
+    FontFile.path = (dir_ / "g.fnt").string();
+  }
+
+  void TearDown() override {
+    fontfile::CloseFontFile(FontFile);
+    fs::remove_all(dir_);
+  }
+
+  int Run(const std::string& keys) {
+    FreshMachine(keys);
+    platform::MouseDriverSetTextCursor(0, 0);
+    SetSampleTextDefaults();
+    PrepareCharacterTableScreen();
+    return ExitCodeOf([] { CharacterTableScreen(); });
+  }
+
+  static Glyph AdapterGlyph(int code) { return GlyphOf(platform::TheVga().font, code); }
+
+  fs::path dir_;
+};
+
+struct CursorCase {
+  const char* keys;
+  int column, row;
+};
+
+std::ostream& operator<<(std::ostream& out, const CursorCase& c) { return out << c.keys; }
+
+const CursorCase kCursorMoves[] = {
+    {"", 1, 1},
+    {"<Right>", 2, 1},
+    {"<Down>", 1, 2},
+    {"<Left>", 8, 1},
+    {"<Up>", 1, 16},
+    {"<End><Right>", 1, 1},
+    {"<PgDn><Down>", 1, 1},
+    {"<End><PgDn>", 8, 16},
+    {"<End><PgDn><Home><PgUp>", 1, 1},
+    {"MMMP", 4, 2},
+    {"KH", 8, 16},
+    {"OQ", 8, 16},
+    {"OQGI", 1, 1},
+    {"<Right><Right><F1>x<Backspace>", 3, 1},
+};
+
+class CursorTest : public GlyphEditorTest, public ::testing::WithParamInterface<CursorCase> {};
+
+TEST_P(CursorTest, KeysMoveTheCursorWrappingWithinTheGrid) {
+  ASSERT_EQ(Run(std::string("<Enter>") + GetParam().keys), kScriptUsedUp);
+  const int column = GetParam().column;
+  const int row = GetParam().row;
+  for (int y = 1; y <= 16; ++y) {
+    for (int x = 1; x <= 8; ++x) {
+      const uint8_t expected = x == column && y == row ? kCursorCell : kGridCell;
+      ASSERT_EQ(AttributeAt(38 + 2 * x, 2 + y), expected) << x << "," << y;
+      ASSERT_EQ(AttributeAt(39 + 2 * x, 2 + y), expected) << x << "," << y;
+    }
+  }
+  for (int i = 1; i <= 16; ++i) EXPECT_EQ(AttributeAt(35, i + 2), i == row ? 0x1A : 0x15) << "row label " << i;
+  for (int i = 1; i <= 8; ++i) EXPECT_EQ(AttributeAt(2 * i + 38, 2), i == column ? 0x1A : 0x15) << "column " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, CursorTest, ::testing::ValuesIn(kCursorMoves));
+
+TEST_F(GlyphEditorTest, GridShowsTheGlyphInLightShadeWithTheEditorsKeysOnTheStatusLine) {
+  ASSERT_EQ(Run("<Enter>"), kScriptUsedUp);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const bool on = (kPattern[static_cast<size_t>(y)] & (0x80 >> x)) != 0;
+      ASSERT_EQ(ScreenBytes(40 + 2 * x, 3 + y, 2), on ? "\xB0\xB0" : "  ") << x << "," << y;
+    }
+  }
+  EXPECT_EQ(ScreenBytes(1, 25, 8), "        ");
+  EXPECT_EQ(ScreenBytes(9, 25, 65), "Spc,-,+,:on/off,ENTER-Keep char,ESC-Cancel,Del,Ins-Clear,TAB -Inv");
+}
+
+struct EditCase {
+  const char* keys;  // typed in the editor before Enter
+  Glyph kept;
+};
+
+std::ostream& operator<<(std::ostream& out, const EditCase& c) { return out << c.keys; }
+
+constexpr Glyph kClear{};
+constexpr Glyph kFilled = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                           0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+Glyph With(Glyph glyph, size_t line, uint8_t bits) {
+  glyph[line] = bits;
+  return glyph;
+}
+
+// Cells map to bits by the packing rule: column 1 is bit 7, row 1 is byte 0.
+const EditCase kEdits[] = {
+    {"", kPattern},
+    {"<Del>", kClear},
+    {"S", kClear},
+    {"<Ins>", kFilled},
+    {"R", kFilled},
+    {"<Tab>", Inverted(kPattern)},
+    {"<Tab><Tab>", kPattern},
+    {"<Del>+", With(kClear, 0, 0x80)},
+    {"<Del><End>+", With(kClear, 0, 0x01)},
+    {"<Del><PgDn>+", With(kClear, 15, 0x80)},
+    {"<Del><Right><Down><Down>+", With(kClear, 2, 0x40)},
+    {"<Ins><End><PgDn>-", With(kFilled, 15, 0xFE)},
+    {"<Space>", With(kPattern, 0, 0x00)},
+    {"<Right><Space>", With(kPattern, 0, 0xC0)},
+    {"<Space><Space>", kPattern},
+    {"<Del>+<Right>+<Right>+<Right>+<Right>+<Right>+<Right>+<Right>+", With(kClear, 0, 0xFF)},
+};
+
+class KeepTest : public GlyphEditorTest, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(KeepTest, EnterPacksTheGridIntoTheFontAndTheAdapter) {
+  ASSERT_EQ(Run(std::string("<Enter>") + GetParam().keys + "<Enter>"), kScriptUsedUp);
+  EXPECT_EQ(GlyphOf(FontImage, 128), GetParam().kept);
+  EXPECT_EQ(AdapterGlyph(128), GetParam().kept);
+  EXPECT_EQ(platform::MouseDriver().screen_mask, 0xFFFF);
+  EXPECT_EQ(platform::MouseDriver().cursor_mask, 0x7700);
+  // Back on the table, the view shows the kept glyph.
+  const bool top_left_on = (GetParam().kept[0] & 0x80) != 0;
+  EXPECT_EQ(ScreenBytes(40, 3, 2), top_left_on ? "\xB1\xB1" : "  ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, KeepTest, ::testing::ValuesIn(kEdits));
+
+class CancelTest : public GlyphEditorTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CancelTest, EscLeavesFontAdapterAndViewAsTheyWere) {
+  const Glyph adapter_before = GlyphOf(platform::RomFont(), 128);
+  ASSERT_EQ(Run(std::string("<Enter>") + GetParam() + "<Esc>"), kScriptUsedUp);
+  EXPECT_EQ(GlyphOf(FontImage, 128), kPattern);
+  EXPECT_EQ(AdapterGlyph(128), adapter_before);
+  EXPECT_EQ(platform::MouseDriver().screen_mask, 0);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const bool on = (kPattern[static_cast<size_t>(y)] & (0x80 >> x)) != 0;
+      ASSERT_EQ(ScreenBytes(40 + 2 * x, 3 + y, 2), on ? "\xB1\xB1" : "  ") << x << "," << y;
+    }
+  }
+  EXPECT_EQ(ScreenBytes(2, 25, 14), "Choose symbol ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, CancelTest,
+                         ::testing::Values("", "<Del>", "<Ins>", "<Tab>", "<Space>", "+<Down>-", "S", "R"));
+
+TEST_F(GlyphEditorTest, KeepOnCodeZeroChangesTheFontButNotTheAdapter) {
+  const Glyph adapter_before = GlyphOf(platform::RomFont(), 0);
+  ASSERT_EQ(Run("<Up><Up><Enter><Ins><Enter>"), kScriptUsedUp);
+  EXPECT_EQ(GlyphOf(FontImage, 0), kFilled);
+  EXPECT_EQ(AdapterGlyph(0), adapter_before);
+  EXPECT_EQ(platform::MouseDriver().cursor_mask, 0x7700);
+  EXPECT_EQ(ScreenBytes(40, 3, 2), "\xB1\xB1");
+}
+
+TEST_F(GlyphEditorTest, EachOpeningStartsAtTheTopLeftWithAFreshCopy) {
+  ASSERT_EQ(Run("<Enter><End><PgDn><Del><Esc><Enter>"), kScriptUsedUp);
+  EXPECT_EQ(AttributeAt(40, 3), kCursorCell);
+  EXPECT_EQ(ScreenBytes(40, 3, 2), "\xB0\xB0");  // kPattern's top left pixel again
+}
+
+// Runs of the built editor on a new file.
+class GlyphEditorRunTest : public ::testing::Test {
+ protected:
+  testing_support::RunResult Tulka(const std::string& keys) const {
+    testing_support::RunOptions options;
+    options.args = {"A.FNT"};
+    options.keys = keys;
+    return sandbox_.Tulka(options);
+  }
+
+  std::string FileGlyph(int code) const {
+    return sandbox_.Read("A.FNT").substr(48 + 16 * static_cast<size_t>(code), 16);
+  }
+
+  testing_support::Sandbox sandbox_;
+};
+
+TEST_F(GlyphEditorRunTest, KeepOfCodeSixtyFiveReachesTheAdapterAndTheSavedFile) {
+  const auto result = Tulka("<Up><Right><Enter><Del><Enter>*");
+  ASSERT_EQ(result.exit_code, 255) << result.err;
+  EXPECT_EQ(result.DumpFile("font.bin").substr(65 * 16, 16), std::string(16, '\0'));
+  EXPECT_EQ(FileGlyph(65), std::string(16, '\0'));
+}
+
+TEST_F(GlyphEditorRunTest, KeepOfCodeZeroReachesTheSavedFileButNotTheAdapter) {
+  const auto before = Tulka("");
+  ASSERT_EQ(before.exit_code, 255) << before.err;
+  const std::string adapter_glyph = before.DumpFile("font.bin").substr(0, 16);
+  ASSERT_NE(adapter_glyph, std::string(16, '\xFF'));
+  const auto result = Tulka("<Up><Up><Enter><Ins><Enter>*");
+  ASSERT_EQ(result.exit_code, 255) << result.err;
+  EXPECT_EQ(FileGlyph(0), std::string(16, '\xFF'));
+  EXPECT_EQ(result.DumpFile("font.bin").substr(0, 16), adapter_glyph);
+}
+
+}  // namespace
+}  // namespace screens
