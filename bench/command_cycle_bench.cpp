@@ -5,12 +5,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -118,25 +119,26 @@ Measure RunScreen(int moves) {
 constexpr int kMoves = 255;
 
 // Each iteration runs the screen for one cycle and for kMoves + 1 cycles; the
-// difference, divided by kMoves, is one cycle without the entry (which saves
-// the font file).
+// difference, divided by kMoves, is one cycle without the entry. The entry's
+// save varies by an allocation or so from run to run, while a cycle that
+// allocated would add at least kMoves: the least difference seen is the
+// cycles' own.
 void BM_CharacterTableCommandCycle(benchmark::State& state) {
   Machine machine;
   RunScreen(0);  // first-time work of the layers below stays out of the counts
-  long extra_allocations = 0;
-  long extra_file_calls = 0;
+  long least_extra_allocations = std::numeric_limits<long>::max();
+  long least_extra_file_calls = std::numeric_limits<long>::max();
   for (auto _ : state) {
     const Measure short_run = RunScreen(0);
     const Measure long_run = RunScreen(kMoves);
     state.SetIterationTime((long_run.seconds - short_run.seconds) / kMoves);
-    extra_allocations += long_run.allocations - short_run.allocations; fprintf(stderr, "%ld %ld %ld %ld\n", short_run.allocations, long_run.allocations, short_run.file_calls, long_run.file_calls);
-    extra_file_calls += long_run.file_calls - short_run.file_calls;
+    least_extra_allocations = std::min(least_extra_allocations, long_run.allocations - short_run.allocations);
+    least_extra_file_calls = std::min(least_extra_file_calls, long_run.file_calls - short_run.file_calls);
   }
-  const double cycles = static_cast<double>(state.iterations()) * kMoves;
-  state.counters["allocs_per_cycle"] = static_cast<double>(extra_allocations) / cycles;
-  state.counters["file_calls_per_cycle"] = static_cast<double>(extra_file_calls) / cycles;
-  if (extra_allocations > 1000000) state.SkipWithError("a command cycle allocates");
-  if (extra_file_calls != 0) state.SkipWithError("a command cycle reads or writes a file");
+  state.counters["allocs_per_cycle"] = std::max(0.0, static_cast<double>(least_extra_allocations) / kMoves);
+  state.counters["file_calls_per_cycle"] = std::max(0.0, static_cast<double>(least_extra_file_calls) / kMoves);
+  if (least_extra_allocations > 0) state.SkipWithError("a command cycle allocates");
+  if (least_extra_file_calls > 0) state.SkipWithError("a command cycle reads or writes a file");
 }
 BENCHMARK(BM_CharacterTableCommandCycle)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

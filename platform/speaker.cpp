@@ -45,6 +45,11 @@ void SpeakerBell() {
 
 const std::vector<std::string>& SpeakerLog() { return log; }
 
+void ClearSpeakerLog() {
+  sounding_hertz = 0;
+  log.clear();
+}
+
 uint64_t ClockMilliseconds() {
   if (virtual_clock) return virtual_now;
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(

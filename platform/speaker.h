@@ -16,6 +16,8 @@ void SpeakerBell();
 
 // "HZ MS" for every finished tone, "BELL" for every bell, in order.
 const std::vector<std::string>& SpeakerLog();
+// Empties the log and silences the speaker (a fresh machine in tests).
+void ClearSpeakerLog();
 
 // Milliseconds since the run started: real time, or the headless virtual clock.
 uint64_t ClockMilliseconds();

@@ -7,6 +7,7 @@
 #include "adapter/text_console.h"
 #include "toolkit/strings.h"
 #include "toolkit/toolkit_settings.h"
+#include "toolkit/windows.h"
 
 namespace toolkit {
 namespace {
@@ -44,10 +45,7 @@ void UseColours(uint8_t fore, uint8_t back) { adapter::SetColours(fore, back, 0)
 void UseFrameColours() { UseColours(FrameFore, WindowBack); }
 
 void WriteEdge(const Frame& frame, int row, uint8_t left, uint8_t line, uint8_t right) {
-  adapter::GoToXY(frame.x1, row);
-  adapter::WriteChar(left);
-  for (int column = frame.x1 + 1; column < frame.x2; ++column) adapter::WriteChar(line);
-  adapter::WriteChar(right);
+  DrawHorizontalEdge(frame.x1, frame.x2, row, left, line, right);
 }
 
 void UseItemColours(std::string_view item, bool highlighted) {

@@ -17,14 +17,6 @@ constexpr FramePieces kSingleLine{0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3, 0xB4, 0xC3
 
 const FramePieces& CurrentPieces() { return FrameStyle == 0 ? kDoubleLine : kSingleLine; }
 
-// One horizontal edge from column x1 to x2: its two ends and the line between.
-void WriteEdge(int x1, int x2, int row, uint8_t left, uint8_t line, uint8_t right) {
-  adapter::GoToXY(x1, row);
-  adapter::WriteChar(left);
-  for (int column = x1 + 1; column < x2; ++column) adapter::WriteChar(line);
-  adapter::WriteChar(right);
-}
-
 // The longest part of a title of this length that, centred on an edge of this
 // width, keeps both joints and their blanks between the corners. A longer
 // title is cut at its end. Negative when not even the joints fit, and then
@@ -35,6 +27,13 @@ int FittingTitleLength(int width, int length) {
 }
 
 }  // namespace
+
+void DrawHorizontalEdge(int x1, int x2, int row, uint8_t left, uint8_t line, uint8_t right) {
+  adapter::GoToXY(x1, row);
+  adapter::WriteChar(left);
+  for (int column = x1 + 1; column < x2; ++column) adapter::WriteChar(line);
+  adapter::WriteChar(right);
+}
 
 void ClearBox(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
   adapter::TextBackground(WindowBack);
@@ -49,14 +48,14 @@ void ClearBox(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
 void DrawFrame(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
   ClearBox(x1, y1, x2, y2);
   const FramePieces& pieces = CurrentPieces();
-  WriteEdge(x1, x2, y1, pieces.top_left, pieces.horizontal, pieces.top_right);
+  DrawHorizontalEdge(x1, x2, y1, pieces.top_left, pieces.horizontal, pieces.top_right);
   for (int row = y1 + 1; row < y2; ++row) {
     adapter::GoToXY(x1, row);
     adapter::WriteChar(pieces.vertical);
     adapter::GoToXY(x2, row);
     adapter::WriteChar(pieces.vertical);
   }
-  WriteEdge(x1, x2, y2, pieces.bottom_left, pieces.horizontal, pieces.bottom_right);
+  DrawHorizontalEdge(x1, x2, y2, pieces.bottom_left, pieces.horizontal, pieces.bottom_right);
 }
 
 void DrawTitledFrame(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {

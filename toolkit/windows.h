@@ -7,6 +7,10 @@
 
 namespace toolkit {
 
+// One horizontal edge from column x1 to x2 on a row: its two ends and the
+// line between, in the current colours.
+void DrawHorizontalEdge(int x1, int x2, int row, uint8_t left, uint8_t line, uint8_t right);
+
 // Blanks the inside; leaves the background set to WindowBack.
 void ClearBox(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2);
 // ClearBox, then the frame in the current text colour on WindowBack.

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/cp866.h"
@@ -70,7 +73,8 @@ std::string PatternFont() {
   return font;
 }
 
-// The adapter as the text files of a dump describe it.
+// The adapter as the text files of a dump describe it (a cell holding byte 0
+// reads back as a blank; the runs here write none).
 Vga VgaFromDump(const RunResult& run) {
   Vga vga;
   const std::string font = run.DumpFile("font.bin");
@@ -81,8 +85,8 @@ Vga VgaFromDump(const RunResult& run) {
     const std::string bytes = ScreenBytesOf(screen[static_cast<size_t>(row)]);
     for (int column = 0; column < kScreenColumns; ++column) {
       vga.At(column, row).character = static_cast<uint8_t>(bytes[static_cast<size_t>(column)]);
-      vga.At(column, row).attribute =
-          static_cast<uint8_t>(std::stoi(attrs[static_cast<size_t>(row)].substr(static_cast<size_t>(column) * 3, 2), nullptr, 16));
+      const std::string hex = attrs[static_cast<size_t>(row)].substr(static_cast<size_t>(column) * 3, 2);
+      vga.At(column, row).attribute = static_cast<uint8_t>(std::stoi(hex, nullptr, 16));
     }
   }
   std::istringstream cursor(run.DumpFile("cursor.txt"));
@@ -130,7 +134,7 @@ bool IsAttributeLine(const std::string& line) {
 // The decimal number that the text holds up to the end character, or -1.
 int NumberOrMinusOne(const std::string& text, char end) {
   const size_t stop = text.find(end);
-  if (stop == 0 || stop == std::string::npos || stop > 5) return -1;
+  if (stop == 0 || stop == std::string::npos || stop > 9) return -1;
   for (size_t at = 0; at < stop; ++at)
     if (text[at] < '0' || text[at] > '9') return -1;
   return std::stoi(text.substr(0, stop));
@@ -284,18 +288,14 @@ TEST(HeadlessRunTest, AConverterRunLeavesEveryDumpFile) {
   EXPECT_EQ(run.DumpFile("font.bin"), FontBytes(RomFont()));
 }
 
-struct MissingFileCase {
-  std::string name;  // as typed, UTF-8
-};
-
 TEST(HeadlessRunTest, ARunTimeErrorIsReportedOnTheScreenAndOnStandardOutput) {
-  const MissingFileCase cases[] = {{"MISSING.FNT"}, {"шрифт.fnt"}, {"Ёлка №1.fnt"}};
-  for (const MissingFileCase& c : cases) {
-    SCOPED_TRACE(c.name);
+  // Names as typed, in UTF-8.
+  for (const std::string name : {"MISSING.FNT", "шрифт.fnt", "Ёлка №1.fnt"}) {
+    SCOPED_TRACE(name);
     Sandbox sandbox;
-    const RunResult run = sandbox.Dornavex(Options({c.name, "OUT.FNT"}));
+    const RunResult run = sandbox.Dornavex(Options({name, "OUT.FNT"}));
     EXPECT_EQ(run.exit_code, 2);
-    const std::string line = "Runtime error 2: cannot open " + c.name;
+    const std::string line = "Runtime error 2: cannot open " + name;
     EXPECT_EQ(run.out, "\n\n" + line + "\n");
     ExpectCompleteDump(run);
     EXPECT_EQ(ScreenBytesOf(run.ScreenRow(2)), Padded(Utf8ToCp866(line)));
@@ -350,6 +350,39 @@ TEST(HeadlessRunTest, ABrokenKeyScriptStopsTheRunBeforeItStarts) {
   EXPECT_NE(run.err.find("TULKA_KEYS"), std::string::npos) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_FALSE(sandbox.Exists("NATIVE.FNT"));
+}
+
+TEST(HeadlessRunTest, AScriptedEditingRunLeavesEveryDumpFile) {
+  Sandbox sandbox;
+  // Save, leave the table, keep the edited font installed, no comment, update the file.
+  const RunResult run = sandbox.Tulka(Options({"NEW.FNT"}, "*<Esc><Enter><Down><Enter><Enter>"));
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(Lines(run.out).front(), "Text mode font editor (TM), Quorvantel Software.");
+  ExpectCompleteDump(run);
+  // The saves sounded their tones.
+  const std::vector<std::string> tones = Lines(run.DumpFile("tones.txt"));
+  EXPECT_NE(std::count_if(tones.begin(), tones.end(), [](const std::string& tone) { return tone != "BELL"; }), 0);
+  // The font left installed is the file's, and the next run starts with it.
+  const std::string file = sandbox.Read("NEW.FNT");
+  ASSERT_GE(file.size(), static_cast<size_t>(48 + kFontBytes));
+  const std::string glyphs = file.substr(48, kFontBytes);
+  EXPECT_EQ(run.DumpFile("font.bin"), glyphs);
+  EXPECT_EQ(sandbox.Dornavex(RunOptions{}).DumpFile("font.bin"), glyphs);
+}
+
+TEST(HeadlessRunTest, AKeyScriptThatRunsOutIsABreakFromTheKeyboard) {
+  Sandbox sandbox;
+  const RunResult run = sandbox.Tulka(Options({"NEW.FNT"}, "<Esc>"));
+  EXPECT_EQ(run.exit_code, 255);
+  const std::string report = "Runtime error 255: break from the keyboard";
+  ASSERT_FALSE(Lines(run.out).empty());
+  EXPECT_EQ(Lines(run.out).back().substr(0, report.size()), report) << run.out;
+  ExpectCompleteDump(run);
+  const std::vector<std::string> screen = Lines(run.DumpFile("screen.txt"));
+  EXPECT_NE(std::find_if(screen.begin(), screen.end(),
+                         [&](const std::string& row) { return row.substr(0, report.size()) == report; }),
+            screen.end())
+      << run.DumpFile("screen.txt");
 }
 
 TEST(HeadlessRunTest, TheStateFolderKeepsTheInstalledFontBetweenRuns) {

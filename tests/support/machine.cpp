@@ -10,6 +10,7 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
+#include "platform/speaker.h"
 #include "toolkit/exit_diagnostics.h"
 #include "toolkit/toolkit_settings.h"
 
@@ -41,6 +42,7 @@ void FreshMachine(const std::string& keys) {
   setenv("TULKA_STATE_DIR", state_dir.c_str(), 1);
   platform::StartDisplay();
   platform::ClearKeyboard();
+  platform::ClearSpeakerLog();
   platform::BiosSetMode3();
   adapter::ConsoleStart();
   ResetToolkitSettings();

@@ -1,0 +1,351 @@
+#include "platform/terminal_output.h"
+
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <array>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "platform/ansi_colours.h"
+#include "platform/cp866.h"
+#include "platform/renderer.h"
+
+namespace platform {
+namespace {
+
+// A terminal emulator (libvterm) reading what the renderer writes.
+class Emulator {
+ public:
+  Emulator(int columns, int rows) : vt_(vterm_new(rows, columns)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    static const VTermScreenCallbacks callbacks = {
+        nullptr, nullptr, nullptr, &Emulator::OnProperty, &Emulator::OnBell, nullptr, nullptr, nullptr};
+    vterm_screen_set_callbacks(screen_, &callbacks, this);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Emulator() { vterm_free(vt_); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  void Resize(int columns, int rows) { vterm_set_size(vt_, rows, columns); }
+
+  VTermScreenCell At(int column, int row) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+    return cell;
+  }
+  char32_t Glyph(int column, int row) const {
+    const uint32_t first = At(column, row).chars[0];
+    return first == 0 ? U' ' : first;
+  }
+  std::string Text(int column, int row, int width) const {
+    std::string text;
+    for (int at = column; at < column + width; ++at) AppendUtf8(text, Glyph(at, row));
+    return text;
+  }
+  VTermPos Cursor() const {
+    VTermPos position{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &position);
+    return position;
+  }
+
+  bool cursor_visible = true;
+  bool cursor_blink = false;
+  int cursor_shape = VTERM_PROP_CURSORSHAPE_BLOCK;
+  bool alternate_screen = false;
+  bool title_set = false;
+  int bells = 0;
+
+ private:
+  static int OnProperty(VTermProp property, VTermValue* value, void* user) {
+    auto* self = static_cast<Emulator*>(user);
+    switch (property) {
+      case VTERM_PROP_CURSORVISIBLE: self->cursor_visible = value->boolean != 0; break;
+      case VTERM_PROP_CURSORBLINK: self->cursor_blink = value->boolean != 0; break;
+      case VTERM_PROP_CURSORSHAPE: self->cursor_shape = value->number; break;
+      case VTERM_PROP_ALTSCREEN: self->alternate_screen = value->boolean != 0; break;
+      case VTERM_PROP_TITLE: case VTERM_PROP_ICONNAME: self->title_set = true; break;
+      default: break;
+    }
+    return 1;
+  }
+  static int OnBell(void* user) {
+    ++static_cast<Emulator*>(user)->bells;
+    return 1;
+  }
+
+  VTerm* vt_;
+  VTermScreen* screen_;
+};
+
+// The colour a cell of the attribute must show in the emulator: the
+// terminal's default pair for light grey on black, else the ANSI colours
+// (bright foregrounds 8-15) or the exact VGA palette.
+void ExpectColours(const VTermScreenCell& cell, uint8_t attribute, bool true_colour, const std::string& where) {
+  const int fore = attribute & 0x0F;
+  const int back = (attribute >> 4) & 0x07;
+  EXPECT_EQ(cell.attrs.blink != 0, (attribute & 0x80) != 0) << where;
+  if (fore == 7 && back == 0) {
+    EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) << where;
+    EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) << where;
+    return;
+  }
+  if (true_colour) {
+    ASSERT_TRUE(VTERM_COLOR_IS_RGB(&cell.fg) && VTERM_COLOR_IS_RGB(&cell.bg)) << where;
+    const auto rgb = [](const VTermColor& c) {
+      return 0xFF000000u | (uint32_t{c.rgb.red} << 16) | (uint32_t{c.rgb.green} << 8) | c.rgb.blue;
+    };
+    EXPECT_EQ(rgb(cell.fg), VgaPaletteColour(fore)) << where;
+    EXPECT_EQ(rgb(cell.bg), VgaPaletteColour(back)) << where;
+  } else {
+    ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&cell.fg) && VTERM_COLOR_IS_INDEXED(&cell.bg)) << where;
+    EXPECT_EQ(cell.fg.indexed.idx, (fore >= 8 ? 8 : 0) + AnsiColourOf(fore)) << where;
+    EXPECT_EQ(cell.bg.indexed.idx, AnsiColourOf(back)) << where;
+  }
+}
+
+// Every byte the renderer writes is text, one of its own sequences, or one
+// of the controls it moves the cursor with; nothing that came from a cell
+// can be a control: no C0 or C1 code point, no ESC.
+void ExpectOnlyOwnControls(const std::string& out) {
+  size_t at = 0;
+  while (at < out.size()) {
+    const auto byte = static_cast<uint8_t>(out[at]);
+    if (byte == 0x1B) {
+      ASSERT_LT(at + 1, out.size());
+      ASSERT_EQ(out[at + 1], '[') << "at " << at;
+      size_t end = at + 2;
+      while (end < out.size() && std::string_view("0123456789;? ").find(out[end]) != std::string_view::npos) ++end;
+      ASSERT_LT(end, out.size());
+      ASSERT_NE(std::string_view("HABCDmJqhlc").find(out[end]), std::string_view::npos)
+          << "sequence " << out.substr(at + 1, end - at);
+      at = end + 1;
+    } else if (byte < 0x80) {
+      ASSERT_TRUE(byte >= 0x20 ? byte != 0x7F : std::string_view("\n\r\b").find(out[at]) != std::string_view::npos)
+          << "byte " << int{byte} << " at " << at;
+      ++at;
+    } else {
+      const Utf8Step step = DecodeUtf8(std::string_view(out).substr(at));
+      ASSERT_GT(step.bytes, 0) << "broken UTF-8 at " << at;
+      ASSERT_FALSE(step.code_point >= 0x80 && step.code_point < 0xA0) << "C1 control at " << at;
+      at += static_cast<size_t>(step.bytes);
+    }
+  }
+}
+
+struct Size {
+  int columns;
+  int rows;
+};
+
+std::string SizeName(const ::testing::TestParamInfo<Size>& size) {
+  return std::to_string(size.param.columns) + "x" + std::to_string(size.param.rows);
+}
+
+class TerminalOutputTest : public ::testing::TestWithParam<Size> {
+ protected:
+  TerminalOutputTest() {
+    vga_->cursor_start = 0x20;
+    for (Cell& cell : vga_->cells) cell = {' ', 0x07};
+    screen_.Resize(columns(), rows());
+  }
+  int columns() const { return GetParam().columns; }
+  int rows() const { return GetParam().rows; }
+  int origin_column() const { return (columns() - kScreenColumns) / 2; }
+  int origin_row() const { return (rows() - kScreenRows) / 2; }
+
+  std::string Frame() {
+    const std::string out = screen_.Frame(*vga_);
+    ExpectOnlyOwnControls(out);
+    emulator_.Feed(out);
+    return out;
+  }
+
+  void ExpectScreenShown() {
+    for (int row = 0; row < kScreenRows; ++row) {
+      for (int column = 0; column < kScreenColumns; ++column) {
+        const Cell& cell = vga_->At(column, row);
+        const std::string where = "cell " + std::to_string(column) + "," + std::to_string(row);
+        ASSERT_EQ(emulator_.Glyph(origin_column() + column, origin_row() + row), Cp866ToUnicode(cell.character)) << where;
+        ExpectColours(emulator_.At(origin_column() + column, origin_row() + row), cell.attribute, true_colour_, where);
+        if (HasFatalFailure() || HasNonfatalFailure()) return;
+      }
+    }
+    EXPECT_EQ(emulator_.cursor_visible, vga_->CursorVisible());
+    if (vga_->CursorVisible()) {
+      EXPECT_EQ(emulator_.Cursor().col, origin_column() + vga_->cursor_column);
+      EXPECT_EQ(emulator_.Cursor().row, origin_row() + vga_->cursor_row);
+    }
+  }
+
+  std::unique_ptr<Vga> vga_ = std::make_unique<Vga>();
+  bool true_colour_ = false;
+  TerminalScreen screen_{TerminalCapabilities{}};
+  Emulator emulator_{columns(), rows()};
+};
+
+TEST_P(TerminalOutputTest, EveryCodeShowsAsItsGlyphInItsColours) {
+  for (size_t i = 0; i < vga_->cells.size(); ++i) vga_->cells[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i * 7 + i / 256)};
+  Frame();
+  ExpectScreenShown();
+  EXPECT_FALSE(emulator_.title_set);
+  EXPECT_EQ(emulator_.bells, 0);
+}
+
+TEST_P(TerminalOutputTest, NothingChangedSendsNothing) {
+  vga_->At(3, 3) = {'A', 0x1E};
+  Frame();
+  EXPECT_EQ(Frame(), "");
+}
+
+TEST_P(TerminalOutputTest, ABlankScreenInDefaultColoursIsOnlyAClear) {
+  EXPECT_LE(Frame().size(), 14u);  // hide the cursor, reset the colours, clear
+  ExpectScreenShown();
+}
+
+TEST_P(TerminalOutputTest, OneChangedCellIsAFewBytes) {
+  for (size_t i = 0; i < vga_->cells.size(); ++i) vga_->cells[i] = {'.', 0x1F};
+  Frame();
+  vga_->At(40, 12) = {0xDB, 0x1E};
+  const std::string out = Frame();
+  EXPECT_LE(out.size(), 16u) << out;
+  ExpectScreenShown();
+}
+
+// Random edits, frame after frame: the emulator always shows the adapter,
+// however the renderer chose to move and colour.
+TEST_P(TerminalOutputTest, FrameAfterFrameTheTerminalShowsTheAdapter) {
+  std::mt19937 random(static_cast<unsigned>(columns() * 100 + rows()));
+  auto number = [&](int below) { return std::uniform_int_distribution<int>(0, below - 1)(random); };
+  for (Cell& cell : vga_->cells) cell = {static_cast<uint8_t>(number(256)), static_cast<uint8_t>(number(256))};
+  for (int frame = 0; frame < 150; ++frame) {
+    const int edits = number(4) == 0 ? 200 : number(12);
+    for (int i = 0; i < edits; ++i) {
+      const int column = number(8) == 0 ? kScreenColumns - 1 - number(2) : number(kScreenColumns);
+      const int row = number(kScreenRows);
+      // Mostly a few attributes, so runs in one pen occur as on real screens.
+      const uint8_t attribute = number(3) == 0 ? static_cast<uint8_t>(number(256)) : std::array<uint8_t, 3>{0x07, 0x1F, 0x1E}[number(3)];
+      vga_->At(column, row) = {static_cast<uint8_t>(number(256)), attribute};
+    }
+    vga_->cursor_column = static_cast<uint8_t>(number(kScreenColumns));
+    vga_->cursor_row = static_cast<uint8_t>(number(kScreenRows));
+    vga_->cursor_start = number(3) == 0 ? 0x20 : static_cast<uint8_t>(number(2) == 0 ? 0 : 6);
+    vga_->cursor_end = 7;
+    Frame();
+    ExpectScreenShown();
+    if (HasFailure()) FAIL() << "frame " << frame;
+  }
+}
+
+TEST_P(TerminalOutputTest, ASmallerTerminalShowsAMessageUntilItIsLargeEnough) {
+  vga_->At(0, 0) = {'X', 0x4F};
+  Frame();
+  screen_.Resize(60, 20);
+  emulator_.Resize(60, 20);
+  const std::string message = Frame();
+  EXPECT_NE(message.find("80 x 25"), std::string::npos);
+  EXPECT_NE(message.find("60 x 20"), std::string::npos);
+  EXPECT_FALSE(emulator_.cursor_visible);
+  EXPECT_EQ(Frame(), "") << "the message is not sent again";
+  screen_.Resize(columns(), rows());
+  emulator_.Resize(columns(), rows());
+  Frame();
+  ExpectScreenShown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TerminalOutputTest,
+                         ::testing::Values(Size{80, 25}, Size{81, 26}, Size{100, 30}, Size{132, 43}), SizeName);
+
+class TerminalOutputTrueColourTest : public TerminalOutputTest {
+ protected:
+  TerminalOutputTrueColourTest() {
+    true_colour_ = true;
+    screen_ = TerminalScreen(CapabilitiesFor("xterm-256color", "truecolor"));
+    screen_.Resize(columns(), rows());
+  }
+};
+
+TEST_P(TerminalOutputTrueColourTest, ColoursAreTheVgaPalette) {
+  for (size_t i = 0; i < vga_->cells.size(); ++i) vga_->cells[i] = {'#', static_cast<uint8_t>(i)};
+  Frame();
+  ExpectScreenShown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Size, TerminalOutputTrueColourTest, ::testing::Values(Size{80, 25}), SizeName);
+
+class TerminalCursorTest : public ::testing::Test {
+ protected:
+  void Show(uint8_t start, uint8_t end, int column, int row) {
+    vga_->cursor_start = start;
+    vga_->cursor_end = end;
+    vga_->cursor_column = static_cast<uint8_t>(column);
+    vga_->cursor_row = static_cast<uint8_t>(row);
+    emulator_.Feed(screen_.Frame(*vga_));
+  }
+  std::unique_ptr<Vga> vga_ = std::make_unique<Vga>();
+  TerminalScreen screen_{TerminalCapabilities{}};
+  Emulator emulator_{80, 25};
+};
+
+TEST_F(TerminalCursorTest, TheOrdinaryCursorIsABlinkingUnderlineAndTheOverwriteCursorABlock) {
+  Show(6, 7, 10, 5);  // SetCursorShape(7, 8)
+  EXPECT_TRUE(emulator_.cursor_visible);
+  EXPECT_EQ(emulator_.cursor_shape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
+  EXPECT_TRUE(emulator_.cursor_blink);
+  EXPECT_EQ(emulator_.Cursor().col, 10);
+  EXPECT_EQ(emulator_.Cursor().row, 5);
+  Show(0, 6, 11, 5);  // SetCursorShape(1, 7)
+  EXPECT_EQ(emulator_.cursor_shape, VTERM_PROP_CURSORSHAPE_BLOCK);
+  Show(0x20, 7, 11, 5);  // HideCursor
+  EXPECT_FALSE(emulator_.cursor_visible);
+  Show(6, 7, 11, 5);
+  EXPECT_TRUE(emulator_.cursor_visible);
+  EXPECT_EQ(emulator_.cursor_shape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
+}
+
+TEST_F(TerminalCursorTest, AHiddenCursorThatStaysHiddenCostsNothing) {
+  Show(0x20, 7, 0, 0);
+  EXPECT_EQ(screen_.Frame(*vga_), "");
+}
+
+TEST(TerminalSequencesTest, LeavingRestoresWhatEnteringAndDrawingChanged) {
+  Emulator emulator(80, 25);
+  const TerminalCapabilities capabilities = CapabilitiesFor("xterm-256color", "");
+  TerminalScreen screen(capabilities);
+  screen.Resize(80, 25);
+  auto vga = std::make_unique<Vga>();
+  for (Cell& cell : vga->cells) cell = {'x', 0xCE};  // blinking yellow on red
+  vga->cursor_start = 0;                            // a block
+  emulator.Feed(EnterSequence(capabilities));
+  EXPECT_TRUE(emulator.alternate_screen);
+  emulator.Feed(screen.Frame(*vga));
+  vga->cursor_start = 0x20;
+  emulator.Feed(screen.Frame(*vga));
+  emulator.Feed(LeaveSequence(capabilities, true));
+  EXPECT_FALSE(emulator.alternate_screen);
+  EXPECT_TRUE(emulator.cursor_visible);
+  emulator.Feed("z");
+  const VTermScreenCell written = emulator.At(emulator.Cursor().col - 1, emulator.Cursor().row);
+  EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&written.fg));
+  EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&written.bg));
+  EXPECT_EQ(written.attrs.blink, 0u);
+}
+
+TEST(TerminalSequencesTest, CapabilitiesFollowTermAndColorterm) {
+  EXPECT_TRUE(CapabilitiesFor("xterm-256color", "truecolor").true_colour);
+  EXPECT_TRUE(CapabilitiesFor("tmux-256color", "24bit").true_colour);
+  EXPECT_FALSE(CapabilitiesFor("xterm-256color", "").true_colour);
+  const TerminalCapabilities linux_console = CapabilitiesFor("linux", "");
+  EXPECT_EQ(linux_console.cursor_shapes, CursorShapeControl::kLinuxConsole);
+  EXPECT_FALSE(linux_console.alternate_screen);
+  EXPECT_EQ(LeaveSequence(linux_console, false).find("\x1b[?1049"), std::string::npos);
+  EXPECT_EQ(LeaveSequence(linux_console, false).find(" q"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace platform
