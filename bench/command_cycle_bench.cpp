@@ -140,7 +140,10 @@ void BM_CharacterTableCommandCycle(benchmark::State& state) {
   if (least_extra_allocations > 0) state.SkipWithError("a command cycle allocates");
   if (least_extra_file_calls > 0) state.SkipWithError("a command cycle reads or writes a file");
 }
-BENCHMARK(BM_CharacterTableCommandCycle)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// An iteration takes kMoves + 2 cycles and two entries of real time but counts
+// as the time of one cycle, so the count is fixed rather than left to the
+// library's time target.
+BENCHMARK(BM_CharacterTableCommandCycle)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 // The entry with its save and first drawing, and one cycle.
 void BM_CharacterTableEntry(benchmark::State& state) {

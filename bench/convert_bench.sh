@@ -15,28 +15,33 @@ build_dir="$(cd "${1:-$source_dir/build}" && pwd)"
 iterations="${2:-1000}"
 rounds="${3:-9}"
 limit="${LIMIT:-1.5}"
-dornavex="$build_dir/dornavex"
 cp_program="$(command -v cp)"
 
-[[ -x "$dornavex" ]] || { echo "no $dornavex; build it first" >&2; exit 2; }
+[[ -x "$build_dir/dornavex" ]] || { echo "no $build_dir/dornavex; build it first" >&2; exit 2; }
 
 work="$(mktemp -d "${BENCH_DIR:-$build_dir}/convert-bench-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
+# A copy of the program, so that a rebuild during the run cannot disturb it.
+dornavex="$work/dornavex"
+cp "$build_dir/dornavex" "$dornavex"
 font="$work/font.dos"
 head -c 4096 "$source_dir/data/rom_font.bin" >"$font"
 [[ $(stat -c %s "$font") -eq 4096 ]] || { echo "data/rom_font.bin is not a 4096-byte font" >&2; exit 2; }
 
-# Microseconds per run of the command, over the iterations.
+# Microseconds per run of the command, over the iterations; a run that fails
+# ends the benchmark.
 time_runs() {
   local start end
   start=$(date +%s%N)
-  for ((i = 0; i < iterations; i++)); do "$@" >/dev/null; done
+  for ((i = 0; i < iterations; i++)); do
+    "$@" >/dev/null || { echo "failed: $*" >&2; return 1; }
+  done
   end=$(date +%s%N)
   echo $(((end - start) / iterations / 1000))
 }
 
 # One run of each first, so that neither pays for a cold page cache.
-"$dornavex" "$font" "$work/out.fnt" >/dev/null
+"$dornavex" "$font" "$work/out.fnt" >/dev/null || { echo "dornavex failed" >&2; exit 2; }
 "$cp_program" "$font" "$work/out.cp"
 
 ratios=()

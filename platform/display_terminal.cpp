@@ -135,13 +135,16 @@ int MillisecondsUntil(Clock::time_point when) {
   return static_cast<int>(std::max<decltype(left)>(0, left));
 }
 
-// The bell of character 7 is the terminal's; tones it cannot sound.
+// The bell of character 7 is the terminal's own, so it sounds where the user
+// sits, over SSH too; it goes out with the next frame. A terminal has no tone
+// generator, and a sound device of the machine the program runs on may be
+// another machine's, so tones stay silent (their delays keep their time).
 class TerminalBell final : public AudioOutput {
  public:
   void Tone(int) override {}
   void Off() override {}
-  void Beep() override { pending = true; }
-  bool pending = false;
+  void Beep() override { ++pending; }
+  int pending = 0;  // bells rung since the last frame
 };
 
 class TerminalBackend final : public DisplayBackend {
@@ -306,10 +309,8 @@ class TerminalBackend final : public DisplayBackend {
 
   void Draw(const Vga& vga) {
     std::string out;
-    if (bell_.pending) {
-      out += '\a';
-      bell_.pending = false;
-    }
+    out.append(static_cast<size_t>(bell_.pending), '\a');
+    bell_.pending = 0;
     out += screen_.Frame(vga);
     if (!out.empty()) WriteAll(out);
   }

@@ -152,7 +152,10 @@ class WindowBackend final : public DisplayBackend {
 
   void WaitForKeys(const Vga& vga) override {
     while (true) {
-      HandlePendingEvents();
+      // Keys typed ahead stay in SDL's queue until the program reads up to
+      // them, so a Ctrl+C typed after them comes after them.
+      SDL_Event event;
+      while (!KeyWaiting() && !BreakPending() && SDL_PollEvent(&event) != 0) HandleEvent(event);
       if (KeyWaiting() || BreakPending()) return;
       Present(vga);
       WaitForEvent(MicrosecondsToNextBlink());

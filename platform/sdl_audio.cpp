@@ -1,6 +1,8 @@
 #include "platform/sdl_audio.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -80,6 +82,28 @@ int64_t NowMicroseconds() {
       .count();
 }
 
+// Keeps standard error shut while it lives: the sound libraries under SDL
+// report a missing sound card there, which would land on the user's terminal
+// (or in the middle of the terminal back-end's screen).
+class QuietStandardError {
+ public:
+  QuietStandardError() : saved_(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0)) {
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStandardError() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_;
+};
+
 // The speaker on an SDL audio device. The wave is shared with SDL's audio
 // thread under the device lock; the device itself with SDL's timer thread,
 // which closes it after a spell of silence, under mutex_.
@@ -139,7 +163,10 @@ class SdlSpeaker final : public AudioOutput {
     wanted.callback = FillAudio;
     wanted.userdata = this;
     SDL_AudioSpec got{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    {
+      const QuietStandardError quiet;
+      device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    }
     if (device_ == 0) {
       failed_ = true;  // no device: the tones stay silent for the rest of the run
       return false;
@@ -205,7 +232,10 @@ void InstallSdlSpeaker() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   const std::string name = std::filesystem::path(ProgramPath()).filename().string();
   SDL_SetHint(SDL_HINT_APP_NAME, name.c_str());
-  if (SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_AUDIO) != 0) return;
+  {
+    const QuietStandardError quiet;
+    if (SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_AUDIO) != 0) return;
+  }
   installed = true;
   SetAudioOutput(&TheSpeaker());
 }

@@ -215,9 +215,8 @@ void TerminalScreen::MoveTo(std::string& out, int column, int row) {
     if (right == -1) across.emplace_back("\b");
     if (right < -1) across.push_back(CsiCount(-right, 'D'));
     if (right == 0) across.emplace_back();
-    // Carriage return to the terminal's first column, then right.
-    const int from_margin = TerminalColumn(column);
-    across.push_back(from_margin == 0 ? "\r" : "\r" + CsiCount(from_margin, 'C'));
+    // A carriage return where the screen starts at the terminal's first column.
+    if (TerminalColumn(column) == 0) across.emplace_back("\r");
     if (down == 0) {
       if (auto rewrite = RewriteUpTo(column, row)) across.push_back(*rewrite);
     }

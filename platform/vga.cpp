@@ -12,16 +12,15 @@ constexpr uint8_t kModeCursorStart = 13;
 constexpr uint8_t kModeCursorEnd = 14;
 }  // namespace
 
-Vga& TheVga() {
-  static Vga vga = [] {
-    Vga fresh;
-    fresh.font = kRomFontData;
-    fresh.cursor_start = kModeCursorStart;
-    fresh.cursor_end = kModeCursorEnd;
-    return fresh;
-  }();
-  return vga;
-}
+// The ROM font array is constant-initialized, so copying it here is safe
+// whatever the order of dynamic initialization.
+Vga the_vga = [] {
+  Vga fresh;
+  fresh.font = kRomFontData;
+  fresh.cursor_start = kModeCursorStart;
+  fresh.cursor_end = kModeCursorEnd;
+  return fresh;
+}();
 
 const GlyphTable& RomFont() { return kRomFontData; }
 

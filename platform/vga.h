@@ -44,8 +44,10 @@ struct Vga {
   bool CursorVisible() const { return (cursor_start & 0x20) == 0 && (cursor_start & 0x1F) <= (cursor_end & 0x1F); }
 };
 
-// The one adapter of the process.
-Vga& TheVga();
+// The one adapter of the process. Reached on every character the console
+// writes, so it is a plain object rather than a function-local static.
+extern Vga the_vga;
+inline Vga& TheVga() { return the_vga; }
 
 // The built-in character set that mode 3 loads.
 const GlyphTable& RomFont();

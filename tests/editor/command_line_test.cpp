@@ -10,20 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "fontfile/font_header.h"
 #include "fontfile/font_types.h"
+#include "tests/support/font_fixtures.h"
 #include "tests/support/program_run.h"
 
 namespace editor {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::ReadFile;
+using testing_support::HeaderBytes;
+using testing_support::PsfGlyphs;
 using testing_support::RunResult;
 using testing_support::Sandbox;
-using testing_support::SourceDir;
 
-constexpr size_t kGlyphBytes = fontfile::kDosFormBytes;
 const std::string kBanner = "Text mode font editor (TM), Quorvantel Software.";
 const std::string kUsageStart =
     "Quorvantel Software presents: Text Mode Font Editor (TM). Ver. 3.00\n\nUsage :\n"
@@ -31,22 +30,9 @@ const std::string kUsageStart =
 const std::string kUsageJoinLine = "   TULKA /Join 128-font 256-font  (Only TULKA file format.)\n";
 const std::string kNotRecognised = "Cannot recognize file !";
 
-std::string PsfGlyphs(const std::string& name) {
-  const std::string psf = ReadFile("/usr/share/console-cyrillic/" + name);
-  EXPECT_GE(psf.size(), 4 + kGlyphBytes) << name;
-  return psf.substr(4, kGlyphBytes);
-}
-
-std::string HeaderBytes() {
-  const fontfile::FontFileHeader header = fontfile::MakeFontFileHeader();
-  return {header.begin(), header.end()};
-}
-
 // A full-form file with a one-line comment.
 std::string FullFormFile(const std::string& glyphs) {
-  std::string comment(fontfile::kCommentBytes, '\0');
-  comment.replace(0, 6, "\x05hello");
-  return HeaderBytes() + glyphs + comment;
+  return testing_support::FullFormFile(glyphs, testing_support::CommentBytes({"hello"}));
 }
 
 // The names in the folder that a run could have made; the sandbox's own
@@ -101,9 +87,8 @@ class CommandLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     glyphs_ = PsfGlyphs("alt-antiq-8x16.psf");
-    rom_font_ = ReadFile(SourceDir() / "data/rom_font.bin");
-    default_font_ =
-        ReadFile(testing_support::BinaryDir() / "tulka.dat").substr(fontfile::kHeaderBytes, kGlyphBytes);
+    rom_font_ = testing_support::RomFontGlyphs();
+    default_font_ = testing_support::DefaultFontGlyphs();
   }
 
   std::string glyphs_, rom_font_, default_font_;

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "fontfile/font_header.h"
 #include "platform/program.h"
 #include "platform/vga.h"
+#include "tests/support/font_fixtures.h"
 #include "tests/support/machine.h"
 #include "tests/support/program_run.h"
 
@@ -15,23 +15,13 @@ namespace fontfile {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::ReadFile;
+using testing_support::HeaderBytes;
+using testing_support::PsfGlyphs;
 using testing_support::RunResult;
 using testing_support::Sandbox;
 using testing_support::WriteFile;
 
 constexpr char kNotRecognised[] = "Cannot recognize DEFAULT FONT file !";
-
-std::string PsfGlyphs(const std::string& name) {
-  const std::string psf = ReadFile("/usr/share/console-cyrillic/" + name);
-  EXPECT_GE(psf.size(), 4u + kDosFormBytes) << name;
-  return psf.substr(4, kDosFormBytes);
-}
-
-std::string HeaderBytes() {
-  const FontFileHeader header = MakeFontFileHeader();
-  return {header.begin(), header.end()};
-}
 
 std::string DamagedHeaderBytes() {
   std::string header = HeaderBytes();
@@ -109,7 +99,7 @@ class DefaultFontRunTest : public ::testing::Test {
     fs::create_directory(box_.Path("bin"));
     fs::copy_file(testing_support::TulkaPath(), box_.Path("bin/myedit"));
     glyphs_ = PsfGlyphs("alt-antiq-8x16.psf");
-    rom_font_ = ReadFile(testing_support::SourceDir() / "data/rom_font.bin");
+    rom_font_ = testing_support::RomFontGlyphs();
   }
 
   void PutDefaultFont(const std::string& bytes) const { box_.Write("bin/myedit.dat", bytes); }

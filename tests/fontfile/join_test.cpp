@@ -6,32 +6,22 @@
 #include <filesystem>
 #include <string>
 
-#include "fontfile/font_header.h"
+#include "fontfile/font_types.h"
+#include "tests/support/font_fixtures.h"
 #include "tests/support/program_run.h"
 
 namespace fontfile {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::ReadFile;
+using testing_support::HeaderBytes;
+using testing_support::PsfGlyphs;
 using testing_support::RunResult;
 using testing_support::Sandbox;
-using testing_support::SourceDir;
 
 constexpr char kBanner[] = "Text mode font editor (TM), Quorvantel Software.";
 constexpr char kJoined[] = "Joined successful !!!";
 constexpr char kRefused[] = "Cannot recognize file !";
-
-std::string PsfGlyphs(const std::string& name) {
-  const std::string psf = ReadFile("/usr/share/console-cyrillic/" + name);
-  EXPECT_GE(psf.size(), 4u + kDosFormBytes) << name;
-  return psf.substr(4, kDosFormBytes);
-}
-
-std::string HeaderBytes() {
-  const FontFileHeader header = MakeFontFileHeader();
-  return {header.begin(), header.end()};
-}
 
 enum class Header { kGood, kDamaged };
 
@@ -99,7 +89,7 @@ class JoinTest : public ::testing::Test {
   void SetUp() override {
     half_glyphs_ = PsfGlyphs("alt-antiq-8x16.psf");
     full_glyphs_ = PsfGlyphs("Cyr_a8x16.psf");
-    rom_font_ = ReadFile(SourceDir() / "data/rom_font.bin");
+    rom_font_ = testing_support::RomFontGlyphs();
   }
 
   // Writes the file with its stamp an hour back, so that any write shows.

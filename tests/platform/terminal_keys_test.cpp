@@ -7,6 +7,14 @@
 #include <vector>
 
 namespace platform {
+
+// For the messages of failed expectations.
+void PrintTo(const TerminalInput& input, std::ostream* out) {
+  static const char* const kKinds[] = {"nothing", "key", "break", "keyboard flags", "device attributes"};
+  *out << kKinds[static_cast<int>(input.kind)];
+  if (input.kind == TerminalInputKind::kKey) *out << " " << int{input.key.ascii} << "/" << int{input.key.scan};
+}
+
 namespace {
 
 using Kind = TerminalInputKind;

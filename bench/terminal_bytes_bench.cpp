@@ -1,0 +1,147 @@
+// What the terminal back-end writes to the terminal: the editor run on a
+// pseudo-terminal of 80 x 25, the bytes counted for its first screen, for one
+// arrow key on the character table, for one pixel flipped in the glyph editor,
+// and for a full redraw (what a back-end without the cell diff would send for
+// every frame). Then the time the renderer takes for such frames.
+
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/terminal_output.h"
+#include "platform/vga.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// The editor on a fresh font file, in a scratch folder, on a pseudo-terminal.
+class EditorOnTerminal {
+ public:
+  EditorOnTerminal() {
+    std::string pattern = (fs::temp_directory_path() / "tulka-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    folder_ = pattern;
+    winsize size{25, 80, 0, 0};
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ < 0) throw std::runtime_error("forkpty");
+    if (pid_ == 0) {
+      if (chdir(folder_.c_str()) != 0) _exit(126);
+      setenv("TULKA_DISPLAY", "terminal", 1);
+      setenv("TULKA_STATE_DIR", (folder_ / "state").c_str(), 1);
+      setenv("TERM", "xterm-256color", 1);
+      for (const char* name : {"COLORTERM", "DISPLAY", "WAYLAND_DISPLAY", "TULKA_KEYS", "TULKA_DUMP"}) unsetenv(name);
+      const std::string program = std::string(TULKA_BINARY_DIR) + "/tulka";
+      execl(program.c_str(), "tulka", "BENCH.FNT", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~EditorOnTerminal() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    close(master_);
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  EditorOnTerminal(const EditorOnTerminal&) = delete;
+  EditorOnTerminal& operator=(const EditorOnTerminal&) = delete;
+
+  void Send(std::string_view bytes) {
+    if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+      throw std::runtime_error("write to the terminal");
+    }
+  }
+  void Redraw() { kill(pid_, SIGWINCH); }
+
+  // The bytes of one answer to what was sent: everything until the terminal
+  // has been quiet for a while.
+  size_t BytesOfOneFrame() {
+    size_t count = 0;
+    int wait = 5000;  // for the first byte
+    while (true) {
+      pollfd in{master_, POLLIN, 0};
+      if (poll(&in, 1, wait) <= 0) return count;
+      char chunk[8192];
+      const ssize_t n = read(master_, chunk, sizeof chunk);
+      if (n <= 0) return count;
+      count += static_cast<size_t>(n);
+      wait = 150;
+    }
+  }
+
+ private:
+  fs::path folder_;
+  int master_ = -1;
+  pid_t pid_ = -1;
+};
+
+void BM_TerminalBytesOfTheEditor(benchmark::State& state) {
+  for (auto _ : state) {
+    EditorOnTerminal editor;
+    state.counters["first_screen_bytes"] = static_cast<double>(editor.BytesOfOneFrame());
+    editor.Send("\x1b[C");  // Right on the character table
+    state.counters["arrow_key_bytes"] = static_cast<double>(editor.BytesOfOneFrame());
+    editor.Redraw();
+    state.counters["full_frame_bytes"] = static_cast<double>(editor.BytesOfOneFrame());
+    editor.Send("\r");  // into the glyph editor
+    editor.BytesOfOneFrame();
+    editor.Send(" ");  // one pixel flipped
+    state.counters["pixel_bytes"] = static_cast<double>(editor.BytesOfOneFrame());
+  }
+}
+BENCHMARK(BM_TerminalBytesOfTheEditor)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A busy screen: every character in many attributes.
+std::unique_ptr<platform::Vga> BusyScreen() {
+  auto vga = std::make_unique<platform::Vga>();
+  for (size_t i = 0; i < vga->cells.size(); ++i) {
+    vga->cells[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(0x10 + (i / 7) % 0x70)};
+  }
+  vga->cursor_start = 0x20;
+  return vga;
+}
+
+void BM_RendererFullFrame(benchmark::State& state) {
+  auto vga = BusyScreen();
+  platform::TerminalScreen screen(platform::TerminalCapabilities{});
+  size_t bytes = 0;
+  for (auto _ : state) {
+    screen.Resize(80, 25);
+    bytes = screen.Frame(*vga).size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_RendererFullFrame);
+
+void BM_RendererTwoChangedCells(benchmark::State& state) {
+  auto vga = BusyScreen();
+  platform::TerminalScreen screen(platform::TerminalCapabilities{});
+  screen.Resize(80, 25);
+  screen.Frame(*vga);
+  size_t bytes = 0;
+  uint8_t toggle = 0;
+  for (auto _ : state) {
+    toggle ^= 1;
+    vga->At(10, 21).attribute = static_cast<uint8_t>(toggle != 0 ? 0x5F : 0x1E);
+    vga->At(11, 21).attribute = static_cast<uint8_t>(toggle != 0 ? 0x1E : 0x5F);
+    bytes = screen.Frame(*vga).size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_RendererTwoChangedCells);
+
+}  // namespace

@@ -1,0 +1,75 @@
+// The cost of the window back-end's frames. SDL's offscreen video driver and
+// software renderer unless SDL_VIDEODRIVER names another (x11 under Xvfb, or
+// a real display). The CPU of a window that waits is measured by
+// bench/idle_window_cpu.sh, which needs ten seconds.
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/display_backend.h"
+#include "platform/vga.h"
+
+namespace platform {
+namespace {
+
+// An adapter with every character and colour on the screen, the cursor shown.
+std::unique_ptr<Vga> BusyScreen() {
+  auto vga = std::make_unique<Vga>();
+  vga->font = RomFont();
+  for (std::size_t i = 0; i < vga->cells.size(); ++i) {
+    vga->cells[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>((i * 7 + i / 256) & 0x7F)};
+  }
+  vga->cursor_start = 13;
+  vga->cursor_end = 14;
+  vga->cursor_column = 40;
+  vga->cursor_row = 12;
+  return vga;
+}
+
+std::unique_ptr<DisplayBackend> OpenWindow(benchmark::State& state, const Vga& vga, int scale) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  auto backend = MakeWindowBackend();
+  if (!backend) {
+    state.SkipWithError((std::string("no window: ") + SDL_GetError()).c_str());
+    return nullptr;
+  }
+  backend->Begin(vga);
+  SDL_SetWindowSize(SDL_GetWindowFromID(1), 736 * scale, 416 * scale);
+  backend->Delay(vga, 1);
+  return backend;
+}
+
+// One cell changes, so each Present renders the whole frame, uploads it and
+// shows it at the window's scale.
+void BM_WindowFrame(benchmark::State& state) {
+  auto vga = BusyScreen();
+  auto backend = OpenWindow(state, *vga, static_cast<int>(state.range(0)));
+  if (!backend) return;
+  for (auto _ : state) {
+    vga->cells[0].character = static_cast<uint8_t>(vga->cells[0].character + 1);
+    backend->Present(*vga);
+  }
+  backend->End(*vga);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WindowFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// What each wake of a waiting window costs when neither the adapter nor the
+// blink phase has changed: the look that finds nothing to draw.
+void BM_WindowUnchanged(benchmark::State& state) {
+  auto vga = BusyScreen();
+  vga->cursor_start = 0x20;  // nothing blinks: the phase alone draws nothing
+  auto backend = OpenWindow(state, *vga, 1);
+  if (!backend) return;
+  for (auto _ : state) backend->Present(*vga);
+  backend->End(*vga);
+}
+BENCHMARK(BM_WindowUnchanged)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace platform

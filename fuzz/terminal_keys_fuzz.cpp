@@ -1,0 +1,54 @@
+// The terminal's key decoder. Any bytes decode to the end once the Esc
+// timeout has passed, each step within the bytes it was given, and bytes that
+// arrive in two reads decode as they do in one: the first byte of the input
+// says where the two reads part.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "platform/terminal_keys.h"
+
+namespace {
+
+using platform::DecodeTerminalInput;
+using platform::TerminalDecodeStep;
+using platform::TerminalInput;
+
+// Decodes what is pending as far as it goes and keeps the rest.
+void Drain(std::string& pending, bool timed_out, std::vector<TerminalInput>& inputs) {
+  while (!pending.empty()) {
+    const TerminalDecodeStep step = DecodeTerminalInput(pending, timed_out);
+    fuzzing::Require(step.consumed <= pending.size(), "a step stays within the bytes");
+    if (timed_out) fuzzing::Require(step.consumed >= 1, "after the timeout every byte decodes");
+    if (step.consumed == 0) return;
+    inputs.push_back(step.input);
+    pending.erase(0, step.consumed);
+  }
+}
+
+std::vector<TerminalInput> Decode(const std::vector<std::string_view>& reads) {
+  std::vector<TerminalInput> inputs;
+  std::string pending;
+  for (std::string_view read : reads) {
+    pending.append(read);
+    Drain(pending, false, inputs);
+  }
+  Drain(pending, true, inputs);
+  return inputs;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const size_t split = bytes.empty() ? 0 : data[0] % (bytes.size() + 1);
+  const std::vector<TerminalInput> whole = Decode({bytes});
+  const std::vector<TerminalInput> parted = Decode({bytes.substr(0, split), bytes.substr(split)});
+  fuzzing::Require(whole == parted, "two reads decode as one");
+  return 0;
+}

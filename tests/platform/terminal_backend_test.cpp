@@ -1,0 +1,837 @@
+// The terminal back-end as a user meets it: programs run on a pseudo-terminal
+// whose other side is a real terminal emulator (libvterm), which answers the
+// program's queries as a terminal would. The program runs in a process group
+// of its own under a small job-control parent, as under a shell, which
+// reports how it ended, whether the terminal's modes came back and whether
+// input was left behind for the shell.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "adapter/cursor_colours.h"
+#include "adapter/text_console.h"
+#include "platform/ansi_colours.h"
+#include "platform/cp866.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/program.h"
+#include "platform/vga.h"
+#include "tests/support/program_run.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// ---------------------------------------------------------------------------
+// The probe: a small program that draws through the console and answers keys.
+
+constexpr int kTableRow = 2;      // rows 2-5 (0-based): all 256 codes, 64 a row
+constexpr int kTableColumn = 8;
+constexpr uint8_t kTableAttribute = 0x1E;
+
+void ShowLine(int row, const std::string& text) {
+  adapter::GoToXY(1, row + 1);
+  adapter::WriteText(text);
+  for (int column = static_cast<int>(text.size()); column < 40; ++column) adapter::WriteChar(' ');
+}
+
+void ProbeMain() {
+  adapter::ConsoleStart();
+  adapter::TextMode3();
+  adapter::TextColor(15);
+  adapter::TextBackground(1);
+  adapter::ClrScr();
+  adapter::HideCursor();
+  adapter::WriteText("Probe ready");
+  // Every code as a cell, the controls included, straight into video memory.
+  for (int code = 0; code < 256; ++code) {
+    TheVga().At(kTableColumn + code % 64, kTableRow + code / 64) = {static_cast<uint8_t>(code), kTableAttribute};
+  }
+  int keys = 0;
+  while (true) {
+    PresentScreen();
+    const KeyPress key = ReadKeyboard();
+    char text[40];
+    std::snprintf(text, sizeof text, "key %d: %02X %02X", ++keys, key.ascii, key.scan);
+    ShowLine(8, text);
+    switch (key.ascii) {
+      case 'q':
+        return;
+      case 'e':
+        RunError(201, "the probe's own error");
+      case 'o':
+        adapter::SetCursorShape(1, 7);
+        adapter::GoToXY(5, 12);
+        break;
+      case 'u':
+        adapter::SetCursorShape(7, 8);
+        adapter::GoToXY(6, 12);
+        break;
+      case 'g':
+        adapter::WriteChar(7);
+        break;
+      case 'w': {
+        // Stops reading for a while, then ends: what is typed meanwhile
+        // stays unread in the terminal.
+        ShowLine(9, "waiting");
+        PresentScreen();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return;
+      }
+      case 'b': {
+        ShowLine(9, "busy");
+        PresentScreen();
+        volatile bool forever = true;
+        while (forever) {
+        }
+        return;
+      }
+      case 's':
+        std::raise(SIGSEGV);
+        return;
+      default:
+        break;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The terminal emulator on the pseudo-terminal's other side.
+
+class Emulator {
+ public:
+  Emulator(int columns, int rows, std::function<void(const char*, size_t)> reply)
+      : vt_(vterm_new(rows, columns)), reply_(std::move(reply)) {
+    vterm_set_utf8(vt_, 1);
+    vterm_output_set_callback(vt_, &Emulator::OnOutput, this);
+    screen_ = vterm_obtain_screen(vt_);
+    static const VTermScreenCallbacks callbacks = {
+        nullptr, nullptr, nullptr, &Emulator::OnProperty, &Emulator::OnBell, nullptr, nullptr, nullptr};
+    vterm_screen_set_callbacks(screen_, &callbacks, this);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Emulator() { vterm_free(vt_); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void Feed(const char* bytes, size_t length) { vterm_input_write(vt_, bytes, length); }
+  void Resize(int columns, int rows) { vterm_set_size(vt_, rows, columns); }
+
+  VTermScreenCell At(int column, int row) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+    return cell;
+  }
+  char32_t Glyph(int column, int row) const {
+    const uint32_t first = At(column, row).chars[0];
+    return first == 0 ? U' ' : first;
+  }
+  std::string Text(int column, int row, int width) const {
+    std::string text;
+    for (int at = column; at < column + width; ++at) AppendUtf8(text, Glyph(at, row));
+    return text;
+  }
+  bool RowHas(int row, const std::string& text, int width = 200) const {
+    return Text(0, row, width).find(text) != std::string::npos;
+  }
+  VTermPos Cursor() const {
+    VTermPos position{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &position);
+    return position;
+  }
+  bool PenIsDefault() const {
+    VTermState* state = vterm_obtain_state(vt_);
+    VTermValue fore{}, back{}, blink{};
+    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &fore);
+    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &back);
+    vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &blink);
+    return VTERM_COLOR_IS_DEFAULT_FG(&fore.color) && VTERM_COLOR_IS_DEFAULT_BG(&back.color) && blink.boolean == 0;
+  }
+
+  bool cursor_visible = true;
+  int cursor_shape = VTERM_PROP_CURSORSHAPE_BLOCK;
+  bool alternate_screen = false;
+  bool title_set = false;
+  int bells = 0;
+
+ private:
+  static void OnOutput(const char* bytes, size_t length, void* user) {
+    static_cast<Emulator*>(user)->reply_(bytes, length);
+  }
+  static int OnProperty(VTermProp property, VTermValue* value, void* user) {
+    auto* self = static_cast<Emulator*>(user);
+    switch (property) {
+      case VTERM_PROP_CURSORVISIBLE: self->cursor_visible = value->boolean != 0; break;
+      case VTERM_PROP_CURSORSHAPE: self->cursor_shape = value->number; break;
+      case VTERM_PROP_ALTSCREEN: self->alternate_screen = value->boolean != 0; break;
+      case VTERM_PROP_TITLE: case VTERM_PROP_ICONNAME: self->title_set = true; break;
+      default: break;
+    }
+    return 1;
+  }
+  static int OnBell(void* user) {
+    ++static_cast<Emulator*>(user)->bells;
+    return 1;
+  }
+
+  VTerm* vt_;
+  VTermScreen* screen_;
+  std::function<void(const char*, size_t)> reply_;
+};
+
+// ---------------------------------------------------------------------------
+// A run on a pseudo-terminal.
+
+struct Launch {
+  ProgramMain main = nullptr;          // the probe, run in the forked process
+  std::vector<std::string> command;    // or a program file and its parameters
+  fs::path cwd;
+  std::map<std::string, std::string> env;  // more variables ("" unsets)
+  int columns = 80;
+  int rows = 25;
+  bool kitty = false;  // answer the keyboard protocol query as kitty does
+};
+
+struct Ending {
+  int exit_code = -1;
+  int signal = 0;
+  bool modes_restored = false;
+  int input_left = -1;  // bytes the shell would find waiting
+};
+
+// The job-control parent, the session leader on the pseudo-terminal: starts
+// the program in its own foreground process group, waits for its end, takes
+// the terminal back and reports on the report pipe.
+[[noreturn]] void LeadSession(const Launch& launch, const fs::path& state_dir, int report) {
+  std::signal(SIGTTOU, SIG_IGN);
+  termios before{};
+  tcgetattr(STDIN_FILENO, &before);
+  int go[2];
+  if (pipe(go) != 0) _exit(120);
+  const pid_t program = fork();
+  if (program == 0) {
+    close(report);
+    close(go[1]);
+    setpgid(0, 0);
+    char ready;
+    while (read(go[0], &ready, 1) < 0 && errno == EINTR) {
+    }
+    close(go[0]);
+    std::signal(SIGTTOU, SIG_DFL);
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    std::map<std::string, std::string> env = {{"TULKA_DISPLAY", "terminal"}, {"TERM", "xterm-256color"},
+                                              {"TULKA_STATE_DIR", state_dir.string()}, {"TULKA_KEYS", ""},
+                                              {"TULKA_DUMP", ""}, {"COLORTERM", ""}, {"DISPLAY", ""},
+                                              {"WAYLAND_DISPLAY", ""}, {"SSH_TTY", "/dev/pts/test"}, {"DEBUG", ""}};
+    for (const auto& [name, value] : launch.env) env[name] = value;
+    for (const auto& [name, value] : env) {
+      if (value.empty()) {
+        unsetenv(name.c_str());
+      } else {
+        setenv(name.c_str(), value.c_str(), 1);
+      }
+    }
+    if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0) _exit(126);
+    if (launch.main != nullptr) {
+      char name[] = "probe";
+      char* argv[] = {name, nullptr};
+      _exit(RunProgram(1, argv, launch.main));
+    }
+    std::vector<std::string> command = launch.command;
+    std::vector<char*> argv;
+    for (std::string& part : command) argv.push_back(part.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  setpgid(program, program);
+  tcsetpgrp(STDIN_FILENO, program);
+  close(go[0]);
+  close(go[1]);
+  char line[64];
+  int length = std::snprintf(line, sizeof line, "pid %d\n", static_cast<int>(program));
+  if (write(report, line, static_cast<size_t>(length)) != length) _exit(121);
+  int status = 0;
+  while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+  }
+  tcsetpgrp(STDIN_FILENO, getpgrp());
+  termios after{};
+  tcgetattr(STDIN_FILENO, &after);
+  const bool restored = before.c_iflag == after.c_iflag && before.c_oflag == after.c_oflag &&
+                        before.c_cflag == after.c_cflag && before.c_lflag == after.c_lflag &&
+                        std::memcmp(before.c_cc, after.c_cc, sizeof before.c_cc) == 0;
+  fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+  int left = 0;
+  char chunk[256];
+  for (ssize_t n; (n = read(STDIN_FILENO, chunk, sizeof chunk)) > 0;) left += static_cast<int>(n);
+  length = std::snprintf(line, sizeof line, "end %d %d %d %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                         WIFSIGNALED(status) ? WTERMSIG(status) : 0, restored ? 1 : 0, left);
+  if (write(report, line, static_cast<size_t>(length)) != length) _exit(122);
+  _exit(0);
+}
+
+class PtyRun {
+ public:
+  explicit PtyRun(const Launch& launch)
+      : emulator_(launch.columns, launch.rows, [this](const char* bytes, size_t length) { Send({bytes, length}); }),
+        kitty_(launch.kitty) {
+    int report[2];
+    if (pipe(report) != 0) throw std::runtime_error("pipe");
+    winsize size{static_cast<unsigned short>(launch.rows), static_cast<unsigned short>(launch.columns), 0, 0};
+    leader_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (leader_ < 0) throw std::runtime_error("forkpty");
+    if (leader_ == 0) {
+      close(report[0]);
+      LeadSession(launch, sandbox_.StateDir(), report[1]);
+    }
+    close(report[1]);
+    report_ = report[0];
+    const std::string first = ReadReport();
+    program_ = std::atoi(first.c_str() + 4);
+  }
+
+  ~PtyRun() {
+    if (!finished_) {
+      kill(program_, SIGKILL);
+      kill(leader_, SIGKILL);
+      waitpid(leader_, nullptr, 0);
+    }
+    close(master_);
+    close(report_);
+  }
+  PtyRun(const PtyRun&) = delete;
+  PtyRun& operator=(const PtyRun&) = delete;
+
+  const Emulator& screen() const { return emulator_; }
+  const std::string& output() const { return output_; }
+  const testing_support::Sandbox& sandbox() const { return sandbox_; }
+
+  void Send(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = write(master_, bytes.data(), bytes.size());
+      if (n <= 0) return;
+      bytes.remove_prefix(static_cast<size_t>(n));
+    }
+  }
+
+  void Signal(int signal_number) { kill(program_, signal_number); }
+
+  void Resize(int columns, int rows) {
+    const winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
+    emulator_.Resize(columns, rows);
+    ioctl(master_, TIOCSWINSZ, &size);  // the kernel sends SIGWINCH to the program
+  }
+
+  // The pseudo-terminal's modes as the program left them just now.
+  termios Modes() const {
+    termios modes{};
+    tcgetattr(master_, &modes);
+    return modes;
+  }
+
+  // Reads what the program writes until the condition holds.
+  bool WaitFor(const std::function<bool()>& condition, int milliseconds = 5000) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!condition()) {
+      if (Clock::now() >= deadline) return false;
+      if (!Pump(20)) return condition();
+    }
+    return true;
+  }
+
+  // Output stays quiet for the given time (nothing is sent while waiting).
+  size_t BytesWithin(int milliseconds) {
+    const size_t before = output_.size();
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (Clock::now() < deadline) Pump(10);
+    return output_.size() - before;
+  }
+
+  Ending Finish(int milliseconds = 5000) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (Clock::now() < deadline && Pump(20)) {
+    }
+    Ending ending;
+    int restored = 0;
+    const std::string last = ReadReport();
+    std::sscanf(last.c_str(), "end %d %d %d %d", &ending.exit_code, &ending.signal, &restored, &ending.input_left);
+    ending.modes_restored = restored != 0;
+    waitpid(leader_, nullptr, 0);
+    finished_ = true;
+    return ending;
+  }
+
+ private:
+  // False once the pseudo-terminal has no more writers.
+  bool Pump(int milliseconds) {
+    pollfd in{master_, POLLIN, 0};
+    if (poll(&in, 1, milliseconds) <= 0) return true;
+    char chunk[8192];
+    const ssize_t n = read(master_, chunk, sizeof chunk);
+    if (n <= 0) return false;
+    const std::string_view bytes(chunk, static_cast<size_t>(n));
+    // A kitty-like terminal answers the query of its keyboard flags before
+    // the device attributes, which the emulator answers itself.
+    if (kitty_ && bytes.find("\x1b[?u") != std::string_view::npos) Send("\x1b[?0u");
+    output_.append(bytes);
+    emulator_.Feed(chunk, static_cast<size_t>(n));
+    return true;
+  }
+
+  std::string ReadReport() {
+    std::string line;
+    char c;
+    while (true) {
+      pollfd in{report_, POLLIN, 0};
+      if (poll(&in, 1, 10000) <= 0) return line;
+      if (read(report_, &c, 1) != 1 || c == '\n') return line;
+      line += c;
+    }
+  }
+
+  testing_support::Sandbox sandbox_;
+  Emulator emulator_;
+  std::string output_;  // everything the program wrote
+  bool kitty_;
+  int master_ = -1;
+  int report_ = -1;
+  pid_t leader_ = -1;
+  pid_t program_ = -1;
+  bool finished_ = false;
+};
+
+Launch Probe() {
+  Launch launch;
+  launch.main = ProbeMain;
+  return launch;
+}
+
+bool ProbeReady(const Emulator& screen, int column = 0, int row = 0) {
+  return screen.Text(column, row, 11) == "Probe ready";
+}
+
+std::string KeyLine(int count, uint8_t ascii, uint8_t scan) {
+  char text[40];
+  std::snprintf(text, sizeof text, "key %d: %02X %02X", count, ascii, scan);
+  return text;
+}
+
+void ExpectTerminalGivenBack(const PtyRun& run, const Ending& ending) {
+  EXPECT_TRUE(ending.modes_restored);
+  EXPECT_EQ(ending.input_left, 0);
+  EXPECT_FALSE(run.screen().alternate_screen);
+  EXPECT_TRUE(run.screen().cursor_visible);
+  EXPECT_TRUE(run.screen().PenIsDefault());
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(TerminalBackendTest, ShowsTheScreenInItsColoursAndGlyphs) {
+  PtyRun run(Probe());
+  ASSERT_TRUE(run.WaitFor([&] { return ProbeReady(run.screen()) && run.screen().alternate_screen; }));
+  const VTermScreenCell banner = run.screen().At(0, 0);
+  ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&banner.fg) && VTERM_COLOR_IS_INDEXED(&banner.bg));
+  EXPECT_EQ(banner.fg.indexed.idx, 15);  // bright white
+  EXPECT_EQ(banner.bg.indexed.idx, 4);   // ANSI blue is VGA 1
+  for (int code = 0; code < 256; ++code) {
+    const int column = kTableColumn + code % 64;
+    const int row = kTableRow + code / 64;
+    EXPECT_EQ(run.screen().Glyph(column, row), Cp866ToUnicode(static_cast<uint8_t>(code))) << "code " << code;
+    EXPECT_EQ(run.screen().At(column, row).fg.indexed.idx, 11) << "code " << code;  // yellow
+  }
+  // No cell reached the terminal as a control: nothing rang, no title, the
+  // cursor where the probe hid it, the rest of the screen intact.
+  EXPECT_EQ(run.screen().bells, 0);
+  EXPECT_FALSE(run.screen().title_set);
+  EXPECT_FALSE(run.screen().cursor_visible);
+  EXPECT_EQ(run.screen().Text(0, 24, 80), std::string(80, ' '));
+  EXPECT_EQ(run.BytesWithin(300), 0u) << "a waiting program sends nothing";
+  run.Send("q");
+  const Ending ending = run.Finish();
+  EXPECT_EQ(ending.exit_code, 0);
+  ExpectTerminalGivenBack(run, ending);
+  // The rows the run left are lines in the normal screen.
+  EXPECT_TRUE(ProbeReady(run.screen()));
+}
+
+struct KeyThroughTerminal {
+  std::string bytes;
+  uint8_t ascii;
+  uint8_t scan;
+};
+
+TEST(TerminalBackendTest, KeysArriveAsDosKeys) {
+  const std::vector<KeyThroughTerminal> keys = {
+      {"\x1b[A", 0, key::kUp},   {"\x1bOP", 0, key::kF1},     {"\x1b[6~", 0, key::kPgDn},
+      {"\x7f", 8, 0x0E},         {"\x08", 127, 0x0E},          {"\r", 13, 0x1C},
+      {"\t", 9, 0x0F},           {"\x1b" "8", 0, key::kAlt8},  {"ж", 0xA6, 0},
+      {"\x1bOu", '5', 0},        {"\x1b[1;5B", 0, key::kDown}, {"\x1b", 27, 0x01},
+  };
+  PtyRun run(Probe());
+  ASSERT_TRUE(run.WaitFor([&] { return ProbeReady(run.screen()); }));
+  int count = 0;
+  for (const KeyThroughTerminal& key : keys) {
+    run.Send(key.bytes);
+    const std::string expected = KeyLine(++count, key.ascii, key.scan);
+    EXPECT_TRUE(run.WaitFor([&] { return run.screen().RowHas(8, expected); }))
+        << "sent " << testing::PrintToString(key.bytes) << ", screen shows " << run.screen().Text(0, 8, 40);
+  }
+  run.Send("q");
+  EXPECT_EQ(run.Finish().exit_code, 0);
+}
+
+TEST(TerminalBackendTest, TheCursorTakesItsShape) {
+  PtyRun run(Probe());
+  ASSERT_TRUE(run.WaitFor([&] { return ProbeReady(run.screen()); }));
+  run.Send("o");
+  ASSERT_TRUE(run.WaitFor([&] { return run.screen().cursor_visible; }));
+  EXPECT_EQ(run.screen().cursor_shape, VTERM_PROP_CURSORSHAPE_BLOCK);
+  EXPECT_EQ(run.screen().Cursor().col, 4);
+  EXPECT_EQ(run.screen().Cursor().row, 11);
+  run.Send("u");
+  EXPECT_TRUE(run.WaitFor([&] { return run.screen().cursor_shape == VTERM_PROP_CURSORSHAPE_UNDERLINE; }));
+  EXPECT_EQ(run.screen().Cursor().col, 5);
+  run.Send("q");
+  ExpectTerminalGivenBack(run, run.Finish());
+}
+
+TEST(TerminalBackendTest, TheBellRingsInTheTerminal) {
+  PtyRun run(Probe());
+  ASSERT_TRUE(run.WaitFor([&] { return ProbeReady(run.screen()); }));
+  run.Send("g");
+  EXPECT_TRUE(run.WaitFor([&] { return run.screen().bells == 1; }));
+  run.Send("q");
+  run.Finish();
+}
+
+// How a run ends, and what it must end with.
+struct EndCase {
+  const char* name;
+  std::function<void(PtyRun&)> end;
+  int exit_code;
+  int signal;
+  bool rows_left;  // the normal end and run-time errors write the rows left
+};
+
+void PrintTo(const EndCase& end_case, std::ostream* out) { *out << end_case.name; }
+
+class TerminalEndTest : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(TerminalEndTest, TheTerminalIsGivenBack) {
+  PtyRun run(Probe());
+  ASSERT_TRUE(run.WaitFor([&] { return ProbeReady(run.screen()); }));
+  GetParam().end(run);
+  const Ending ending = run.Finish();
+  EXPECT_EQ(ending.exit_code, GetParam().exit_code);
+  EXPECT_EQ(ending.signal, GetParam().signal);
+  ExpectTerminalGivenBack(run, ending);
+  EXPECT_EQ(ProbeReady(run.screen()), GetParam().rows_left);
+}
+
+void SendKey(PtyRun& run, const char* bytes) { run.Send(bytes); }
+void WaitThenSignal(PtyRun& run, int signal_number) {
+  run.WaitFor([&] { return run.screen().RowHas(9, "busy"); });
+  run.Signal(signal_number);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  run.Signal(signal_number);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, TerminalEndTest,
+    ::testing::Values(
+        EndCase{"Normal", [](PtyRun& run) { SendKey(run, "q"); }, 0, 0, true},
+        EndCase{"RunTimeError", [](PtyRun& run) { SendKey(run, "e"); }, 201, 0, true},
+        EndCase{"CtrlC", [](PtyRun& run) { SendKey(run, "\x03"); }, 255, 0, true},
+        EndCase{"Sigint", [](PtyRun& run) { run.Signal(SIGINT); }, 255, 0, true},
+        EndCase{"Sigterm", [](PtyRun& run) { run.Signal(SIGTERM); }, 255, 0, true},
+        EndCase{"Sighup", [](PtyRun& run) { run.Signal(SIGHUP); }, 255, 0, true},
+        EndCase{"Sigquit", [](PtyRun& run) { run.Signal(SIGQUIT); }, -1, SIGQUIT, false},
+        EndCase{"Crash", [](PtyRun& run) { SendKey(run, "s"); }, -1, SIGSEGV, false},
+        EndCase{"SecondBreakWhileBusy",
+                [](PtyRun& run) {
+                  SendKey(run, "b");
+                  WaitThenSignal(run, SIGINT);
+                },
+                -1, SIGINT, false}),
+    [](const ::testing::TestParamInfo<EndCase>& end_case) { return std::string(end_case.param.name); });
+
+TEST(TerminalBackendTest, InputLeftUnreadAtTheEndDoesNotReachTheShell) {
+  PtyRun run(Probe());
+  ASSERT_TRUE(run.WaitFor([&] { return ProbeReady(run.screen()); }));
+  run.Send("w");
+  ASSERT_TRUE(run.WaitFor([&] { return run.screen().RowHas(9, "waiting"); }));
+  run.Send("ls -l\r");
+  const Ending ending = run.Finish();
+  EXPECT_EQ(ending.exit_code, 0);
+  EXPECT_EQ(ending.input_left, 0);
+}
+
+TEST(TerminalBackendTest, ASmallTerminalGetsAMessageUntilItGrows) {
+  PtyRun run(Probe());
+  ASSERT_TRUE(run.WaitFor([&] { return ProbeReady(run.screen()); }));
+  run.Resize(70, 20);
+  ASSERT_TRUE(run.WaitFor([&] {
+    for (int row = 0; row < 20; ++row) {
+      if (run.screen().RowHas(row, "80 x 25", 70)) return true;
+    }
+    return false;
+  }));
+  run.Send("x");  // not taken while the screen cannot be seen
+  run.BytesWithin(300);
+  run.Resize(100, 30);
+  ASSERT_TRUE(run.WaitFor([&] { return ProbeReady(run.screen(), 10, 2); })) << "centred in the larger terminal";
+  EXPECT_EQ(run.screen().Glyph(10 + kTableColumn + 1, 2 + kTableRow), Cp866ToUnicode(1));
+  run.Send("\x1b[B");
+  EXPECT_TRUE(run.WaitFor([&] { return run.screen().RowHas(2 + 8, KeyLine(1, 0, key::kDown)); }));
+  run.Send("q");
+  EXPECT_EQ(run.Finish().exit_code, 0);
+}
+
+TEST(TerminalBackendTest, SuspendGivesTheTerminalBackAndResumeRedraws) {
+  PtyRun run(Probe());
+  ASSERT_TRUE(run.WaitFor([&] { return ProbeReady(run.screen()); }));
+  run.Signal(SIGTSTP);
+  ASSERT_TRUE(run.WaitFor([&] { return !run.screen().alternate_screen; }));
+  EXPECT_TRUE(run.screen().cursor_visible);
+  EXPECT_NE(run.Modes().c_lflag & ICANON, 0u) << "the shell gets its line editing back";
+  run.Signal(SIGCONT);
+  ASSERT_TRUE(run.WaitFor([&] { return run.screen().alternate_screen && ProbeReady(run.screen()); }));
+  EXPECT_EQ(run.Modes().c_lflag & ICANON, 0u);
+  run.Send("\x1b[A");
+  EXPECT_TRUE(run.WaitFor([&] { return run.screen().RowHas(8, KeyLine(1, 0, key::kUp)); }));
+  run.Send("q");
+  ExpectTerminalGivenBack(run, run.Finish());
+}
+
+TEST(TerminalBackendTest, KittysKeyboardProtocolIsUsedWhereTheTerminalAnswers) {
+  Launch launch = Probe();
+  launch.kitty = true;
+  PtyRun run(launch);
+  ASSERT_TRUE(run.WaitFor([&] { return run.output().find("\x1b[>5u") != std::string::npos; }));
+  run.Send("\x1b[27u");
+  EXPECT_TRUE(run.WaitFor([&] { return run.screen().RowHas(8, KeyLine(1, 27, 0x01)); }));
+  run.Send("\x1b[99;5u");  // Ctrl+C
+  const Ending ending = run.Finish();
+  EXPECT_EQ(ending.exit_code, 255);
+  EXPECT_NE(run.output().find("\x1b[<u"), std::string::npos) << "the protocol is popped at the end";
+  ExpectTerminalGivenBack(run, ending);
+}
+
+TEST(TerminalBackendTest, WithoutTheProtocolNothingIsPushed) {
+  PtyRun run(Probe());
+  ASSERT_TRUE(run.WaitFor([&] { return ProbeReady(run.screen()); }));
+  run.Send("q");
+  run.Finish();
+  EXPECT_EQ(run.output().find("\x1b[>5u"), std::string::npos);
+  EXPECT_EQ(run.output().find("\x1b[<u"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// The built programs.
+
+// Whether the emulator's cell shows the attribute's colours: light grey on
+// black as the terminal's default pair, else the ANSI colours of VGA's.
+bool ShowsAttribute(const VTermScreenCell& cell, uint8_t attribute) {
+  const int fore = attribute & 0x0F;
+  const int back = (attribute >> 4) & 0x07;
+  if ((cell.attrs.blink != 0) != ((attribute & 0x80) != 0)) return false;
+  if (fore == 7 && back == 0) return VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
+  return VTERM_COLOR_IS_INDEXED(&cell.fg) && VTERM_COLOR_IS_INDEXED(&cell.bg) &&
+         cell.fg.indexed.idx == (fore >= 8 ? 8 : 0) + AnsiColourOf(fore) && cell.bg.indexed.idx == AnsiColourOf(back);
+}
+
+// The screen a headless run of the same program left, from its dump.
+struct DumpedScreen {
+  std::vector<std::u32string> rows;
+  std::vector<std::vector<uint8_t>> attributes;
+  int cursor_row = -1;
+};
+
+DumpedScreen ReadDump(const testing_support::RunResult& result) {
+  DumpedScreen dump;
+  std::istringstream screen(result.DumpFile("screen.txt"));
+  for (std::string line; std::getline(screen, line);) {
+    std::u32string row;
+    for (std::string_view rest = line; !rest.empty();) {
+      const Utf8Step step = DecodeUtf8(rest);
+      if (step.bytes <= 0) break;
+      row += step.code_point;
+      rest.remove_prefix(static_cast<size_t>(step.bytes));
+    }
+    dump.rows.push_back(row);
+  }
+  std::istringstream attributes(result.DumpFile("attrs.txt"));
+  for (std::string line; std::getline(attributes, line);) {
+    std::istringstream hex(line);
+    std::vector<uint8_t> row;
+    for (unsigned value; hex >> std::hex >> value;) row.push_back(static_cast<uint8_t>(value));
+    dump.attributes.push_back(row);
+  }
+  std::istringstream cursor(result.DumpFile("cursor.txt"));
+  std::string visibility;
+  int start = 0, end = 0, column = 0;
+  cursor >> visibility >> start >> end >> column >> dump.cursor_row;
+  --dump.cursor_row;
+  return dump;
+}
+
+// The terminal shows what the headless run's screen holds, cell for cell.
+// The headless run ended with the report of the break from its used-up key
+// script: written from its row down to the cursor, it may have scrolled the
+// screen up by a few rows. Those rows are left out, the scroll is found by
+// lining the texts up, and rows the caller names (a time of day) are skipped.
+void ExpectScreenLikeDump(const Emulator& screen, const DumpedScreen& dump, const std::vector<int>& skip_rows) {
+  ASSERT_EQ(dump.rows.size(), static_cast<size_t>(kScreenRows));
+  ASSERT_EQ(dump.attributes.size(), static_cast<size_t>(kScreenRows));
+  int report_row = 0;
+  while (report_row < kScreenRows && dump.rows[static_cast<size_t>(report_row)].find(U"Runtime error") == std::u32string::npos) {
+    ++report_row;
+  }
+  ASSERT_LT(report_row, kScreenRows) << "the break's report is on the screen";
+  auto text_matches = [&](int row, int scrolled) {
+    const std::u32string& glyphs = dump.rows[static_cast<size_t>(row)];
+    for (int column = 0; column < kScreenColumns && column < static_cast<int>(glyphs.size()); ++column) {
+      if (screen.Glyph(column, row + scrolled) != glyphs[static_cast<size_t>(column)]) return false;
+    }
+    return true;
+  };
+  int scrolled = 0;
+  while (scrolled <= 3) {
+    bool all = true;
+    for (int row = 0; row < report_row && all; ++row) {
+      const bool skipped = std::find(skip_rows.begin(), skip_rows.end(), row + scrolled) != skip_rows.end();
+      all = skipped || text_matches(row, scrolled);
+    }
+    if (all) break;
+    ++scrolled;
+  }
+  ASSERT_LE(scrolled, 3) << "no scroll of the headless screen lines up with the terminal";
+  for (int row = 0; row < report_row; ++row) {
+    if (std::find(skip_rows.begin(), skip_rows.end(), row + scrolled) != skip_rows.end()) continue;
+    const auto& glyphs = dump.rows[static_cast<size_t>(row)];
+    ASSERT_EQ(glyphs.size(), static_cast<size_t>(kScreenColumns)) << "row " << row;
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const auto at = static_cast<size_t>(column);
+      EXPECT_EQ(screen.Glyph(column, row + scrolled), glyphs[at]) << "column " << column << ", row " << row + scrolled;
+      EXPECT_TRUE(ShowsAttribute(screen.At(column, row + scrolled), dump.attributes[static_cast<size_t>(row)][at]))
+          << "column " << column << ", row " << row + scrolled;
+    }
+  }
+}
+
+int Bells(const testing_support::RunResult& result) {
+  std::istringstream tones(result.DumpFile("tones.txt"));
+  int bells = 0;
+  for (std::string line; std::getline(tones, line);) bells += line == "BELL" ? 1 : 0;
+  return bells;
+}
+
+Launch Tulka(const testing_support::Sandbox& sandbox, std::vector<std::string> parameters) {
+  Launch launch;
+  launch.command = {testing_support::TulkaPath().string()};
+  launch.command.insert(launch.command.end(), parameters.begin(), parameters.end());
+  launch.cwd = sandbox.Dir();
+  return launch;
+}
+
+TEST(TerminalProgramsTest, TheEditorsFirstScreenIsTheHeadlessOne) {
+  const testing_support::Sandbox headless;
+  const DumpedScreen expected = ReadDump(headless.Tulka({.args = {"NEW.FNT"}, .keys = "", .env = {}, .cwd = {}, .stdin_data = {}}));
+  const testing_support::Sandbox folder;
+  PtyRun run(Tulka(folder, {"NEW.FNT"}));
+  ASSERT_TRUE(run.WaitFor([&] { return run.screen().RowHas(24, "Choose symbol"); })) << run.output();
+  EXPECT_EQ(run.BytesWithin(200), 0u);
+  ExpectScreenLikeDump(run.screen(), expected, {15});  // row 16 holds the time of the entry save
+  EXPECT_EQ(run.screen().bells, 1) << "the table's code 7 rings once";
+  EXPECT_FALSE(run.screen().cursor_visible);
+  run.Send("\x03");
+  const Ending ending = run.Finish();
+  EXPECT_EQ(ending.exit_code, 255);
+  ExpectTerminalGivenBack(run, ending);
+}
+
+// A comment is shown through the console: ESC and the other codes are
+// glyphs, only 7, 8, 10 and 13 act as the console's controls. Whatever the
+// comment holds, the terminal's state does not change.
+TEST(TerminalProgramsTest, ACommentFullOfEscapeSequencesChangesNothingInTheTerminal) {
+  std::string font = testing_support::ReadFile(testing_support::SourceDir() / "data" / "tulka.dat");
+  ASSERT_EQ(font.size(), 4854u);
+  const std::vector<std::string> lines = {
+      "\x1b]0;owned\x07\x1b[2J\x1b[?1049l\x1b[?25h",  // title, clear, leave the screen, cursor
+      "\x1b[31mred\x1b[0m \x1b" "c \x1b[6n \x1b[?1000h \x1bP+q\x1b\\",   // colour, reset, report, mouse, DCS
+      std::string("\x9b" "2J \x9d" "0;x\x9c \x1b(0qqq\x1b(B \x0e\x0f \x7f", 24),
+      std::string("\x01\x02\x03\x04\x05\x06\x09\x0b\x0c\x0e\x1a\x1b\x1c\x1f\x00\xff", 16),
+  };
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const size_t at = 4854 - 710 + i * 71;
+    font[at] = static_cast<char>(lines[i].size());
+    font.replace(at + 1, lines[i].size(), lines[i]);
+  }
+  const testing_support::Sandbox headless;
+  headless.Write("C.FNT", font);
+  const testing_support::RunResult result = headless.Tulka({.args = {"C.FNT", "/S", "/N"}, .keys = "<Esc>", .env = {}, .cwd = {}, .stdin_data = {}});
+  const DumpedScreen expected = ReadDump(result);
+
+  const testing_support::Sandbox folder;
+  folder.Write("C.FNT", font);
+  PtyRun run(Tulka(folder, {"C.FNT", "/S", "/N"}));
+  ASSERT_TRUE(run.WaitFor([&] { return run.screen().RowHas(24, "Choose symbol"); }));
+  run.Send("\x1b");
+  ASSERT_TRUE(run.WaitFor([&] { return run.screen().RowHas(16, "update the font file"); })) << run.output();
+  EXPECT_EQ(run.BytesWithin(200), 0u);
+  ExpectScreenLikeDump(run.screen(), expected, {});
+  EXPECT_TRUE(run.screen().alternate_screen);
+  EXPECT_FALSE(run.screen().title_set);
+  EXPECT_EQ(run.screen().bells, Bells(result)) << "only the console's own bells ring";
+  run.Send("\x1b");  // the file is not updated
+  const Ending ending = run.Finish();
+  EXPECT_EQ(ending.exit_code, 0);
+  ExpectTerminalGivenBack(run, ending);
+  EXPECT_TRUE(run.screen().RowHas(1, "Thank You for using")) << "the farewell stays in the scrollback";
+}
+
+TEST(TerminalProgramsTest, LineModeOnATerminalWritesColouredLinesAndTheDefaultColoursAfter) {
+  Launch launch;
+  launch.command = {testing_support::DornavexPath().string()};
+  PtyRun run(launch);
+  const Ending ending = run.Finish();
+  EXPECT_EQ(ending.exit_code, 0);
+  EXPECT_TRUE(ending.modes_restored);
+  EXPECT_FALSE(run.screen().alternate_screen);
+  EXPECT_EQ(run.output().find("\x1b[?1049h"), std::string::npos) << "line mode never takes the screen";
+  bool found = false;
+  for (int row = 0; row < 25; ++row) found = found || run.screen().RowHas(row, "First and second parameters");
+  EXPECT_TRUE(found) << run.output();
+  EXPECT_TRUE(run.screen().PenIsDefault());
+}
+
+}  // namespace
+}  // namespace platform

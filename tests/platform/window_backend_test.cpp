@@ -1,0 +1,474 @@
+// The window back-end under SDL's offscreen video driver, read back pixel by
+// pixel from its renderer: what the window shows against what the renderer
+// draws for the same adapter.
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fontfile/font_file.h"
+#include "platform/display.h"
+#include "platform/display_backend.h"
+#include "platform/keyboard.h"
+#include "platform/renderer.h"
+#include "platform/signals.h"
+#include "platform/vga.h"
+#include "screens/character_table.h"
+#include "screens/editor_state.h"
+#include "screens/sample_text.h"
+#include "tests/support/machine.h"
+
+namespace platform {
+namespace {
+
+// The standard VGA palette, written out here rather than taken from the renderer.
+constexpr uint32_t kVgaColours[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                                      0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+constexpr int kMargin = 8;
+constexpr int kBaseWidth = kFrameWidth + 2 * kMargin;    // 736
+constexpr int kBaseHeight = kFrameHeight + 2 * kMargin;  // 416
+
+// The window, as its renderer holds it, in 0xRRGGBB.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+};
+
+// The back-end's one window. SDL numbers windows from 1 each time its video starts.
+SDL_Window* TheWindow() {
+  for (Uint32 id = 1; id < 64; ++id) {
+    if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
+  }
+  return nullptr;
+}
+
+Picture ReadWindow() {
+  Picture picture;
+  SDL_Window* window = TheWindow();
+  if (window == nullptr) {
+    ADD_FAILURE() << "no window";
+    return picture;
+  }
+  SDL_Renderer* renderer = SDL_GetRenderer(window);
+  SDL_GetRendererOutputSize(renderer, &picture.width, &picture.height);
+  picture.pixels.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
+  SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, picture.pixels.data(),
+                       picture.width * static_cast<int>(sizeof(uint32_t)));
+  for (uint32_t& pixel : picture.pixels) pixel &= 0xFFFFFF;
+  return picture;
+}
+
+std::unique_ptr<Frame> Render(const Vga& vga, bool blink_on) {
+  auto frame = std::make_unique<Frame>();
+  RenderScreen(vga, frame->data(), blink_on, blink_on);
+  for (uint32_t& pixel : *frame) pixel &= 0xFFFFFF;
+  return frame;
+}
+
+uint32_t FramePixel(const Frame& frame, int x, int y) {
+  return frame[static_cast<size_t>(y) * kFrameWidth + static_cast<size_t>(x)];
+}
+
+// Where the picture lies at a whole-number scale: the largest that leaves the
+// margin, centred.
+struct Placement {
+  int scale, left, top;
+};
+Placement PlacementIn(const Picture& window) {
+  const int scale = std::min(window.width / kBaseWidth, window.height / kBaseHeight);
+  return {scale, (window.width - kFrameWidth * scale) / 2, (window.height - kFrameHeight * scale) / 2};
+}
+
+// "" when every pixel of the window is the frame's, scaled into place, or the
+// border colour around it; otherwise the first pixel that is not.
+std::string Difference(const Picture& window, const Frame& frame, int border) {
+  const Placement at = PlacementIn(window);
+  if (at.scale < 1) return "window smaller than the picture";
+  for (int y = 0; y < window.height; ++y) {
+    for (int x = 0; x < window.width; ++x) {
+      const int fx = x - at.left, fy = y - at.top;
+      const bool inside = fx >= 0 && fy >= 0 && fx < kFrameWidth * at.scale && fy < kFrameHeight * at.scale;
+      const uint32_t expected = inside ? FramePixel(frame, fx / at.scale, fy / at.scale) : kVgaColours[border];
+      if (window.At(x, y) != expected) {
+        return "pixel " + std::to_string(x) + "," + std::to_string(y) + " of " + std::to_string(window.width) + "x" +
+               std::to_string(window.height) + " is " + std::to_string(window.At(x, y)) + ", not " +
+               std::to_string(expected);
+      }
+    }
+  }
+  return "";
+}
+
+// The window's dot of a cell at scale 1 in its margin.
+uint32_t WindowDot(const Picture& window, int column, int row, int dot, int scan_line) {
+  return window.At(kMargin + column * kCellWidth + dot, kMargin + row * kGlyphHeight + scan_line);
+}
+
+void UseOffscreenSdl() {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);  // exact pixels, readable after the frame is shown
+  setenv("SDL_AUDIODRIVER", "dummy", 1);       // tones go nowhere
+}
+
+SDL_Event KeyDown(SDL_Scancode code, Uint16 modifiers = KMOD_NONE) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.state = SDL_PRESSED;
+  event.key.keysym.scancode = code;
+  event.key.keysym.mod = modifiers;
+  return event;
+}
+
+void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+
+// A back-end of its own on an adapter of the test's own.
+class WindowBackendTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { UseOffscreenSdl(); }
+
+  WindowBackendTest() {
+    unsetenv("TULKA_ASPECT");
+    vga_.font = RomFont();
+    vga_.cursor_start = 0x20;  // no cursor unless a test shows one
+    for (size_t i = 0; i < vga_.cells.size(); ++i) {
+      vga_.cells[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>((i * 7 + i / 80) & 0x7F)};
+    }
+    ClearKeyboard();
+    ClearBreak();
+  }
+
+  ~WindowBackendTest() override {
+    if (backend_) backend_->End(vga_);
+    ClearKeyboard();
+    ClearBreak();
+  }
+
+  void Open() {
+    backend_ = MakeWindowBackend();
+    ASSERT_NE(backend_, nullptr) << SDL_GetError();
+    backend_->Begin(vga_);
+  }
+
+  void Resize(int width, int height) {
+    SDL_SetWindowSize(TheWindow(), width, height);
+    backend_->Delay(vga_, 5);  // the back-end sees the change and draws again
+  }
+
+  // The next key as the program reads it: waiting when the buffer is empty.
+  KeyPress NextKey() {
+    if (!KeyWaiting()) backend_->WaitForKeys(vga_);
+    return KeyWaiting() ? ReadKeyboard() : KeyPress{0xFF, 0xFF};
+  }
+
+  void SetGlyph(uint8_t character, uint8_t bits) {
+    for (int line = 0; line < kGlyphHeight; ++line) vga_.font[character * kGlyphHeight + static_cast<size_t>(line)] = bits;
+    ++vga_.font_generation;
+  }
+
+  Vga vga_;
+  std::unique_ptr<DisplayBackend> backend_;
+};
+
+TEST_F(WindowBackendTest, ShowsTheRenderersPictureInAMarginOfTheBorderColour) {
+  vga_.border = 5;
+  Open();
+  const Picture window = ReadWindow();
+  EXPECT_EQ(window.width, kBaseWidth);
+  EXPECT_EQ(window.height, kBaseHeight);
+  EXPECT_EQ(Difference(window, *Render(vga_, true), 5), "");
+}
+
+TEST_F(WindowBackendTest, CellsHaveNineDotsTheNinthJoiningLineGraphicsOnly) {
+  SetGlyph(0xC4, 0x81);  // a line graphic: its eighth dot goes on into the ninth
+  SetGlyph(0x41, 0x81);
+  vga_.At(0, 0) = {0xC4, 0x1E};
+  vga_.At(1, 0) = {0x41, 0x1E};
+  Open();
+  const Picture window = ReadWindow();
+  const uint32_t yellow = kVgaColours[14], blue = kVgaColours[1];
+  for (int dot = 0; dot < kCellWidth; ++dot) {
+    SCOPED_TRACE(dot);
+    const bool lit = dot == 0 || dot == 7;
+    EXPECT_EQ(WindowDot(window, 0, 0, dot, 4), lit || dot == 8 ? yellow : blue);
+    EXPECT_EQ(WindowDot(window, 1, 0, dot, 4), lit ? yellow : blue);
+  }
+}
+
+TEST_F(WindowBackendTest, ShowsTheSixteenColoursOnTheEightBackgrounds) {
+  SetGlyph(0x08, 0xF0);  // left half text colour, right half background
+  for (int colour = 0; colour < 16; ++colour) {
+    vga_.At(colour, 3) = {0x08, static_cast<uint8_t>(colour | ((colour & 7) ^ 7) << 4)};
+  }
+  Open();
+  const Picture window = ReadWindow();
+  for (int colour = 0; colour < 16; ++colour) {
+    SCOPED_TRACE(colour);
+    EXPECT_EQ(WindowDot(window, colour, 3, 1, 8), kVgaColours[colour]);
+    EXPECT_EQ(WindowDot(window, colour, 3, 6, 8), kVgaColours[(colour & 7) ^ 7]);
+  }
+}
+
+struct Size {
+  int width, height;
+  int scale, left, top;
+};
+
+class WindowScaleTest : public WindowBackendTest, public ::testing::WithParamInterface<Size> {};
+
+TEST_P(WindowScaleTest, PictureTakesTheLargestWholeScaleCentred) {
+  vga_.border = 2;
+  Open();
+  Resize(GetParam().width, GetParam().height);
+  const Picture window = ReadWindow();
+  ASSERT_EQ(window.width, GetParam().width);
+  ASSERT_EQ(window.height, GetParam().height);
+  const Placement at = PlacementIn(window);
+  EXPECT_EQ(at.scale, GetParam().scale);
+  EXPECT_EQ(at.left, GetParam().left);
+  EXPECT_EQ(at.top, GetParam().top);
+  EXPECT_EQ(Difference(window, *Render(vga_, true), 2), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WindowScaleTest,
+                         ::testing::Values(Size{736, 416, 1, 8, 8}, Size{1472, 832, 2, 16, 16},
+                                           Size{1000, 600, 1, 140, 100}, Size{1600, 900, 2, 80, 50},
+                                           Size{3000, 900, 2, 780, 50}, Size{2300, 1300, 3, 70, 50}));
+
+TEST_F(WindowBackendTest, FourThreeAspectStretchesThePictureToAFourThreeShape) {
+  setenv("TULKA_ASPECT", "4:3", 1);
+  // Blank cells on backgrounds 1 to 7, in a black border.
+  for (size_t i = 0; i < vga_.cells.size(); ++i) vga_.cells[i] = {' ', static_cast<uint8_t>((i % 7 + 1) << 4)};
+  Open();
+  const Picture window = ReadWindow();
+  constexpr int kHeight = 540;  // 720 x 3 / 4
+  ASSERT_EQ(window.width, kBaseWidth);
+  ASSERT_EQ(window.height, kHeight + 2 * kMargin);
+  for (int column = 0; column < kScreenColumns; ++column) {
+    for (int row = 0; row < kScreenRows; ++row) {
+      const int x = kMargin + column * kCellWidth + kCellWidth / 2;
+      const int y = kMargin + (row * kGlyphHeight + kGlyphHeight / 2) * kHeight / kFrameHeight;
+      ASSERT_EQ(window.At(x, y), kVgaColours[vga_.At(column, row).attribute >> 4]) << column << "," << row;
+    }
+  }
+  const uint32_t black = kVgaColours[0];
+  EXPECT_EQ(window.At(kMargin - 1, kMargin + kHeight / 2), black);
+  EXPECT_EQ(window.At(kMargin + kFrameWidth, kMargin + kHeight / 2), black);
+  EXPECT_EQ(window.At(kMargin + kFrameWidth / 2, kMargin - 1), black);
+  EXPECT_EQ(window.At(kMargin + kFrameWidth / 2, kMargin + kHeight), black);
+  EXPECT_NE(window.At(kMargin + kFrameWidth / 2, kMargin + kHeight - 1), black);
+}
+
+TEST_F(WindowBackendTest, ChangedGlyphShowsInEveryCellOnTheNextFrame) {
+  vga_.cells.fill({'A', 0x07});
+  Open();
+  const Picture before = ReadWindow();
+  for (int line = 0; line < kGlyphHeight; ++line) vga_.font['A' * kGlyphHeight + line] ^= 0xFF;
+  ++vga_.font_generation;  // what a load into the character generator does
+  backend_->Present(vga_);
+  const Picture after = ReadWindow();
+  EXPECT_EQ(Difference(after, *Render(vga_, true), 0), "");
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      ASSERT_NE(WindowDot(before, column, row, 0, 0), WindowDot(after, column, row, 0, 0)) << column << "," << row;
+    }
+  }
+}
+
+TEST_F(WindowBackendTest, TextAndCursorBlinkTogetherEverySixteenFramesOfSeventyHertz) {
+  vga_.At(10, 5) = {'X', 0x8F};
+  vga_.cursor_start = 13;
+  vga_.cursor_end = 14;
+  vga_.cursor_column = 20;
+  vga_.cursor_row = 5;
+  Open();
+  const auto on = Render(vga_, true);
+  const auto off = Render(vga_, false);
+  // Looked at every 15 ms for 1.2 s: only the two phases, each for about
+  // 229 ms, so the phase changes five times (fewer if the test is held up).
+  int changes = 0;
+  bool was_on = true;
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1200)) {
+    const Picture window = ReadWindow();
+    const bool is_on = Difference(window, *on, 0).empty();
+    ASSERT_TRUE(is_on || Difference(window, *off, 0).empty()) << "neither phase";
+    if (is_on != was_on) ++changes;
+    was_on = is_on;
+    backend_->Delay(vga_, 15);
+  }
+  EXPECT_GE(changes, 3);
+  EXPECT_LE(changes, 6);
+}
+
+TEST_F(WindowBackendTest, KeyEventsReachTheKeyboardBuffer) {
+  Open();
+  Push(KeyDown(SDL_SCANCODE_UP));
+  Push(KeyDown(SDL_SCANCODE_F));
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::string("ф").copy(text.text.text, sizeof text.text.text - 1);
+  Push(text);
+  Push(KeyDown(SDL_SCANCODE_BACKSPACE, KMOD_LCTRL));
+  EXPECT_EQ(NextKey(), Extended(72));
+  EXPECT_EQ(NextKey(), (KeyPress{0xE4, 0x21}));
+  EXPECT_EQ(NextKey(), (KeyPress{127, 0x0E}));
+  EXPECT_FALSE(KeyWaiting());
+}
+
+TEST_F(WindowBackendTest, ClosingTheWindowIsABreakFromTheKeyboard) {
+  Open();
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  close.window.windowID = SDL_GetWindowID(TheWindow());
+  Push(close);
+  backend_->WaitForKeys(vga_);
+  EXPECT_TRUE(BreakPending());
+  EXPECT_FALSE(KeyWaiting());
+}
+
+TEST_F(WindowBackendTest, CtrlCIsABreakFromTheKeyboardAfterTheKeysTypedBeforeIt) {
+  Open();
+  Push(KeyDown(SDL_SCANCODE_DOWN));
+  Push(KeyDown(SDL_SCANCODE_C, KMOD_LCTRL));
+  EXPECT_EQ(NextKey(), Extended(80));
+  EXPECT_FALSE(BreakPending());
+  backend_->WaitForKeys(vga_);
+  EXPECT_TRUE(BreakPending());
+  EXPECT_FALSE(KeyWaiting());
+}
+
+TEST_F(WindowBackendTest, AltEnterTogglesFullScreenAndGivesNoKey) {
+  Open();
+  const auto full = [] { return (SDL_GetWindowFlags(TheWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; };
+  ASSERT_FALSE(full());
+  Push(KeyDown(SDL_SCANCODE_RETURN, KMOD_LALT));
+  backend_->Delay(vga_, 5);
+  EXPECT_TRUE(full());
+  Push(KeyDown(SDL_SCANCODE_RETURN, KMOD_RALT));
+  backend_->Delay(vga_, 5);
+  EXPECT_FALSE(full());
+  EXPECT_FALSE(KeyWaiting());
+}
+
+TEST_F(WindowBackendTest, DelayWaitsRealTimeAndKeepsTheKeysTyped) {
+  Open();
+  Push(KeyDown(SDL_SCANCODE_ESCAPE));
+  const auto start = std::chrono::steady_clock::now();
+  backend_->Delay(vga_, 120);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(120));
+  EXPECT_LT(waited, std::chrono::milliseconds(600));
+  EXPECT_EQ(NextKey(), (KeyPress{27, 0x01}));
+}
+
+// The editor's character table screen run in this process with the window as
+// its display, on a new file in a scratch folder; each run ends with Ctrl+C
+// after the keys, so the window still shows the screen as it waited for the
+// break's key, and the adapter holds that screen too.
+class WindowEditorTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { UseOffscreenSdl(); }
+
+  void SetUp() override {
+    unsetenv("TULKA_ASPECT");
+    std::string pattern = ::testing::TempDir() + "window_editor_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    screens::FontImage = RomFont();
+    screens::CommentBlock = {};
+    screens::FontFile.name.Assign("W.FNT");
+    screens::FontFile.path = (dir_ / "w.fnt").string();
+  }
+
+  void TearDown() override {
+    fontfile::CloseFontFile(screens::FontFile);
+    std::filesystem::remove_all(dir_);
+  }
+
+  // The exit code of the run; the window's picture and the adapter are kept.
+  int Run(const std::vector<SDL_Event>& keys) {
+    testing_support::FreshMachine();
+    setenv("TULKA_DISPLAY", "window", 1);
+    StartDisplay();
+    RequireFullScreen();
+    for (const SDL_Event& key : keys) Push(key);
+    Push(KeyDown(SDL_SCANCODE_C, KMOD_LCTRL));
+    screens::SetSampleTextDefaults();
+    screens::PrepareCharacterTableScreen();
+    const int code = testing_support::ExitCodeOf([] { screens::CharacterTableScreen(); });
+    window_ = ReadWindow();
+    vga_ = TheVga();
+    EndDisplayQuietly();
+    return code;
+  }
+
+  // The window back-end writes the rows left on the screen to standard output
+  // at its end, as a run does; the test's log does not need them.
+  static void EndDisplayQuietly() {
+    fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    EndDisplay();
+    dup2(saved, STDOUT_FILENO);
+    close(null);
+    close(saved);
+  }
+
+  // Whether the window shows the adapter's screen in one of the two blink phases.
+  bool ShowsTheAdapter() const {
+    return Difference(window_, *Render(vga_, true), vga_.border).empty() ||
+           Difference(window_, *Render(vga_, false), vga_.border).empty();
+  }
+
+  std::filesystem::path dir_;
+  Picture window_;
+  Vga vga_;
+};
+
+constexpr int kBreak = 255;
+
+TEST_F(WindowEditorTest, FirstScreenHasThePixelsTheRendererGives) {
+  ASSERT_EQ(Run({}), kBreak);
+  EXPECT_TRUE(ShowsTheAdapter());
+  EXPECT_NE(window_.At(kBaseWidth / 2, kBaseHeight / 2), window_.At(0, 0)) << "an empty picture";
+}
+
+TEST_F(WindowEditorTest, GlyphKeptInTheGlyphEditorChangesEveryCellShowingIt) {
+  ASSERT_EQ(Run({}), kBreak);
+  const Picture first = window_;
+  const Vga first_vga = vga_;
+  // Enter opens the selected glyph, Tab inverts it, Enter keeps it.
+  ASSERT_EQ(Run({KeyDown(SDL_SCANCODE_RETURN), KeyDown(SDL_SCANCODE_TAB), KeyDown(SDL_SCANCODE_RETURN)}), kBreak);
+  EXPECT_TRUE(ShowsTheAdapter());
+  const uint8_t kept = screens::CurrentGlyph;
+  int cells = 0;
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const Cell cell = vga_.At(column, row);
+      const bool cursor_here = vga_.CursorVisible() && column == vga_.cursor_column && row == vga_.cursor_row;
+      if (cell.character != kept || !(first_vga.At(column, row) == cell) || cursor_here) continue;
+      ++cells;
+      bool changed = false;
+      for (int line = 0; line < kGlyphHeight && !changed; ++line)
+        for (int dot = 0; dot < kCellWidth && !changed; ++dot)
+          changed = WindowDot(first, column, row, dot, line) != WindowDot(window_, column, row, dot, line);
+      EXPECT_TRUE(changed) << "cell " << column << "," << row;
+    }
+  }
+  EXPECT_GE(cells, 2) << "glyph " << int{kept} << " shows in the table and beside the view";
+}
+
+}  // namespace
+}  // namespace platform
