@@ -10,6 +10,7 @@
 #include "platform/program.h"
 #include "screens/comment_editor.h"
 #include "screens/editor_state.h"
+#include "screens/file_stamp.h"
 #include "toolkit/menu.h"
 #include "toolkit/strings.h"
 #include "toolkit/toolkit_settings.h"
@@ -95,11 +96,6 @@ void DecideInstalledFont() {
   if (answer == 2 || answer == toolkit::kMenuEscape) fontfile::LoadDefaultFont();
 }
 
-void WriteNumberAfter(std::string_view before, int value) {
-  WriteText(before);
-  adapter::WriteNumber(value);
-}
-
 void ShowHeading() {
   ClearInWhiteOnBlue();
   const platform::DosDateTime stamp = screens::FontFile.file.DateTime();
@@ -107,13 +103,8 @@ void ShowHeading() {
   adapter::TextColor(14);
   WriteText("File : ");
   WriteText(toolkit::UpperCase(screens::FontFile.name.View()).View());
-  WriteNumberAfter(". Created : ", stamp.day);
-  WriteNumberAfter("/", stamp.month);
-  WriteNumberAfter("/", stamp.year);
-  WriteNumberAfter(" at ", stamp.hour);
-  WriteNumberAfter(":", stamp.minute);
-  WriteNumberAfter(":", stamp.second);
-  WriteText(".");
+  WriteText(". Created : ");
+  screens::WriteFileStamp(stamp);
   screens::ShowComment();
 }
 

@@ -16,6 +16,11 @@ EmergencyRestore emergency_restore = nullptr;
   if (emergency_restore != nullptr) emergency_restore();
   DiscardUncommittedFiles();
   std::signal(signal_number, SIG_DFL);
+  // The signal is blocked while its own handler runs; let the raise through.
+  sigset_t own;
+  sigemptyset(&own);
+  sigaddset(&own, signal_number);
+  sigprocmask(SIG_UNBLOCK, &own, nullptr);
   std::raise(signal_number);
   _Exit(128 + signal_number);
 }

@@ -8,6 +8,7 @@
 #include "fontfile/font_file.h"
 #include "platform/keyboard.h"
 #include "screens/editor_state.h"
+#include "screens/file_stamp.h"
 #include "screens/glyph_editor.h"
 #include "screens/info_box.h"
 #include "screens/sample_text.h"
@@ -111,18 +112,7 @@ void WriteFileLines() {
   const platform::DosDateTime stamp = FontFile.file.DateTime();
   GoToXY(3, 16);
   WriteText("Created : ");
-  WriteNumber(stamp.day);
-  WriteText("/");
-  WriteNumber(stamp.month);
-  WriteText("/");
-  WriteNumber(stamp.year);
-  WriteText(" at ");
-  WriteNumber(stamp.hour);
-  WriteText(":");
-  WriteNumber(stamp.minute);
-  WriteText(":");
-  WriteNumber(stamp.second);
-  WriteText(".");
+  WriteFileStamp(stamp);
 }
 
 void WholeScreen() { adapter::Window(1, 1, 80, 25); }
