@@ -33,7 +33,13 @@ std::unique_ptr<Vga> BusyScreen() {
 std::unique_ptr<DisplayBackend> OpenWindow(benchmark::State& state, const Vga& vga, int scale) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  // An X server under load now and then refuses a connection made right
+  // after the last one closed: a few tries.
   auto backend = MakeWindowBackend();
+  for (int attempt = 0; !backend && attempt < 5; ++attempt) {
+    SDL_Delay(100);
+    backend = MakeWindowBackend();
+  }
   if (!backend) {
     state.SkipWithError((std::string("no window: ") + SDL_GetError()).c_str());
     return nullptr;

@@ -3,6 +3,7 @@
 #include "adapter/mouse.h"
 #include "adapter/text_console.h"
 #include "editor/start_up.h"
+#include "platform/display_backend.h"
 #include "platform/program.h"
 #include "toolkit/exit_diagnostics.h"
 
@@ -17,4 +18,7 @@ void EditorMain() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return platform::RunProgram(argc, argv, EditorMain); }
+int main(int argc, char** argv) {
+  platform::InstallWindowBackend(platform::MakeWindowBackend);
+  return platform::RunProgram(argc, argv, EditorMain);
+}

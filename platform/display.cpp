@@ -23,6 +23,7 @@ namespace {
 
 DisplayKind requested = DisplayKind::kAuto;
 std::unique_ptr<DisplayBackend> backend;
+BackendFactory window_factory = nullptr;
 bool line_mode = true;
 int pending_row = -1;       // the row line mode is writing, -1 when none
 int pending_last_column = -1;
@@ -98,6 +99,8 @@ bool DisplayServerThere() {
   return !GetEnvironment("DISPLAY").empty() || !GetEnvironment("WAYLAND_DISPLAY").empty();
 }
 
+std::unique_ptr<DisplayBackend> MakeWindow() { return window_factory != nullptr ? window_factory() : nullptr; }
+
 std::unique_ptr<DisplayBackend> ChooseBackend() {
   switch (requested) {
     case DisplayKind::kHeadless:
@@ -105,14 +108,14 @@ std::unique_ptr<DisplayBackend> ChooseBackend() {
     case DisplayKind::kPlain:
       return MakePlainBackend();
     case DisplayKind::kWindow:
-      if (auto window = MakeWindowBackend()) return window;
+      if (auto window = MakeWindow()) return window;
       break;
     case DisplayKind::kTerminal:
       if (auto terminal = MakeTerminalBackend()) return terminal;
       break;
     case DisplayKind::kAuto:
       if (DisplayServerThere()) {
-        if (auto window = MakeWindowBackend()) return window;
+        if (auto window = MakeWindow()) return window;
       }
       if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
         if (auto terminal = MakeTerminalBackend()) return terminal;
@@ -130,6 +133,8 @@ void SleepReal(int milliseconds) {
 }  // namespace
 
 DisplayKind RequestedDisplay() { return requested; }
+
+void InstallWindowBackend(BackendFactory factory) { window_factory = factory; }
 
 bool InLineMode() { return line_mode; }
 

@@ -33,4 +33,11 @@ std::unique_ptr<DisplayBackend> MakePlainBackend();
 std::unique_ptr<DisplayBackend> MakeTerminalBackend();
 std::unique_ptr<DisplayBackend> MakeWindowBackend();
 
+// The window back-end and the speaker's sound live in a library of their own
+// (tulka_window) that only the editor links: SDL's libraries take longer to
+// load than a whole conversion takes. A program that wants a window installs
+// the factory at start; without it, runs fall back to the terminal or plain.
+using BackendFactory = std::unique_ptr<DisplayBackend> (*)();
+void InstallWindowBackend(BackendFactory factory);
+
 }  // namespace platform

@@ -79,33 +79,60 @@ int64_t NowMicroseconds() {
       .count();
 }
 
-// What the window shows, to tell when the adapter has changed.
-struct Shown {
-  bool valid = false;
-  std::array<Cell, kScreenColumns * kScreenRows> cells{};
-  uint32_t font_generation = 0;
-  uint8_t cursor_start = 0, cursor_end = 0, cursor_column = 0, cursor_row = 0, border = 0;
-  bool blink_on = false;
-  bool any_blinking = false;  // a cell has the blink bit
+// The text rows that must be drawn again, first to last; none when first > last.
+struct RowSpan {
+  int first = kScreenRows;
+  int last = -1;
+  void Add(int row) {
+    first = std::min(first, row);
+    last = std::max(last, row);
+  }
+  bool Empty() const { return first > last; }
+};
 
-  bool SameAdapter(const Vga& vga) const {
-    return valid && font_generation == vga.font_generation && cursor_start == vga.cursor_start &&
-           cursor_end == vga.cursor_end && cursor_column == vga.cursor_column && cursor_row == vga.cursor_row &&
-           border == vga.border && cells == vga.cells;
+bool RowBlinks(const Vga& vga, int row) {
+  const auto begin = vga.cells.begin() + row * kScreenColumns;
+  return std::any_of(begin, begin + kScreenColumns, [](const Cell& cell) { return (cell.attribute & 0x80) != 0; });
+}
+
+// What the window shows, to tell which rows changed: cells, glyphs, cursor
+// and blink phase. Only those rows are sent to the texture again.
+class Shown {
+ public:
+  RowSpan ChangedRows(const Vga& vga, bool blink_on) const {
+    RowSpan span;
+    if (!valid_ || font_generation_ != vga.font_generation) return {0, kScreenRows - 1};
+    const bool phase_changed = blink_on != blink_on_;
+    for (int row = 0; row < kScreenRows; ++row) {
+      const auto offset = row * kScreenColumns;
+      const bool same = std::equal(vga.cells.begin() + offset, vga.cells.begin() + offset + kScreenColumns,
+                                   cells_.begin() + offset);
+      if (!same || (phase_changed && RowBlinks(vga, row))) span.Add(row);
+    }
+    const bool cursor_moved = cursor_start_ != vga.cursor_start || cursor_end_ != vga.cursor_end ||
+                              cursor_column_ != vga.cursor_column || cursor_row_ != vga.cursor_row;
+    if (cursor_moved) span.Add(std::min<int>(cursor_row_, kScreenRows - 1));
+    if (cursor_moved || (phase_changed && vga.CursorVisible())) span.Add(std::min<int>(vga.cursor_row, kScreenRows - 1));
+    return span;
   }
 
-  void Remember(const Vga& vga, bool blink) {
-    valid = true;
-    cells = vga.cells;
-    font_generation = vga.font_generation;
-    cursor_start = vga.cursor_start;
-    cursor_end = vga.cursor_end;
-    cursor_column = vga.cursor_column;
-    cursor_row = vga.cursor_row;
-    border = vga.border;
-    blink_on = blink;
-    any_blinking = std::any_of(vga.cells.begin(), vga.cells.end(), [](const Cell& c) { return (c.attribute & 0x80) != 0; });
+  void Remember(const Vga& vga, bool blink_on) {
+    valid_ = true;
+    cells_ = vga.cells;
+    font_generation_ = vga.font_generation;
+    cursor_start_ = vga.cursor_start;
+    cursor_end_ = vga.cursor_end;
+    cursor_column_ = vga.cursor_column;
+    cursor_row_ = vga.cursor_row;
+    blink_on_ = blink_on;
   }
+
+ private:
+  bool valid_ = false;
+  std::array<Cell, kScreenColumns * kScreenRows> cells_{};
+  uint32_t font_generation_ = 0;
+  uint8_t cursor_start_ = 0, cursor_end_ = 0, cursor_column_ = 0, cursor_row_ = 0;
+  bool blink_on_ = false;
 };
 
 class WindowBackend final : public DisplayBackend {
@@ -140,11 +167,17 @@ class WindowBackend final : public DisplayBackend {
 
   void Present(const Vga& vga) override {
     const bool blink_on = BlinkOn(NowMicroseconds());
-    const bool blink_shows = shown_.any_blinking || vga.CursorVisible();
-    if (!shown_.SameAdapter(vga) || (blink_on != shown_.blink_on && blink_shows)) {
+    const RowSpan rows = shown_.ChangedRows(vga, blink_on);
+    if (!rows.Empty()) {
       RenderScreen(vga, frame_->data(), blink_on, blink_on);
-      SDL_UpdateTexture(frame_texture_, nullptr, frame_->data(), kFrameWidth * static_cast<int>(sizeof(uint32_t)));
-      shown_.Remember(vga, blink_on);
+      const SDL_Rect band{0, rows.first * kGlyphHeight, kFrameWidth, (rows.last - rows.first + 1) * kGlyphHeight};
+      const uint32_t* first_pixel = frame_->data() + static_cast<size_t>(band.y) * kFrameWidth;
+      SDL_UpdateTexture(frame_texture_, &band, first_pixel, kFrameWidth * static_cast<int>(sizeof(uint32_t)));
+      stale_ = true;
+    }
+    shown_.Remember(vga, blink_on);
+    if (border_ != vga.border) {
+      border_ = vga.border;
       stale_ = true;
     }
     if (stale_) Draw();
@@ -317,7 +350,7 @@ class WindowBackend final : public DisplayBackend {
     int width = 0;
     int height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
-    const uint32_t border = VgaPaletteColour(shown_.border);
+    const uint32_t border = VgaPaletteColour(border_);
     SDL_SetRenderDrawColor(renderer_, (border >> 16) & 0xFF, (border >> 8) & 0xFF, border & 0xFF, 0xFF);
     SDL_RenderClear(renderer_);
     const SDL_Rect picture = PictureRect(width, height, aspect_);
@@ -362,6 +395,7 @@ class WindowBackend final : public DisplayBackend {
   int sharp_height_ = 0;
   std::unique_ptr<Frame> frame_ = std::make_unique<Frame>();
   Shown shown_;
+  uint8_t border_ = 0;
   bool stale_ = true;  // the window needs drawing again
   int64_t blink_epoch_ = 0;
   SdlKeyTranslator keys_;

@@ -128,8 +128,12 @@ std::string Repeat(const std::string& piece, int count) {
 
 // The attribute of count cells from (column, row) is the same throughout.
 void ExpectAttribute(const RunResult& run, int column, int row, int count, int attribute, const char* what) {
-  for (int i = column; i < column + count; ++i)
-    EXPECT_EQ(run.Attribute(i, row), attribute) << what << " at " << i << "," << row;
+  for (int i = column; i < column + count; ++i) {
+    if (run.Attribute(i, row) == attribute) continue;
+    ADD_FAILURE() << what << " at " << i << "," << row << ": attribute " << std::hex << run.Attribute(i, row)
+                  << " instead of " << attribute;
+    return;
+  }
 }
 
 // The run ended normally on the farewell: row 1 in light grey with the
@@ -268,7 +272,7 @@ struct UpdateCase {
   std::string third_answer;
   bool edited_in_file;     // glyph 65 in the file is the top left pixel
   std::string installed_a;  // glyph 65 installed at the end; empty: the file's own
-  int saves;
+  int saves;  // on the table screen
 };
 
 // The file starts in short form; the table screen writes it in full on entry,
@@ -282,7 +286,7 @@ TEST_F(ClosingDialogueTest, OnlyTheFirstAnswerToTheLastQuestionWritesTheFile) {
       {"F1", "", "<F1>", false, "", 0},
       {"kept glyph, not saved", kEditLetterA, kSecondItem, false, kTopLeftPixel, 0},
       {"saved with *, then changed again", kEditLetterA + "*<Enter><Del><Enter>", "<Esc>", true, cleared, 1},
-      {"first item saves", kEditLetterA, kFirstItem, true, kTopLeftPixel, 1},
+      {"first item saves", kEditLetterA, kFirstItem, true, kTopLeftPixel, 0},
   };
   const std::string file_a = GlyphOf(glyphs_, kLetterA);
   for (const UpdateCase& c : cases) {
@@ -293,14 +297,14 @@ TEST_F(ClosingDialogueTest, OnlyTheFirstAnswerToTheLastQuestionWritesTheFile) {
         {"FONT.FNT"}, c.table_keys + kLeaveTable + kFirstItem + kFirstItem + kTypeX + c.third_answer));
     ExpectFarewell(run);
     const std::string file = box.Read("FONT.FNT");
-    ASSERT_EQ(file.size(), static_cast<size_t>(fontfile::kFullFormBytes));
-    EXPECT_EQ(GlyphOf(FileGlyphs(file), kLetterA), c.edited_in_file ? kTopLeftPixel : file_a);
-    EXPECT_TRUE(WithGlyph(FileGlyphs(file), kLetterA, file_a) == glyphs_) << "other glyphs in the file";
+    const std::string file_glyph_a = c.edited_in_file ? kTopLeftPixel : file_a;
+    EXPECT_EQ(GlyphOf(FileGlyphs(file), kLetterA), file_glyph_a);
+    const std::string expected_glyphs = WithGlyph(glyphs_, kLetterA, file_glyph_a);
     const bool final_save = c.third_answer == kFirstItem;
     if (final_save) {
-      ExpectSavedFile(file, FileGlyphs(file), {"X"});
+      ExpectSavedFile(file, expected_glyphs, {"X"});
     } else {
-      EXPECT_EQ(file.substr(kCommentStart), std::string(fontfile::kCommentBytes, '\0')) << "comment in the file";
+      EXPECT_TRUE(file == FullFormFile(expected_glyphs, std::string(fontfile::kCommentBytes, '\0'))) << "the file";
     }
     const std::string installed = c.installed_a.empty() ? file_a : c.installed_a;
     EXPECT_TRUE(run.DumpFile("font.bin") == WithGlyph(glyphs_, kLetterA, installed)) << "installed font";
@@ -334,23 +338,41 @@ struct QuestionScreen {
   int x1, y1, x2, y2;
   std::string first_item, second_item;
   int window_back, frame_fore;
-  bool heading;  // the heading and the comment stand above the question
-  bool comment;
+  bool comment;  // shown on rows 3 to 12
 };
 
 std::ostream& operator<<(std::ostream& out, const QuestionScreen& c) { return out << c.what; }
 
 const QuestionScreen kQuestionScreens[] = {
     {"question 1", kLeaveTable, 7, "       Would You like to set font you've edited ???", 25, 20, 55, 23,
-     "Yes, set this font", "No, load the default font", 6, 3, false, false},
+     "Yes, set this font", "No, load the default font", 6, 3, false},
     {"question 2", kLeaveTable + kFirstItem, 17, "           Would You like to add / edit comment???", 20, 20,
-     60, 23, "Yes, edit the comment", "No, do not edit the comment", 6, 3, true, true},
+     60, 23, "Yes, edit the comment", "No, do not edit the comment", 6, 3, true},
     {"question 3", kLeaveTable + kFirstItem + kSecondItem, 17,
      "           Would You like to update the font file???", 19, 20, 61, 23, "Yes, save the font and the comment",
-     "No, do not save the font and the comment", 4, 14, false, true},
+     "No, do not save the font and the comment", 4, 14, true},
 };
 
 class QuestionScreenTest : public ClosingDialogueTest, public ::testing::WithParamInterface<QuestionScreen> {};
+
+// The screen of a run that stopped in a menu. The report of that end, written
+// below the menu's bottom edge on row 23, scrolls the screen up one row; the
+// rows here are those before the scroll.
+class MenuScreen {
+ public:
+  explicit MenuScreen(const RunResult& run) : run_(run) {
+    EXPECT_EQ(run.exit_code, kScriptUsedUp) << run.out;
+    EXPECT_EQ(run.ScreenRow(23).rfind("Runtime error 255", 0), 0u) << run.ScreenRow(23);
+  }
+  std::string Text(int column, int row, int count) const { return editor::Text(run_, column, row - 1, count); }
+  std::string Row(int row) const { return run_.ScreenRow(row - 2); }
+  void ExpectAttribute(int column, int row, int count, int attribute, const char* what) const {
+    editor::ExpectAttribute(run_, column, row - 1, count, attribute, what);
+  }
+
+ private:
+  const RunResult& run_;
+};
 
 // Each question in white on blue at column 10, its menu framed in double
 // lines with the first item highlighted, on a screen cleared to white on blue.
@@ -359,38 +381,36 @@ TEST_P(QuestionScreenTest, QuestionAndMenuStandInTheirPlacesAndColours) {
   Sandbox box;
   box.Write("FONT.FNT", FullFormFile(glyphs_, CommentBytes(kComment)));
   const RunResult run = box.Tulka(Options({"FONT.FNT"}, q.keys));
-  ASSERT_EQ(run.exit_code, kScriptUsedUp) << run.out;
+  const MenuScreen screen(run);
 
   const int length = static_cast<int>(q.text.size());
-  EXPECT_EQ(Text(run, 10, q.row, length), q.text);
-  ExpectAttribute(run, 10, q.row, length, 0x1F, "question");
-  EXPECT_EQ(Text(run, 1, q.row, 9), std::string(9, ' '));
+  EXPECT_EQ(screen.Text(10, q.row, length), q.text);
+  screen.ExpectAttribute(10, q.row, length, 0x1F, "question");
+  EXPECT_EQ(screen.Text(1, q.row, 9), std::string(9, ' '));
 
   const int inside = q.x2 - q.x1 - 1;
   const int frame = q.frame_fore | q.window_back << 4;
-  EXPECT_EQ(Text(run, q.x1, q.y1, inside + 2), "\u2554" + Repeat("\u2550", inside) + "\u2557");
-  EXPECT_EQ(Text(run, q.x1, q.y2, inside + 2), "\u255A" + Repeat("\u2550", inside) + "\u255D");
-  ExpectAttribute(run, q.x1, q.y1, inside + 2, frame, "top edge");
-  ExpectAttribute(run, q.x1, q.y2, inside + 2, frame, "bottom edge");
+  EXPECT_EQ(screen.Text(q.x1, q.y1, inside + 2), "\u2554" + Repeat("\u2550", inside) + "\u2557");
+  EXPECT_EQ(screen.Text(q.x1, q.y2, inside + 2), "\u255A" + Repeat("\u2550", inside) + "\u255D");
+  screen.ExpectAttribute(q.x1, q.y1, inside + 2, frame, "top edge");
+  screen.ExpectAttribute(q.x1, q.y2, inside + 2, frame, "bottom edge");
   const std::string items[] = {q.first_item, q.second_item};
   for (int i = 0; i < 2; ++i) {
     const int row = q.y1 + 1 + i;
     std::string item = items[i];
     item.resize(static_cast<size_t>(inside), ' ');
-    EXPECT_EQ(Text(run, q.x1, row, inside + 2), "\u2551" + item + "\u2551");
-    ExpectAttribute(run, q.x1, row, 1, frame, "left side");
-    ExpectAttribute(run, q.x2, row, 1, frame, "right side");
-    ExpectAttribute(run, q.x1 + 1, row, inside, i == 0 ? 0x1A : (15 | q.window_back << 4), "item");
+    EXPECT_EQ(screen.Text(q.x1, row, inside + 2), "\u2551" + item + "\u2551");
+    screen.ExpectAttribute(q.x1, row, 1, frame, "left side");
+    screen.ExpectAttribute(q.x2, row, 1, frame, "right side");
+    screen.ExpectAttribute(q.x1 + 1, row, inside, i == 0 ? 0x1A : (15 | q.window_back << 4), "item");
   }
-  EXPECT_EQ(Text(run, 1, q.y1, q.x1 - 1), std::string(static_cast<size_t>(q.x1 - 1), ' '));
+  EXPECT_EQ(screen.Text(1, q.y1, q.x1 - 1), std::string(static_cast<size_t>(q.x1 - 1), ' '));
   EXPECT_EQ(run.DumpFile("cursor.txt").rfind("hidden", 0), 0u) << run.DumpFile("cursor.txt");
 
-  if (!q.heading) {
-    EXPECT_EQ(run.ScreenRow(0), std::string(80, ' '));
-    ExpectAttribute(run, 1, 1, 80, 0x1F, "cleared row 1");
-  }
+  EXPECT_EQ(screen.Row(2), std::string(80, ' '));
+  screen.ExpectAttribute(1, 2, 80, 0x1F, "cleared row 2");
   const std::string shown = q.comment ? " >> :" + SavedLine(kComment[0]).substr(1) + ": << " : std::string(80, ' ');
-  EXPECT_EQ(run.ScreenRow(2), shown);
+  EXPECT_EQ(screen.Row(3), shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Questions, QuestionScreenTest, ::testing::ValuesIn(kQuestionScreens));
@@ -428,6 +448,7 @@ TEST_F(ClosingDialogueTest, HeadingShowsTheNameAndTheStampOfTheLastWrite) {
   const HeadingCase cases[] = {
       {"new file typed in lower case", "new.fnt", false, "NEW.FNT"},
       {"existing file in a folder", "fonts/Old.Fnt", true, "FONTS/OLD.FNT"},
+      {"Cyrillic name", "шрифт.fnt", false, "ШРИФТ.FNT"},
   };
   const std::regex heading(
       R"(  File : (.*)\. Created : ([1-9]\d?)/([1-9]\d?)/(\d{4}) at (0|[1-9]\d?):(0|[1-9]\d?):(0|[1-9]\d?)\. *)");
@@ -439,7 +460,9 @@ TEST_F(ClosingDialogueTest, HeadingShowsTheNameAndTheStampOfTheLastWrite) {
       fs::last_write_time(box.Path(c.typed), fs::file_time_type::clock::now() - std::chrono::hours(49));
     }
     const Zone zone = EarlyMorningZone();
-    RunOptions options = Options({c.typed}, kLeaveTable + kFirstItem);
+    // The run stops in the comment editor, whose cursor stands high enough
+    // for the report of that end to leave row 1 in place.
+    RunOptions options = Options({c.typed}, kLeaveTable + kFirstItem + kFirstItem);
     options.env["TZ"] = zone.tz;
     const RunResult run = box.Tulka(options);
     ASSERT_EQ(run.exit_code, kScriptUsedUp) << run.out;
@@ -448,7 +471,10 @@ TEST_F(ClosingDialogueTest, HeadingShowsTheNameAndTheStampOfTheLastWrite) {
     std::smatch part;
     ASSERT_TRUE(std::regex_match(row, part, heading)) << row;
     EXPECT_EQ(part[1].str(), c.shown);
-    ExpectAttribute(run, 3, 1, static_cast<int>(row.find_last_not_of(' ')) - 1, 0x1E, "heading");
+    const std::vector<std::string> cells = Cells(row);
+    int end = static_cast<int>(cells.size());
+    while (end > 0 && cells[static_cast<size_t>(end - 1)] == " ") --end;
+    ExpectAttribute(run, 3, 1, end - 2, 0x1E, "heading");
 
     struct stat info {};
     ASSERT_EQ(stat(box.Path(c.typed).c_str(), &info), 0);

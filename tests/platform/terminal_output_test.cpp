@@ -11,77 +11,12 @@
 #include "platform/ansi_colours.h"
 #include "platform/cp866.h"
 #include "platform/renderer.h"
+#include "tests/support/vterm_emulator.h"
 
 namespace platform {
 namespace {
 
-// A terminal emulator (libvterm) reading what the renderer writes.
-class Emulator {
- public:
-  Emulator(int columns, int rows) : vt_(vterm_new(rows, columns)) {
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    static const VTermScreenCallbacks callbacks = {
-        nullptr, nullptr, nullptr, &Emulator::OnProperty, &Emulator::OnBell, nullptr, nullptr, nullptr};
-    vterm_screen_set_callbacks(screen_, &callbacks, this);
-    vterm_screen_enable_altscreen(screen_, 1);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~Emulator() { vterm_free(vt_); }
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
-
-  void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
-  void Resize(int columns, int rows) { vterm_set_size(vt_, rows, columns); }
-
-  VTermScreenCell At(int column, int row) const {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
-    return cell;
-  }
-  char32_t Glyph(int column, int row) const {
-    const uint32_t first = At(column, row).chars[0];
-    return first == 0 ? U' ' : first;
-  }
-  std::string Text(int column, int row, int width) const {
-    std::string text;
-    for (int at = column; at < column + width; ++at) AppendUtf8(text, Glyph(at, row));
-    return text;
-  }
-  VTermPos Cursor() const {
-    VTermPos position{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &position);
-    return position;
-  }
-
-  bool cursor_visible = true;
-  bool cursor_blink = false;
-  int cursor_shape = VTERM_PROP_CURSORSHAPE_BLOCK;
-  bool alternate_screen = false;
-  bool title_set = false;
-  int bells = 0;
-
- private:
-  static int OnProperty(VTermProp property, VTermValue* value, void* user) {
-    auto* self = static_cast<Emulator*>(user);
-    switch (property) {
-      case VTERM_PROP_CURSORVISIBLE: self->cursor_visible = value->boolean != 0; break;
-      case VTERM_PROP_CURSORBLINK: self->cursor_blink = value->boolean != 0; break;
-      case VTERM_PROP_CURSORSHAPE: self->cursor_shape = value->number; break;
-      case VTERM_PROP_ALTSCREEN: self->alternate_screen = value->boolean != 0; break;
-      case VTERM_PROP_TITLE: case VTERM_PROP_ICONNAME: self->title_set = true; break;
-      default: break;
-    }
-    return 1;
-  }
-  static int OnBell(void* user) {
-    ++static_cast<Emulator*>(user)->bells;
-    return 1;
-  }
-
-  VTerm* vt_;
-  VTermScreen* screen_;
-};
+using testing_support::Emulator;
 
 // The colour a cell of the attribute must show in the emulator: the
 // terminal's default pair for light grey on black, else the ANSI colours

@@ -284,6 +284,32 @@ TEST_F(WindowBackendTest, ChangedGlyphShowsInEveryCellOnTheNextFrame) {
   }
 }
 
+TEST_F(WindowBackendTest, EachChangeShowsOnTheNextFrameAndLeavesNoTrace) {
+  vga_.cursor_start = 0;
+  vga_.cursor_end = 15;
+  vga_.cursor_column = 3;
+  vga_.cursor_row = 2;
+  vga_.At(3, 2) = {' ', 0x1F};  // the cursor takes the text colour
+  vga_.At(3, 20) = {' ', 0x1E};
+  Open();
+  const auto step = [this](const char* what) {
+    backend_->Present(vga_);
+    const Picture window = ReadWindow();
+    const bool shown = Difference(window, *Render(vga_, true), vga_.border).empty() ||
+                       Difference(window, *Render(vga_, false), vga_.border).empty();
+    EXPECT_TRUE(shown) << what;
+  };
+  vga_.cursor_row = 20;
+  step("cursor moved down");
+  vga_.At(79, 24) = {'Z', 0x4F};
+  vga_.At(0, 0) = {'Y', 0x2E};
+  step("cells in the first and last rows");
+  vga_.border = 9;
+  step("border");
+  vga_.cursor_start = 0x20;
+  step("cursor hidden");
+}
+
 TEST_F(WindowBackendTest, TextAndCursorBlinkTogetherEverySixteenFramesOfSeventyHertz) {
   vga_.At(10, 5) = {'X', 0x8F};
   vga_.cursor_start = 13;
