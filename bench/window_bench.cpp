@@ -50,9 +50,9 @@ std::unique_ptr<DisplayBackend> OpenWindow(benchmark::State& state, const Vga& v
   return backend;
 }
 
-// One cell changes, so each Present renders the whole frame, uploads it and
-// shows it at the window's scale.
-void BM_WindowFrame(benchmark::State& state) {
+// A frame after a key: one cell changed, so one text row is drawn and sent to
+// the texture, and the window shown at its scale (the first argument).
+void BM_WindowFrameOneCell(benchmark::State& state) {
   auto vga = BusyScreen();
   auto backend = OpenWindow(state, *vga, static_cast<int>(state.range(0)));
   if (!backend) return;
@@ -63,7 +63,21 @@ void BM_WindowFrame(benchmark::State& state) {
   backend->End(*vga);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_WindowFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowFrameOneCell)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+// A frame after a font load: all 25 rows drawn and sent.
+void BM_WindowFrameFontLoad(benchmark::State& state) {
+  auto vga = BusyScreen();
+  auto backend = OpenWindow(state, *vga, static_cast<int>(state.range(0)));
+  if (!backend) return;
+  for (auto _ : state) {
+    ++vga->font_generation;
+    backend->Present(*vga);
+  }
+  backend->End(*vga);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WindowFrameFontLoad)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 // What each wake of a waiting window costs when neither the adapter nor the
 // blink phase has changed: the look that finds nothing to draw.
@@ -75,7 +89,7 @@ void BM_WindowUnchanged(benchmark::State& state) {
   for (auto _ : state) backend->Present(*vga);
   backend->End(*vga);
 }
-BENCHMARK(BM_WindowUnchanged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowUnchanged)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace platform

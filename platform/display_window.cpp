@@ -44,21 +44,22 @@ Aspect AspectFromEnvironment() { return GetEnvironment("TULKA_ASPECT") == "4:3" 
 // width of 720.
 int PictureHeight(Aspect aspect) { return aspect == Aspect::kFourThree ? kFrameWidth * 3 / 4 : kFrameHeight; }
 
-// The smallest window: the picture at its own size in its margin.
-int MinimumWidth() { return kFrameWidth + 2 * kBorderDots; }
-int MinimumHeight(Aspect aspect) { return PictureHeight(aspect) + 2 * kBorderDots; }
+// A new window: the picture at a whole-number scale in a margin of the
+// border colour, at least at its own size.
+int WindowWidth(int scale) { return (kFrameWidth + 2 * kBorderDots) * scale; }
+int WindowHeight(int scale, Aspect aspect) { return (PictureHeight(aspect) + 2 * kBorderDots) * scale; }
 
 // Where the picture goes on a drawable of this size: the largest whole-number
-// scale that leaves the margin, centred; a drawable smaller than that gets
-// the picture shrunk to fit.
+// scale that fits, centred, the rest of the drawable in the border colour (a
+// full screen may leave little of it). A drawable smaller than the picture
+// gets it shrunk to fit.
 SDL_Rect PictureRect(int width, int height, Aspect aspect) {
   const int picture_height = PictureHeight(aspect);
-  const int scale = std::min(width / MinimumWidth(), height / MinimumHeight(aspect));
+  const int scale = std::min(width / kFrameWidth, height / picture_height);
   int w = kFrameWidth * scale;
   int h = picture_height * scale;
   if (scale == 0) {
-    const double fit = std::min(static_cast<double>(width) / MinimumWidth(),
-                                static_cast<double>(height) / MinimumHeight(aspect));
+    const double fit = std::min(static_cast<double>(width) / kFrameWidth, static_cast<double>(height) / picture_height);
     w = std::max(1, static_cast<int>(kFrameWidth * fit));
     h = std::max(1, static_cast<int>(picture_height * fit));
   }
@@ -226,10 +227,10 @@ class WindowBackend final : public DisplayBackend {
   bool CreateWindow() {
     const int scale = StartScale();
     window_ = SDL_CreateWindow(WindowTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               MinimumWidth() * scale, MinimumHeight(aspect_) * scale,
+                               WindowWidth(scale), WindowHeight(scale, aspect_),
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) return false;
-    SDL_SetWindowMinimumSize(window_, MinimumWidth(), MinimumHeight(aspect_));
+    SDL_SetWindowMinimumSize(window_, WindowWidth(1), WindowHeight(1, aspect_));
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr) return false;
     frame_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -243,7 +244,7 @@ class WindowBackend final : public DisplayBackend {
   int StartScale() const {
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-    const int scale = std::min(usable.w * 9 / 10 / MinimumWidth(), usable.h * 9 / 10 / MinimumHeight(aspect_));
+    const int scale = std::min(usable.w * 9 / 10 / WindowWidth(1), usable.h * 9 / 10 / WindowHeight(1, aspect_));
     return std::max(1, scale);
   }
 

@@ -48,9 +48,7 @@ const std::string kTopLeftPixel = "\x80" + std::string(15, '\0');
 
 const std::vector<std::string> kComment = {"Antique letters", "", std::string(70, '='), "drawn by hand"};
 
-std::string GlyphOf(const std::string& glyphs, int code) {
-  return glyphs.substr(static_cast<size_t>(code) * 16, 16);
-}
+std::string GlyphOf(const std::string& glyphs, int code) { return glyphs.substr(static_cast<size_t>(code) * 16, 16); }
 
 std::string WithGlyph(std::string glyphs, int code, const std::string& glyph) {
   glyphs.replace(static_cast<size_t>(code) * 16, 16, glyph);
@@ -174,7 +172,7 @@ class ClosingDialogueTest : public ::testing::Test {
   void SetUp() override {
     glyphs_ = testing_support::PsfGlyphs("alt-antiq-8x16.psf");
     default_glyphs_ = testing_support::DefaultFontGlyphs();
-    ASSERT_NE(glyphs_, default_glyphs_);
+    ASSERT_TRUE(glyphs_ != default_glyphs_);
   }
 
   std::string glyphs_, default_glyphs_;
@@ -270,9 +268,9 @@ struct UpdateCase {
   const char* what;
   std::string table_keys;  // before leaving the table
   std::string third_answer;
-  bool edited_in_file;     // glyph 65 in the file is the top left pixel
+  bool edited_in_file;      // glyph 65 in the file is the top left pixel
   std::string installed_a;  // glyph 65 installed at the end; empty: the file's own
-  int saves;  // on the table screen
+  int saves;                // on the table screen
 };
 
 // The file starts in short form; the table screen writes it in full on entry,
@@ -293,8 +291,8 @@ TEST_F(ClosingDialogueTest, OnlyTheFirstAnswerToTheLastQuestionWritesTheFile) {
     SCOPED_TRACE(c.what);
     Sandbox box;
     box.Write("FONT.FNT", testing_support::ShortFormFile(glyphs_));
-    const RunResult run = box.Tulka(Options(
-        {"FONT.FNT"}, c.table_keys + kLeaveTable + kFirstItem + kFirstItem + kTypeX + c.third_answer));
+    const RunResult run = box.Tulka(
+        Options({"FONT.FNT"}, c.table_keys + kLeaveTable + kFirstItem + kFirstItem + kTypeX + c.third_answer));
     ExpectFarewell(run);
     const std::string file = box.Read("FONT.FNT");
     const std::string file_glyph_a = c.edited_in_file ? kTopLeftPixel : file_a;
@@ -317,10 +315,9 @@ TEST_F(ClosingDialogueTest, OnlyTheFirstAnswerToTheLastQuestionWritesTheFile) {
 // whole file saved.
 TEST_F(ClosingDialogueTest, NewUserMakesAFontAndSavesItWithAComment) {
   Sandbox box;
-  const std::string comment = "My first font, made in Saint-Lunel";
-  const RunResult run =
-      box.Tulka(Options({"first.fnt"}, kEditLetterA + "*" + kLeaveTable + kFirstItem + kFirstItem + comment +
-                                           "<Esc>" + kFirstItem));
+  const std::string comment = "My first font: an A of one pixel";
+  const RunResult run = box.Tulka(Options(
+      {"first.fnt"}, kEditLetterA + "*" + kLeaveTable + kFirstItem + kFirstItem + comment + "<Esc>" + kFirstItem));
   ExpectFarewell(run);
   const std::string file = box.Read("first.fnt");
   const std::string expected_glyphs = WithGlyph(default_glyphs_, kLetterA, kTopLeftPixel);
@@ -346,11 +343,10 @@ std::ostream& operator<<(std::ostream& out, const QuestionScreen& c) { return ou
 const QuestionScreen kQuestionScreens[] = {
     {"question 1", kLeaveTable, 7, "       Would You like to set font you've edited ???", 25, 20, 55, 23,
      "Yes, set this font", "No, load the default font", 6, 3, false},
-    {"question 2", kLeaveTable + kFirstItem, 17, "           Would You like to add / edit comment???", 20, 20,
-     60, 23, "Yes, edit the comment", "No, do not edit the comment", 6, 3, true},
-    {"question 3", kLeaveTable + kFirstItem + kSecondItem, 17,
-     "           Would You like to update the font file???", 19, 20, 61, 23, "Yes, save the font and the comment",
-     "No, do not save the font and the comment", 4, 14, true},
+    {"question 2", kLeaveTable + kFirstItem, 17, "           Would You like to add / edit comment???", 20, 20, 60, 23,
+     "Yes, edit the comment", "No, do not edit the comment", 6, 3, true},
+    {"question 3", kLeaveTable + kFirstItem + kSecondItem, 17, "           Would You like to update the font file???",
+     19, 20, 61, 23, "Yes, save the font and the comment", "No, do not save the font and the comment", 4, 14, true},
 };
 
 class QuestionScreenTest : public ClosingDialogueTest, public ::testing::WithParamInterface<QuestionScreen> {};
@@ -499,12 +495,10 @@ TEST_F(ClosingDialogueTest, MissingDefaultFontAtTheEndIsFileNotFound) {
   box.Write("FONT.FNT", testing_support::ShortFormFile(glyphs_));
   const RunResult run = box.Run(box.Path("bin/myedit"), Options({"FONT.FNT", "/D"}, kEditLetterA + kLeaveTable));
   EXPECT_EQ(run.exit_code, 2);
-  EXPECT_NE(run.out.find("Runtime error 2: cannot open " + box.Path("bin/myedit.dat").string()),
-            std::string::npos)
+  EXPECT_NE(run.out.find("Runtime error 2: cannot open " + box.Path("bin/myedit.dat").string()), std::string::npos)
       << run.out;
   EXPECT_EQ(run.out.find(kFarewell), std::string::npos) << run.out;
-  EXPECT_TRUE(box.Read("FONT.FNT") == FullFormFile(glyphs_, std::string(fontfile::kCommentBytes, '\0')))
-      << "the file";
+  EXPECT_TRUE(box.Read("FONT.FNT") == FullFormFile(glyphs_, std::string(fontfile::kCommentBytes, '\0'))) << "the file";
   EXPECT_TRUE(run.DumpFile("font.bin") == WithGlyph(glyphs_, kLetterA, kTopLeftPixel)) << "installed font";
 }
 

@@ -79,13 +79,12 @@ uint32_t FramePixel(const Frame& frame, int x, int y) {
   return frame[static_cast<size_t>(y) * kFrameWidth + static_cast<size_t>(x)];
 }
 
-// Where the picture lies at a whole-number scale: the largest that leaves the
-// margin, centred.
+// Where the picture lies: the largest whole-number scale that fits, centred.
 struct Placement {
   int scale, left, top;
 };
 Placement PlacementIn(const Picture& window) {
-  const int scale = std::min(window.width / kBaseWidth, window.height / kBaseHeight);
+  const int scale = std::min(window.width / kFrameWidth, window.height / kFrameHeight);
   return {scale, (window.width - kFrameWidth * scale) / 2, (window.height - kFrameHeight * scale) / 2};
 }
 
@@ -242,7 +241,8 @@ TEST_P(WindowScaleTest, PictureTakesTheLargestWholeScaleCentred) {
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowScaleTest,
                          ::testing::Values(Size{736, 416, 1, 8, 8}, Size{1472, 832, 2, 16, 16},
                                            Size{1000, 600, 1, 140, 100}, Size{1600, 900, 2, 80, 50},
-                                           Size{3000, 900, 2, 780, 50}, Size{2300, 1300, 3, 70, 50}));
+                                           Size{3000, 900, 2, 780, 50}, Size{2300, 1300, 3, 70, 50},
+                                           Size{1440, 900, 2, 0, 50}));
 
 TEST_F(WindowBackendTest, FourThreeAspectStretchesThePictureToAFourThreeShape) {
   setenv("TULKA_ASPECT", "4:3", 1);
