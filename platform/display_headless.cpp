@@ -23,22 +23,29 @@ class HeadlessBackend final : public DisplayBackend {
   void Begin(const Vga&) override {}
   void Present(const Vga&) override {}
 
-  void WaitForKeys(const Vga&) override {
-    if (next_ >= script_.keys.size()) RunError(255, "break from the keyboard: the key script is used up");
+  void WaitForKeys(const Vga& vga) override {
+    if (next_ >= script_.keys.size()) {
+      // The screen as it stood while the program waited for the next key,
+      // before the break's report is written over it.
+      if (const std::string folder = GetEnvironment("TULKA_SNAPSHOT"); !folder.empty()) WriteDump(folder, vga);
+      RunError(255, "break from the keyboard: the key script is used up");
+    }
     PushKey(script_.keys[next_++]);
   }
 
   void Delay(const Vga&, int milliseconds) override { AdvanceVirtualClock(milliseconds); }
 
   void End(const Vga& vga) override {
-    const std::string folder = GetEnvironment("TULKA_DUMP");
-    if (!folder.empty() && !WriteHeadlessDump(folder, vga)) {
-      const std::string message = "TULKA_DUMP: cannot write the dump into " + folder + "\n";
-      [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, message.data(), message.size());
-    }
+    if (const std::string folder = GetEnvironment("TULKA_DUMP"); !folder.empty()) WriteDump(folder, vga);
   }
 
  private:
+  static void WriteDump(const std::string& folder, const Vga& vga) {
+    if (WriteHeadlessDump(folder, vga)) return;
+    const std::string message = "cannot write the headless dump into " + folder + "\n";
+    [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, message.data(), message.size());
+  }
+
   KeyScript script_;
   size_t next_ = 0;
 };

@@ -408,6 +408,7 @@ class WindowEditorTest : public ::testing::Test {
 
   void SetUp() override {
     unsetenv("TULKA_ASPECT");
+    InstallWindowBackend(MakeWindowBackend);  // as the editor's main does
     std::string pattern = ::testing::TempDir() + "window_editor_test.XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
@@ -418,6 +419,7 @@ class WindowEditorTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    InstallWindowBackend(nullptr);
     fontfile::CloseFontFile(screens::FontFile);
     std::filesystem::remove_all(dir_);
   }
