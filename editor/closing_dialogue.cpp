@@ -74,13 +74,6 @@ void ClearInWhiteOnBlue() {
   adapter::ClrScr();
 }
 
-void PadComment() {
-  for (fontfile::CommentLine& line : screens::CommentBlock) {
-    line.length = static_cast<uint8_t>(line.Length());
-    line.Append(toolkit::Spaces(static_cast<uint8_t>(fontfile::kCommentWidth - line.Length())).View());
-  }
-}
-
 // The edited font stays installed, or the default font is put back.
 void DecideInstalledFont() {
   if (toolkit::SwitchGiven("/D")) {
@@ -158,7 +151,7 @@ void SayFarewell() {
 void RunClosingDialogue() {
   adapter::MouseHide();
   adapter::ClrScr();
-  PadComment();
+  screens::PadCommentLines();
   DecideInstalledFont();
   ShowHeading();
   DecideComment();

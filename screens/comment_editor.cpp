@@ -35,14 +35,6 @@ fontfile::CommentLine& LineAt(int line) { return CommentBlock[static_cast<size_t
 // Where a column's character is stored, 1-based; column kWidth + 1 is the end.
 auto ColumnAt(fontfile::CommentLine& text, int column) { return text.chars.begin() + (column - 1); }
 
-// Blanks to the full width; a length byte claiming more is cut to the width.
-void FillOutLines() {
-  for (auto& text : CommentBlock) {
-    text.length = static_cast<uint8_t>(text.Length());
-    text.Append(toolkit::Spaces(static_cast<uint8_t>(kWidth - text.Length())).View());
-  }
-}
-
 // ">> :" text ": <<" on row line + 2 from column 2.
 void ShowCommentLine(int line, int marker_colour) {
   adapter::GoToXY(2, line + 2);
@@ -147,6 +139,13 @@ bool ApplyKey(EditorCursor& cursor, uint8_t key) {
 
 }  // namespace
 
+void PadCommentLines() {
+  for (auto& text : CommentBlock) {
+    text.length = static_cast<uint8_t>(text.Length());
+    text.Append(toolkit::Spaces(static_cast<uint8_t>(kWidth - text.Length())).View());
+  }
+}
+
 void ShowComment() {
   adapter::TextBackground(kBlack);
   for (int line = 1; line <= kLines; ++line) ShowCommentLine(line, kMarkerColour);
@@ -157,7 +156,7 @@ void EditComment() {
   adapter::TextBackground(kBlack);
   EditorCursor cursor;
   do {
-    FillOutLines();
+    PadCommentLines();
     for (int line = 1; line <= kLines; ++line)
       ShowCommentLine(line, line == cursor.line ? kCursorLineMarkerColour : kMarkerColour);
     // A low block in insert mode, a full one in overwrite mode; it stays visible.

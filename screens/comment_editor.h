@@ -3,6 +3,10 @@
 
 namespace screens {
 
+// Fills every comment line out with blanks to exactly 70 characters; a
+// length byte that claims more is cut to 70.
+void PadCommentLines();
+
 void ShowComment();
 // Edits CommentBlock until Esc (or Enter on line 10); every line is then
 // exactly 70 characters long.
