@@ -5,6 +5,7 @@
 #include "editor/start_up.h"
 #include "platform/display_backend.h"
 #include "platform/program.h"
+#include "platform/sdl_audio.h"
 #include "toolkit/exit_diagnostics.h"
 
 namespace {
@@ -20,5 +21,6 @@ void EditorMain() {
 
 int main(int argc, char** argv) {
   platform::InstallWindowBackend(platform::MakeWindowBackend);
+  platform::InstallSoundDevice(platform::InstallSdlSpeaker, platform::RemoveSdlSpeaker);
   return platform::RunProgram(argc, argv, EditorMain);
 }

@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     std::sort(files.begin(), files.end());
     for (const fs::path& file : files) Replay(file, count);
   }
-  std::printf("%d inputs replayed\n", count);
+  // Standard output may be closed by the target; the count goes to errors.
+  std::fprintf(stderr, "%d inputs replayed\n", count);
   return count > 0 ? 0 : 1;
 }

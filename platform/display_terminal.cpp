@@ -166,6 +166,7 @@ class TerminalBackend final : public DisplayBackend {
     awaiting_reply_ = true;
     ReadSize();
     SetAudioOutput(&bell_);
+    StartSoundDevice(&bell_);
   }
 
   void Present(const Vga& vga) override {
@@ -211,6 +212,7 @@ class TerminalBackend final : public DisplayBackend {
   }
 
   void End(const Vga&) override {
+    StopSoundDevice();
     SetAudioOutput(nullptr);
     if (awaiting_reply_) DrainReply();
     WriteAll(LeaveSequence(capabilities_, protocol_pushed_));

@@ -38,7 +38,9 @@ constexpr int64_t kBlinkPhaseMicroseconds = 16 * 1'000'000 / 70;
 
 enum class Aspect { kSquareDots, kFourThree };
 
-Aspect AspectFromEnvironment() { return GetEnvironment("TULKA_ASPECT") == "4:3" ? Aspect::kFourThree : Aspect::kSquareDots; }
+Aspect AspectFromEnvironment() {
+  return GetEnvironment("TULKA_ASPECT") == "4:3" ? Aspect::kFourThree : Aspect::kSquareDots;
+}
 
 // The picture's height on a monitor of this aspect, in the picture's own
 // width of 720.
@@ -113,7 +115,9 @@ class Shown {
     const bool cursor_moved = cursor_start_ != vga.cursor_start || cursor_end_ != vga.cursor_end ||
                               cursor_column_ != vga.cursor_column || cursor_row_ != vga.cursor_row;
     if (cursor_moved) span.Add(std::min<int>(cursor_row_, kScreenRows - 1));
-    if (cursor_moved || (phase_changed && vga.CursorVisible())) span.Add(std::min<int>(vga.cursor_row, kScreenRows - 1));
+    if (cursor_moved || (phase_changed && vga.CursorVisible())) {
+      span.Add(std::min<int>(vga.cursor_row, kScreenRows - 1));
+    }
     return span;
   }
 
@@ -143,7 +147,8 @@ class WindowBackend final : public DisplayBackend {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM stay the program's breaks
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    // A window of a desktop program, not a game's: the compositor stays in charge.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Refuse(SDL_GetError());
     auto backend = std::unique_ptr<WindowBackend>(new WindowBackend(AspectFromEnvironment()));
     if (!backend->CreateWindow()) {

@@ -50,9 +50,12 @@ int16_t SquareWave::NextSample() {
 
 void SquareWave::Fill(int16_t* out, int count) {
   if (!anchored_ && !pending_.empty()) {
+    // The first change plays a buffer later than it could: the changes after
+    // it reach the next fills up to a buffer late, and then still find their
+    // places ahead.
     anchored_ = true;
     anchor_microseconds_ = pending_.front().at_microseconds;
-    anchor_sample_ = written_;
+    anchor_sample_ = written_ + count;
   }
   size_t applied = 0;
   for (int i = 0; i < count; ++i) {
@@ -111,19 +114,28 @@ class SdlSpeaker final : public AudioOutput {
  public:
   void Tone(int hertz) override {
     current_ = hertz;
-    Schedule({{NowMicroseconds(), hertz}});
+    if (!Schedule({{NowMicroseconds(), hertz}}) && fallback_ != nullptr) fallback_->Tone(hertz);
   }
 
   void Off() override {
     current_ = 0;
     std::lock_guard lock(mutex_);
-    if (device_ != 0) ScheduleLocked({{NowMicroseconds(), 0}});
+    if (device_ != 0) {
+      ScheduleLocked({{NowMicroseconds(), 0}});
+    } else if (failed_ && fallback_ != nullptr) {
+      fallback_->Off();
+    }
   }
 
   void Beep() override {
     const int64_t now = NowMicroseconds();
-    Schedule({{now, kBeepHertz}, {now + kBeepMicroseconds, current_}});
+    if (!Schedule({{now, kBeepHertz}, {now + kBeepMicroseconds, current_}}) && fallback_ != nullptr) {
+      fallback_->Beep();
+    }
   }
+
+  // Where sound goes when no audio device opens.
+  void SetFallback(AudioOutput* fallback) { fallback_ = fallback; }
 
   // Closes the device and forgets a failed opening: the next run of a
   // back-end tries again.
@@ -132,6 +144,7 @@ class SdlSpeaker final : public AudioOutput {
     CloseLocked();
     failed_ = false;
     current_ = 0;
+    fallback_ = nullptr;
   }
 
  private:
@@ -140,10 +153,12 @@ class SdlSpeaker final : public AudioOutput {
     int hertz;
   };
 
-  void Schedule(std::initializer_list<Step> steps) {
+  // False when no device is open or opens.
+  bool Schedule(std::initializer_list<Step> steps) {
     std::lock_guard lock(mutex_);
-    if (device_ == 0 && !OpenLocked()) return;
+    if (device_ == 0 && !OpenLocked()) return false;
     ScheduleLocked(steps);
+    return true;
   }
 
   void ScheduleLocked(std::initializer_list<Step> steps) {
@@ -214,6 +229,7 @@ class SdlSpeaker final : public AudioOutput {
   SDL_TimerID close_timer_ = 0;
   int64_t last_change_ = 0;
   int current_ = 0;  // the tone that a beep returns to
+  AudioOutput* fallback_ = nullptr;
 };
 
 // Never destroyed: SDL's threads may still call it while the process ends.
@@ -226,7 +242,7 @@ bool installed = false;
 
 }  // namespace
 
-void InstallSdlSpeaker() {
+void InstallSdlSpeaker(AudioOutput* fallback) {
   if (installed) return;
   // The program's own handlers turn SIGINT and SIGTERM into a break.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -237,6 +253,7 @@ void InstallSdlSpeaker() {
     if (SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_AUDIO) != 0) return;
   }
   installed = true;
+  TheSpeaker().SetFallback(fallback);
   SetAudioOutput(&TheSpeaker());
 }
 

@@ -8,19 +8,23 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/speaker.h"
+
 namespace platform {
 
-// Makes the speaker sound through SDL where SDL's audio starts here; where it
-// does not, or no device opens, tones stay silent (the delays keep their time).
-// Back-ends call it when they take over the screen.
-void InstallSdlSpeaker();
+// Makes the speaker sound through SDL where SDL's audio starts here. Where it
+// does not, nothing is installed; where no device opens at the first sound,
+// the sound goes to fallback (a terminal's bell) or nowhere. Either way the
+// delays keep their time. Back-ends call it when they take over the screen.
+void InstallSdlSpeaker(AudioOutput* fallback = nullptr);
 // Silences and removes the SDL speaker; back-ends call it before they give the
 // screen back (and before SDL_Quit). Nothing happens when none is installed.
 void RemoveSdlSpeaker();
 
 // The speaker's samples: changes of frequency stamped with the time they were
 // asked for, played at the same distances from each other, so a tone of 100 ms
-// lasts 100 ms of samples whatever the size of the audio buffers.
+// lasts 100 ms of samples whatever the size of the audio buffers (at the
+// price of one buffer's delay before the first).
 class SquareWave {
  public:
   static constexpr int kAmplitude = 6000;  // of 32767: loud, not harsh
@@ -49,8 +53,8 @@ class SquareWave {
   int rate_;
   int fade_samples_;
   std::vector<Change> pending_;  // in time order
-  // The first change after silence plays at the next sample to be written;
-  // the ones after it keep their distances from it.
+  // The first change after silence plays one buffer after the fill that
+  // first sees it; the ones after it keep their distances from it.
   bool anchored_ = false;
   int64_t anchor_microseconds_ = 0;
   int64_t anchor_sample_ = 0;

@@ -145,6 +145,9 @@ int KeypadDigit(SDL_Scancode code) {
   return -1;
 }
 
+// NumLock gives the keypad's digits; Shift turns it round.
+bool KeypadGivesDigits(Uint16 modifiers) { return ((modifiers & KMOD_NUM) != 0) != ((modifiers & KMOD_SHIFT) != 0); }
+
 Column ColumnFor(const KeyRow& row, Uint16 modifiers) {
   if ((modifiers & KMOD_ALT) != 0) return row.alt;
   if ((modifiers & KMOD_CTRL) != 0) return row.ctrl;
@@ -155,24 +158,31 @@ Column ColumnFor(const KeyRow& row, Uint16 modifiers) {
 Column ColumnFor(const KeypadRow& row, Uint16 modifiers) {
   if ((modifiers & KMOD_ALT) != 0) return kNone;
   if ((modifiers & KMOD_CTRL) != 0) return Ext(row.ctrl);
-  const bool digits = ((modifiers & KMOD_NUM) != 0) != ((modifiers & KMOD_SHIFT) != 0);
-  if (digits) return Ascii(row.character);
+  if (KeypadGivesDigits(modifiers)) return Ascii(row.character);
   return row.editing ? Ext(row.scan) : kNone;
 }
 
-// The column of the key under these modifiers, with the key's scan code.
+// The column of the key under these modifiers, with the key's scan code, and
+// whether SDL may send text for the key press as well: a key that types a
+// character does so with Alt and most Ctrl combinations too.
 struct Lookup {
   Column column;
   uint8_t scan = 0;
+  bool may_type = false;
 };
 
 Lookup LookUp(const SDL_Keysym& key) {
-  if (const KeyRow* row = FindRow(kKeys, key.scancode)) return {ColumnFor(*row, key.mod), row->scan};
-  if (const KeypadRow* row = FindRow(kKeypad, key.scancode)) return {ColumnFor(*row, key.mod), row->scan};
+  if (const KeyRow* row = FindRow(kKeys, key.scancode)) {
+    const bool types = row->normal.gives == Gives::kText || row->normal.ascii >= ' ';
+    return {ColumnFor(*row, key.mod), row->scan, types};
+  }
+  // A keypad key may bring its digit as text even when SDL's NumLock says
+  // otherwise (the two can disagree after a lock key was sent by a tool).
+  if (const KeypadRow* row = FindRow(kKeypad, key.scancode)) return {ColumnFor(*row, key.mod), row->scan, true};
   // A key the PC keyboard did not have: its character, if the layout gives
   // one, comes through text input unless Ctrl or Alt is held.
   const bool plain = (key.mod & (KMOD_CTRL | KMOD_ALT)) == 0;
-  return {plain ? kText : kNone, 0};
+  return {plain ? kText : kNone, 0, true};
 }
 
 }  // namespace
@@ -180,40 +190,43 @@ Lookup LookUp(const SDL_Keysym& key) {
 SdlKeyResult SdlKeyTranslator::Translate(const SDL_Event& event) {
   switch (event.type) {
     case SDL_KEYDOWN:
-      return KeyDown(event.key.keysym);
+      return KeyDown(event.key.keysym, event.key.timestamp);
     case SDL_KEYUP:
       return KeyUp(event.key.keysym);
     case SDL_TEXTINPUT:
-      return Text(event.text.text);
+      return Text(event.text.text, event.text.timestamp);
     default:
       return {};
   }
 }
 
-SdlKeyResult SdlKeyTranslator::KeyDown(const SDL_Keysym& key) {
+SdlKeyResult SdlKeyTranslator::KeyDown(const SDL_Keysym& key, Uint32 timestamp) {
   // Shift, Ctrl and Alt alone give no key and do not end an Alt code.
   if (IsModifierKey(key.scancode)) return {};
-  swallow_text_ = true;
   text_scan_ = 0;
+  swallow_armed_ = false;
+  // The text that SDL may send for a key press the table answers comes at
+  // once; text that comes later is typed on its own (an input method).
+  const auto swallow_text = [this, timestamp](bool may_type) {
+    swallow_armed_ = may_type;
+    swallow_until_ = timestamp + kPairedTextMilliseconds;
+  };
   if ((key.mod & KMOD_ALT) != 0) {
     if (const int digit = KeypadDigit(key.scancode); digit >= 0) {
       alt_code_ = (std::max(alt_code_, 0) * 10 + digit) % 256;
+      swallow_text(true);
       return {};
     }
   }
   alt_code_ = -1;
-  if (IsBreak(key)) return {{}, true};
   const Lookup found = LookUp(key);
-  switch (found.column.gives) {
-    case Gives::kNothing:
-      return {};
-    case Gives::kText:
-      swallow_text_ = false;
-      text_scan_ = found.scan;
-      return {};
-    case Gives::kPair:
-      break;
+  if (found.column.gives == Gives::kText) {
+    text_scan_ = found.scan;
+    return {};
   }
+  swallow_text(found.may_type);
+  if (IsBreak(key)) return {{}, true};
+  if (found.column.gives == Gives::kNothing) return {};
   const uint8_t scan = found.column.scan != 0 ? found.column.scan : found.scan;
   return {{KeyPress{found.column.ascii, scan}}, false};
 }
@@ -227,11 +240,10 @@ SdlKeyResult SdlKeyTranslator::KeyUp(const SDL_Keysym& key) {
   return {{Character(static_cast<uint8_t>(code))}, false};
 }
 
-SdlKeyResult SdlKeyTranslator::Text(const char* text) {
-  if (swallow_text_) {
-    swallow_text_ = false;
-    return {};
-  }
+SdlKeyResult SdlKeyTranslator::Text(const char* text, Uint32 timestamp) {
+  const bool paired = swallow_armed_ && !SDL_TICKS_PASSED(timestamp, swallow_until_);
+  swallow_armed_ = false;
+  if (paired) return {};
   SdlKeyResult result;
   std::string_view rest(text);
   while (!rest.empty()) {

@@ -26,20 +26,26 @@ struct SdlKeyResult {
 
 // Follows the stream of keyboard events. A key press whose character comes
 // through text input gives nothing itself; the text event that follows gives
-// the character. A key press that the table answers swallows the text event
-// that SDL may send after it, so no key arrives twice.
+// the character. A key press that the table answers and that types a
+// character (Alt+A, a keypad digit) swallows the text event that SDL sends
+// right after it, so no key arrives twice; text that comes without a key
+// press of its own (an input method) always arrives.
 class SdlKeyTranslator {
  public:
   // SDL_KEYDOWN, SDL_KEYUP and SDL_TEXTINPUT; other events give nothing.
   SdlKeyResult Translate(const SDL_Event& event);
 
  private:
-  SdlKeyResult KeyDown(const SDL_Keysym& key);
-  SdlKeyResult KeyUp(const SDL_Keysym& key);
-  SdlKeyResult Text(const char* text);
+  // How long after its key press SDL's text for it may come.
+  static constexpr Uint32 kPairedTextMilliseconds = 100;
 
-  bool swallow_text_ = false;  // the last key press was answered by the table
-  uint8_t text_scan_ = 0;      // the scan code of the key whose text is awaited
+  SdlKeyResult KeyDown(const SDL_Keysym& key, Uint32 timestamp);
+  SdlKeyResult KeyUp(const SDL_Keysym& key);
+  SdlKeyResult Text(const char* text, Uint32 timestamp);
+
+  bool swallow_armed_ = false;  // the table answered a key press that may bring text
+  Uint32 swallow_until_ = 0;    // the last moment that text can be that key's
+  uint8_t text_scan_ = 0;       // the scan code of the key whose text is awaited
   int alt_code_ = -1;          // the code typed on the keypad with Alt held, -1 when none
 };
 

@@ -1,11 +1,15 @@
 #include "platform/speaker.h"
 
+#include <csignal>
+#include <cstdlib>
 #include <chrono>
 
 namespace platform {
 namespace {
 
 AudioOutput* audio = nullptr;
+SoundDeviceStart device_start = nullptr;
+SoundDeviceStop device_stop = nullptr;
 std::vector<std::string> log;
 int sounding_hertz = 0;
 uint64_t sounding_since = 0;
@@ -64,5 +68,27 @@ void AdvanceVirtualClock(int milliseconds) {
 void UseVirtualClock() { virtual_clock = true; }
 
 void SetAudioOutput(AudioOutput* output) { audio = output; }
+
+void InstallSoundDevice(SoundDeviceStart start, SoundDeviceStop stop) {
+  device_start = start;
+  device_stop = stop;
+}
+
+void StartSoundDevice(AudioOutput* fallback) {
+  const bool remote = std::getenv("SSH_CONNECTION") != nullptr || std::getenv("SSH_TTY") != nullptr;
+  if (device_start == nullptr || remote) return;
+  // The device's threads inherit this mask: breaks and resizes stay with the
+  // thread that waits for them.
+  sigset_t blocked, previous;
+  sigemptyset(&blocked);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT, SIGQUIT}) sigaddset(&blocked, s);
+  pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+  device_start(fallback);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void StopSoundDevice() {
+  if (device_stop != nullptr) device_stop();
+}
 
 }  // namespace platform

@@ -34,4 +34,14 @@ class AudioOutput {
 };
 void SetAudioOutput(AudioOutput* output);
 
+// A sound device the terminal back-end can use as well as the window: the
+// editor installs SDL's. Start plays the speaker through the device, or
+// through fallback (the terminal's bell) where no device opens. Over SSH the
+// device would be the remote machine's, so it is not started there.
+using SoundDeviceStart = void (*)(AudioOutput* fallback);
+using SoundDeviceStop = void (*)();
+void InstallSoundDevice(SoundDeviceStart start, SoundDeviceStop stop);
+void StartSoundDevice(AudioOutput* fallback);
+void StopSoundDevice();
+
 }  // namespace platform

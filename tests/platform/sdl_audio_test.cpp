@@ -1,9 +1,17 @@
 #include "platform/sdl_audio.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
+
+#include "platform/speaker.h"
 
 namespace platform {
 namespace {
@@ -13,10 +21,13 @@ constexpr int kFade = kRate * SquareWave::kFadeMilliseconds / 1000;
 constexpr int64_t kMs = 1000;  // microseconds
 constexpr int64_t kStart = 7'000'000;  // any steady-clock time
 
-// Samples of a wave, filled in chunks of the given size as an audio device would.
+// Samples of a wave, filled in chunks of the given size as an audio device
+// would, from where the first change plays: one chunk after the first fill.
 std::vector<int16_t> Play(SquareWave& wave, int samples, int chunk = 512) {
-  std::vector<int16_t> out(static_cast<size_t>(samples));
-  for (int at = 0; at < samples; at += chunk) wave.Fill(out.data() + at, std::min(chunk, samples - at));
+  std::vector<int16_t> out(static_cast<size_t>(samples + chunk));
+  for (int at = 0; at < samples + chunk; at += chunk) wave.Fill(out.data() + at, std::min(chunk, samples + chunk - at));
+  for (int i = 0; i < chunk; ++i) EXPECT_EQ(out[static_cast<size_t>(i)], 0) << "before the first change, " << i;
+  out.erase(out.begin(), out.begin() + chunk);
   return out;
 }
 
@@ -123,9 +134,9 @@ TEST(SquareWaveTest, LaterRequestReplacesWhatWasScheduledAfterIt) {
   EXPECT_FALSE(wave.Idle());
 }
 
-TEST(SquareWaveTest, ToneStartsAtTheNextSampleWrittenAfterSilence) {
+TEST(SquareWaveTest, SilenceBeforeAToneStaysSilent) {
   SquareWave wave(kRate);
-  std::vector<int16_t> before(1000);
+  std::vector<int16_t> before(1000, 1);
   wave.Fill(before.data(), 1000);
   EXPECT_TRUE(SilentBetween(before, 0, 1000));
   wave.Schedule(kStart, 1000);
@@ -133,11 +144,119 @@ TEST(SquareWaveTest, ToneStartsAtTheNextSampleWrittenAfterSilence) {
   EXPECT_NE(samples[0], 0);
 }
 
+// A device fills a buffer a period, and sees each change only at the first
+// fill after it was asked for: a tone of 100 ms still lasts 4800 samples,
+// wherever its start and end fall between two fills.
+class DevicePaceTest : public ::testing::TestWithParam<int64_t> {};
+
+TEST_P(DevicePaceTest, ToneLastsAsLongAsAskedWhereverTheFillsFall) {
+  constexpr int kChunk = 512;
+  constexpr int64_t kPeriod = int64_t{kChunk} * 1'000'000 / kRate;  // 10.7 ms
+  const int64_t tone_on = kStart + GetParam();
+  const int64_t tone_off = tone_on + 100 * kMs;
+  SquareWave wave(kRate);
+  std::vector<int16_t> samples(static_cast<size_t>(kChunk) * 40);
+  bool on_asked = false, off_asked = false;
+  for (int fill = 0; fill < 40; ++fill) {
+    const int64_t now = kStart + fill * kPeriod;
+    if (!on_asked && now >= tone_on) {
+      wave.Schedule(tone_on, 1000);
+      on_asked = true;
+    }
+    if (!off_asked && now >= tone_off) {
+      wave.Schedule(tone_off, 0);
+      off_asked = true;
+    }
+    wave.Fill(samples.data() + fill * kChunk, kChunk);
+  }
+  int first = -1, last = -1;
+  for (int i = 0; i < static_cast<int>(samples.size()); ++i) {
+    if (samples[static_cast<size_t>(i)] == 0) continue;
+    if (first < 0) first = i;
+    last = i;
+  }
+  ASSERT_GE(first, 0);
+  EXPECT_NEAR(last + 1 - first, kRate / 10 + kFade, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, DevicePaceTest, ::testing::Values(0, 1 * kMs, 5 * kMs, 10 * kMs, 10'600));
+
 TEST(SquareWaveTest, FrequencyBeyondHearingAtTheRateIsSilence) {
   SquareWave wave(kRate);
   wave.Schedule(kStart, kRate / 2);
   const std::vector<int16_t> samples = Play(wave, 1000);
   EXPECT_TRUE(SilentBetween(samples, 0, 1000));
+}
+
+// The speaker through SDL's disk audio driver, which plays into a file in
+// real time: what reaches the device, and what happens when none opens.
+class SdlSpeakerTest : public ::testing::Test {
+ protected:
+  SdlSpeakerTest() : dir_(std::filesystem::path(::testing::TempDir()) / ("sdl_speaker." + std::to_string(getpid()))) {
+    std::filesystem::create_directories(dir_);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    unsetenv("SDL_DISKAUDIODELAY");  // the driver then takes the samples at the pace of real time
+  }
+  ~SdlSpeakerTest() override {
+    RemoveSdlSpeaker();
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::vector<int16_t> Played() const {
+    const auto path = dir_ / "played.raw";
+    std::vector<int16_t> samples(std::filesystem::file_size(path) / sizeof(int16_t));
+    std::ifstream(path, std::ios::binary)
+        .read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(int16_t)));
+    return samples;
+  }
+
+  // Counts what reaches it when the device does not open.
+  struct Counted final : AudioOutput {
+    void Tone(int) override { ++tones; }
+    void Off() override { ++offs; }
+    void Beep() override { ++beeps; }
+    int tones = 0, offs = 0, beeps = 0;
+  };
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(SdlSpeakerTest, ToneReachesTheDeviceForAsLongAsItSounds) {
+  setenv("SDL_DISKAUDIOFILE", (dir_ / "played.raw").c_str(), 1);
+  Counted fallback;
+  InstallSdlSpeaker(&fallback);
+  const auto start = std::chrono::steady_clock::now();
+  SpeakerTone(1000);
+  SDL_Delay(100);
+  SpeakerOff();
+  const double asked = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  SDL_Delay(100);
+  RemoveSdlSpeaker();
+  const std::vector<int16_t> samples = Played();
+  int first = -1, last = -1;
+  for (int i = 0; i < static_cast<int>(samples.size()); ++i) {
+    if (samples[static_cast<size_t>(i)] == 0) continue;
+    if (first < 0) first = i;
+    last = i;
+  }
+  ASSERT_GE(first, 0) << "nothing played";
+  // As long as the tone was on, fade-out included, whatever the buffers.
+  const double rate = 48000;  // what the speaker asks for; the disk driver grants it
+  EXPECT_NEAR((last - first) * 1000 / rate, asked + SquareWave::kFadeMilliseconds, 3);
+  for (int length : HalfLengths(samples, first + kFade, last - kFade)) EXPECT_EQ(length, 24);
+  EXPECT_EQ(fallback.tones + fallback.offs + fallback.beeps, 0);
+}
+
+TEST_F(SdlSpeakerTest, WithoutADeviceTheSoundGoesToTheFallback) {
+  setenv("SDL_DISKAUDIOFILE", (dir_ / "no such folder" / "played.raw").c_str(), 1);
+  Counted fallback;
+  InstallSdlSpeaker(&fallback);
+  SpeakerBell();
+  SpeakerTone(440);
+  SpeakerOff();
+  EXPECT_EQ(fallback.beeps, 1);
+  EXPECT_EQ(fallback.tones, 1);
+  EXPECT_EQ(fallback.offs, 1);
 }
 
 }  // namespace

@@ -14,19 +14,23 @@ void PrintTo(const KeyPress& key, std::ostream* out) {
 
 namespace {
 
-SDL_Event Key(Uint32 type, SDL_Scancode code, Uint16 modifiers) {
+SDL_Event Key(Uint32 type, SDL_Scancode code, Uint16 modifiers, Uint32 at = 0) {
   SDL_Event event{};
   event.type = type;
+  event.key.timestamp = at;
   event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
   event.key.keysym.scancode = code;
   event.key.keysym.mod = modifiers;
   return event;
 }
-SDL_Event Down(SDL_Scancode code, Uint16 modifiers = KMOD_NONE) { return Key(SDL_KEYDOWN, code, modifiers); }
+SDL_Event Down(SDL_Scancode code, Uint16 modifiers = KMOD_NONE, Uint32 at = 0) {
+  return Key(SDL_KEYDOWN, code, modifiers, at);
+}
 SDL_Event Up(SDL_Scancode code, Uint16 modifiers = KMOD_NONE) { return Key(SDL_KEYUP, code, modifiers); }
-SDL_Event Text(const std::string& utf8) {
+SDL_Event Text(const std::string& utf8, Uint32 at = 0) {
   SDL_Event event{};
   event.type = SDL_TEXTINPUT;
+  event.text.timestamp = at;
   utf8.copy(event.text.text, sizeof event.text.text - 1);
   return event;
 }
@@ -113,6 +117,7 @@ const Case kKeypadKeys[] = {
     {"PointIsDel", {Down(SDL_SCANCODE_KP_PERIOD)}, {Extended(83)}},
     {"PointWithNumLock", {Down(SDL_SCANCODE_KP_PERIOD, kNum), Text(".")}, {{'.', 0x53}}},
     {"FiveWithoutNumLock", {Down(SDL_SCANCODE_KP_5)}, {}},
+    {"DigitTextOfAKeyReadAsEditingKeyIsSwallowed", {Down(SDL_SCANCODE_KP_1), Text("1")}, {Extended(79)}},
     {"CtrlSevenIsCtrlHome", {Down(SDL_SCANCODE_KP_7, kCtrl | kNum)}, {Extended(0x77)}},
     {"Plus", {Down(SDL_SCANCODE_KP_PLUS, kNum), Text("+")}, {{'+', 0x4E}}},
     {"Minus", {Down(SDL_SCANCODE_KP_MINUS), Text("-")}, {{'-', 0x4A}}},
@@ -129,11 +134,16 @@ const Case kTypedKeys[] = {
     {"Space", {Down(SDL_SCANCODE_SPACE), Text(" ")}, {{' ', 0x39}}},
     {"CyrillicSmallA", {Down(SDL_SCANCODE_F), Text("а")}, {{0xA0, 0x21}}},
     {"CyrillicCapitalYo", {Down(SDL_SCANCODE_GRAVE, kShift), Text("Ё")}, {{0xF0, 0x29}}},
-    {"CyrillicWord", {Down(SDL_SCANCODE_R), Text("к"), Down(SDL_SCANCODE_J), Text("о"), Down(SDL_SCANCODE_N), Text("т")},
+    {"CyrillicWord",
+     {Down(SDL_SCANCODE_R), Text("к"), Down(SDL_SCANCODE_J), Text("о"), Down(SDL_SCANCODE_N), Text("т")},
      {{0xAA, 0x13}, {0xAE, 0x24}, {0xE2, 0x31}}},
     {"TextWithoutAKeyHasNoScan", {Text("ж№")}, {{0xA6, 0}, {0xFC, 0}}},
     {"CharacterWithoutAByteIsDropped", {Down(SDL_SCANCODE_E), Text("€")}, {}},
-    {"TextAfterAnArrowStillComes", {Down(SDL_SCANCODE_UP), Down(SDL_SCANCODE_B), Text("b")}, {Extended(72), {'b', 0x30}}},
+    {"TextRightAfterAKeyWithoutTextComes", {Down(SDL_SCANCODE_TAB), Text("Ж")}, {{9, 0x0F}, {0x86, 0}}},
+    {"TextLongAfterAnAltKeyComes", {Down(SDL_SCANCODE_A, kAlt, 1000), Text("ж", 1200)}, {Extended(0x1E), {0xA6, 0}}},
+    {"TextAfterAnArrowStillComes",
+     {Down(SDL_SCANCODE_UP), Down(SDL_SCANCODE_B), Text("b")},
+     {Extended(72), {'b', 0x30}}},
     {"TextThatNeverCameSwallowsNothingLater",
      {Down(SDL_SCANCODE_A, kAlt), Up(SDL_SCANCODE_A), Down(SDL_SCANCODE_C), Text("c")},
      {Extended(0x1E), {'c', 0x2E}}},

@@ -41,7 +41,9 @@ struct Picture {
   int width = 0;
   int height = 0;
   std::vector<uint32_t> pixels;
-  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+  uint32_t At(int x, int y) const {
+    return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+  }
 };
 
 // The back-end's one window. SDL numbers windows from 1 each time its video starts.
@@ -116,6 +118,9 @@ uint32_t WindowDot(const Picture& window, int column, int row, int dot, int scan
 void UseOffscreenSdl() {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_RENDER_DRIVER", "software", 1);  // exact pixels, readable after the frame is shown
+  // Straight into the window's surface, with no OpenGL underneath: a software
+  // OpenGL driver would cost time and leave leaks behind when SDL unloads it.
+  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);       // tones go nowhere
 }
 
@@ -170,7 +175,9 @@ class WindowBackendTest : public ::testing::Test {
   }
 
   void SetGlyph(uint8_t character, uint8_t bits) {
-    for (int line = 0; line < kGlyphHeight; ++line) vga_.font[character * kGlyphHeight + static_cast<size_t>(line)] = bits;
+    for (int line = 0; line < kGlyphHeight; ++line) {
+      vga_.font[character * kGlyphHeight + static_cast<size_t>(line)] = bits;
+    }
     ++vga_.font_generation;
   }
 

@@ -1,0 +1,196 @@
+// SIGKILL at random moments while the programs rewrite a font file: the file
+// is always the old one or a new one whole, never a part of either. A killed
+// process cannot tidy up, so a hidden temporary file of the unfinished write
+// may stay beside it; that file is counted and removed between the runs.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fontfile/font_types.h"
+#include "tests/reliability/long_runs.h"
+#include "tests/reliability/saved_states.h"
+#include "tests/reliability/spawned_program.h"
+#include "tests/support/font_fixtures.h"
+#include "tests/support/program_run.h"
+
+namespace reliability {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ReadFile;
+using testing_support::Sandbox;
+using testing_support::WriteFile;
+
+constexpr auto kRunTimeLimit = std::chrono::seconds(30);
+
+struct KillFigures {
+  int runs = 0;
+  int killed = 0;          // ended by the SIGKILL, not before it
+  int temporaries = 0;     // kills that left the temporary file of a write
+  int changed = 0;         // runs after which the file was a new one
+};
+
+void Report(const char* what, const KillFigures& figures) {
+  std::printf("%s: %d runs, %d killed, %d left a temporary file, %d left a new file\n", what, figures.runs,
+              figures.killed, figures.temporaries, figures.changed);
+}
+
+class KillTest : public ::testing::Test {
+ protected:
+  Launch LaunchOf(const fs::path& program, std::vector<std::string> args, std::string keys = "") const {
+    Launch launch;
+    launch.program = program;
+    launch.args = std::move(args);
+    launch.keys = std::move(keys);
+    launch.cwd = box_.Dir();
+    launch.state_dir = box_.StateDir();
+    return launch;
+  }
+
+  // Starts the program, kills it after a random delay up to limit, and gives
+  // the ending.
+  Ending KillAtRandom(const Launch& launch, std::chrono::microseconds limit) {
+    SpawnedProgram program(launch);
+    SleepFor(std::chrono::microseconds(std::uniform_int_distribution<long>(0, limit.count())(rng_)));
+    program.Signal(SIGKILL);
+    return program.Wait(kRunTimeLimit);
+  }
+
+  // Removes what killed writes left and counts it.
+  void CountTemporaries(KillFigures& figures) const {
+    const std::vector<std::string> left = TemporaryFiles(box_.Dir());
+    if (!left.empty()) ++figures.temporaries;
+    for (const std::string& name : left) fs::remove(box_.Path(name));
+  }
+
+  // How long a run lasts when nothing kills it, the longest of a few.
+  std::chrono::microseconds Duration(const Launch& launch, const std::function<void()>& reset) const {
+    std::chrono::microseconds longest{0};
+    for (int i = 0; i < 5; ++i) {
+      reset();
+      const auto start = std::chrono::steady_clock::now();
+      SpawnedProgram program(launch);
+      program.Wait(kRunTimeLimit);
+      longest = std::max(longest, std::chrono::duration_cast<std::chrono::microseconds>(
+                                      std::chrono::steady_clock::now() - start));
+    }
+    return longest;
+  }
+
+  Sandbox box_;
+  std::mt19937 rng_{7};
+};
+
+// Many saves, each of a changed glyph: a kill lands before the first save,
+// inside a save or between two, and the file is always one of the saves.
+// Each kill comes at a random moment of the time an unkilled run takes (some
+// 80 ms on a disk, 20 ms on a memory file system, more when sanitized).
+TEST_F(KillTest, EditorSavesAreWholeOrNotThere) {
+  constexpr int kCycles = 64;
+  const std::string original = testing_support::FullFormFile(
+      testing_support::PsfGlyphs("alt-antiq-8x16.psf"), testing_support::CommentBytes({"kill test"}));
+  const std::vector<std::string> states = SavedStates(original, kCycles);
+  const Launch launch = LaunchOf(testing_support::TulkaPath(), {"FONT.FNT"}, InvertAndSaveKeys(kCycles));
+  const auto reset = [&] { WriteFile(box_.Path("FONT.FNT"), original); };
+  const std::chrono::microseconds duration = Duration(launch, reset);
+  ASSERT_TRUE(ReadFile(box_.Path("FONT.FNT")) == states.back()) << "an unkilled run makes every save";
+  KillFigures figures;
+  for (int run = 0; run < Scaled(300); ++run) {
+    reset();
+    const Ending ending = KillAtRandom(launch, duration);
+    ASSERT_FALSE(ending.timed_out);
+    const std::string now = ReadFile(box_.Path("FONT.FNT"));
+    const std::optional<size_t> state = StateIndex(states, now);
+    ASSERT_TRUE(state.has_value()) << "run " << run << ": a font file of " << now.size()
+                                   << " bytes that no save wrote";
+    ++figures.runs;
+    if (ending.signal == SIGKILL) ++figures.killed;
+    if (*state > 0) ++figures.changed;
+    CountTemporaries(figures);
+  }
+  Report("editor", figures);
+  // Kills that all came before the first save, or after the last, would show
+  // nothing.
+  EXPECT_GT(figures.changed, 0);
+  EXPECT_GT(figures.killed, 0);
+}
+
+TEST_F(KillTest, JoinLeavesTheOldFileOrTheJoinedOne) {
+  const std::string full_glyphs = testing_support::PsfGlyphs("alt-antiq-8x16.psf");
+  const std::string half_glyphs = testing_support::PsfGlyphs("Cyr_a8x16.psf");
+  const std::string old_full = testing_support::ShortFormFile(full_glyphs);
+  const std::string half = testing_support::ShortFormFile(half_glyphs).substr(0, fontfile::kOldFormBytes);
+  const std::string joined = testing_support::ShortFormFile(full_glyphs.substr(0, fontfile::kHalfFontBytes) +
+                                                            half_glyphs.substr(0, fontfile::kHalfFontBytes));
+  WriteFile(box_.Path("HALF.FNT"), half);
+  const Launch launch = LaunchOf(testing_support::TulkaPath(), {"/Join", "HALF.FNT", "FULL.FNT"});
+  const auto reset = [&] { WriteFile(box_.Path("FULL.FNT"), old_full); };
+  const std::chrono::microseconds duration = Duration(launch, reset);
+  ASSERT_TRUE(ReadFile(box_.Path("FULL.FNT")) == joined) << "an unkilled join joins";
+  KillFigures figures;
+  for (int run = 0; run < Scaled(300); ++run) {
+    reset();
+    const Ending ending = KillAtRandom(launch, duration);
+    ASSERT_FALSE(ending.timed_out);
+    const std::string now = ReadFile(box_.Path("FULL.FNT"));
+    ASSERT_TRUE(now == old_full || now == joined) << "run " << run << ": a file of " << now.size() << " bytes";
+    ASSERT_TRUE(ReadFile(box_.Path("HALF.FNT")) == half);
+    ++figures.runs;
+    if (ending.signal == SIGKILL) ++figures.killed;
+    if (now == joined) ++figures.changed;
+    CountTemporaries(figures);
+  }
+  Report("join", figures);
+  EXPECT_GT(figures.killed, 0);
+}
+
+// Both directions, each over an output that already holds another font.
+TEST_F(KillTest, ConverterLeavesTheOldOutputOrTheWholeNewOne) {
+  const std::string glyphs = testing_support::PsfGlyphs("alt-antiq-8x16.psf");
+  const std::string other = testing_support::PsfGlyphs("Cyr_a8x16.psf");
+  struct Direction {
+    const char* what;
+    std::string input, old_output, new_output;
+  };
+  const Direction directions[] = {
+      {"to native", glyphs, testing_support::ShortFormFile(other), testing_support::ShortFormFile(glyphs)},
+      {"to DOS", testing_support::ShortFormFile(glyphs), other, glyphs},
+  };
+  for (const Direction& direction : directions) {
+    SCOPED_TRACE(direction.what);
+    WriteFile(box_.Path("font.in"), direction.input);
+    const Launch launch = LaunchOf(testing_support::DornavexPath(), {"font.in", "font.out"});
+    const auto reset = [&] { WriteFile(box_.Path("font.out"), direction.old_output); };
+    const std::chrono::microseconds duration = Duration(launch, reset);
+    ASSERT_TRUE(ReadFile(box_.Path("font.out")) == direction.new_output) << "an unkilled run converts";
+    KillFigures figures;
+    for (int run = 0; run < Scaled(150); ++run) {
+      reset();
+      const Ending ending = KillAtRandom(launch, duration);
+      ASSERT_FALSE(ending.timed_out);
+      const std::string now = ReadFile(box_.Path("font.out"));
+      ASSERT_TRUE(now == direction.old_output || now == direction.new_output)
+          << "run " << run << ": an output of " << now.size() << " bytes";
+      ASSERT_TRUE(ReadFile(box_.Path("font.in")) == direction.input);
+      ++figures.runs;
+      if (ending.signal == SIGKILL) ++figures.killed;
+      if (now == direction.new_output) ++figures.changed;
+      CountTemporaries(figures);
+    }
+    Report(direction.what, figures);
+    EXPECT_GT(figures.killed, 0);
+  }
+}
+
+}  // namespace
+}  // namespace reliability
