@@ -27,29 +27,29 @@ enum class Header { kGood, kDamaged };
 
 // A font file of the given length: header, then glyphs and filler. An old
 // 128-glyph file holds the upper half of its font, the others the whole font.
-struct FileSpec {
+struct FileShape {
   int64_t length;  // -1: no such file
   Header header = Header::kGood;
   bool read_only = false;
 };
 
-std::string Build(const FileSpec& spec, const std::string& glyphs) {
+std::string Build(const FileShape& shape, const std::string& glyphs) {
   std::string header = HeaderBytes();
-  if (spec.header == Header::kDamaged) header[12] = 's';
-  const std::string payload = spec.length == kOldFormBytes ? glyphs.substr(kHalfFontBytes) : glyphs;
+  if (shape.header == Header::kDamaged) header[12] = 's';
+  const std::string payload = shape.length == kOldFormBytes ? glyphs.substr(kHalfFontBytes) : glyphs;
   std::string bytes = header + payload;
-  bytes.resize(static_cast<size_t>(spec.length), '\x33');
+  bytes.resize(static_cast<size_t>(shape.length), '\x33');
   return bytes;
 }
 
-constexpr FileSpec kOld{2096}, kShort{4144}, kFull{4854}, kMissing{-1}, kEmpty{0}, kTiny{10};
-constexpr FileSpec kBadHeader{4144, Header::kDamaged};
-constexpr FileSpec kReadOnly{4144, Header::kGood, true};
+constexpr FileShape kOld{2096}, kShort{4144}, kFull{4854}, kMissing{-1}, kEmpty{0}, kTiny{10};
+constexpr FileShape kBadHeader{4144, Header::kDamaged};
+constexpr FileShape kReadOnly{4144, Header::kGood, true};
 
 struct JoinCase {
   const char* what;
-  FileSpec half;  // A: gives codes 128 to 255
-  FileSpec full;  // B: gives codes 0 to 127, and is re-created
+  FileShape half;  // A: gives codes 128 to 255
+  FileShape full;  // B: gives codes 0 to 127, and is re-created
   int exit_code;
   std::string line;  // the line after the banner
 };
@@ -93,12 +93,12 @@ class JoinTest : public ::testing::Test {
   }
 
   // Writes the file with its stamp an hour back, so that any write shows.
-  void Put(const Sandbox& box, const std::string& name, const FileSpec& spec,
+  void Put(const Sandbox& box, const std::string& name, const FileShape& shape,
            const std::string& glyphs) const {
-    if (spec.length < 0) return;
-    box.Write(name, Build(spec, glyphs));
+    if (shape.length < 0) return;
+    box.Write(name, Build(shape, glyphs));
     fs::last_write_time(box.Path(name), fs::file_time_type::clock::now() - std::chrono::hours(1));
-    if (spec.read_only) fs::permissions(box.Path(name), fs::perms(0444));
+    if (shape.read_only) fs::permissions(box.Path(name), fs::perms(0444));
   }
 
   static void ExpectUntouched(const Sandbox& box, const std::string& name, const std::string& bytes,

@@ -24,6 +24,7 @@
 
 #include "fontfile/font_types.h"
 #include "tests/reliability/saved_states.h"
+#include "tests/reliability/spawned_program.h"
 #include "tests/support/font_fixtures.h"
 #include "tests/support/program_run.h"
 
@@ -231,7 +232,6 @@ TEST(FullDiskTest, NoRoomForANewFileIsError101OnCreating) {
 TEST(FullDiskTest, DiskFullDuringALaterSaveKeepsTheSaveBefore) {
   const std::string original =
       testing_support::FullFormFile(Glyphs(), testing_support::CommentBytes({"a later save fails"}));
-  const std::vector<std::string> states = SavedStates(original, 3);
   Sandbox box;
   fs::create_directories(box.Path("disk"));
   WriteFile(box.Path("disk/FONT.FNT"), original);
@@ -245,7 +245,7 @@ TEST(FullDiskTest, DiskFullDuringALaterSaveKeepsTheSaveBefore) {
                                   {"RELIABILITY_DISK_FULL_AFTER", std::to_string(room)}});
   const RunResult run = box.Tulka(options);
   ExpectRunError(run, 101, "cannot write FONT.FNT");
-  EXPECT_TRUE(ReadFile(box.Path("disk/FONT.FNT")) == states[2]) << "the file is not the second save";
+  EXPECT_TRUE(ReadFile(box.Path("disk/FONT.FNT")) == SavedState(original, 2)) << "the file is not the second save";
   EXPECT_EQ(TemporaryFiles(box.Path("disk")), std::vector<std::string>{});
 }
 
@@ -446,13 +446,67 @@ TEST_F(DefaultFontFaultTest, ADefaultFontFileGoneAtTheOpenIsFileNotFound) {
 TEST_F(DefaultFontFaultTest, MissingWhenTheClosingDialogueLoadsItKeepsTheLastSave) {
   const std::string original =
       testing_support::FullFormFile(Glyphs(), testing_support::CommentBytes({"closing dialogue"}));
-  const std::vector<std::string> states = SavedStates(original, 1);
   WriteFile(box_.Path("work/FONT.FNT"), original);
   // One save, Esc, then "No, load the default font".
   const RunResult run = RunEditor({"FONT.FNT"}, InvertAndSaveKeys(1) + "<Esc><Down><Enter>");
   ExpectRunError(run, 2, "cannot open " + default_font_.string());
-  EXPECT_TRUE(ReadFile(box_.Path("work/FONT.FNT")) == states[1]);
+  EXPECT_TRUE(ReadFile(box_.Path("work/FONT.FNT")) == SavedState(original, 1));
   EXPECT_EQ(TemporaryFiles(box_.Path("work")), std::vector<std::string>{});
+}
+
+// Started with standard input, output and error closed, as a service manager
+// or a careless script may start it: the first file a program opens would
+// take descriptor 0, 1 or 2, and what the program writes to the screen would
+// go into that file. The files hold what the run wrote to them, nothing else.
+TEST(ClosedStreamsTest, WhatAProgramWritesToTheScreenNeverGoesIntoAFile) {
+  const std::string original =
+      testing_support::FullFormFile(Glyphs(), testing_support::CommentBytes({"closed streams"}));
+  const std::string other = testing_support::PsfGlyphs("Cyr_a8x16.psf");
+  const std::string joined = testing_support::ShortFormFile(
+      Glyphs().substr(0, fontfile::kHalfFontBytes) + other.substr(0, fontfile::kHalfFontBytes));
+  struct Case {
+    const char* what;
+    Program program;
+    std::vector<std::string> args;
+    std::string keys;
+    std::map<std::string, std::string> before, after;  // the files before and after the run
+    int exit_code;
+  };
+  const Case cases[] = {
+      // The run ends when the keys are used up: the screen's rows and the
+      // report are written out at its end.
+      {"editor", Program::kTulka, {"FONT.FNT"}, InvertAndSaveKeys(1), {{"FONT.FNT", original}},
+       {{"FONT.FNT", SavedState(original, 1)}}, 255},
+      {"converter", Program::kDornavex, {"font.dos", "font.fnt"}, "", {{"font.dos", Glyphs()}},
+       {{"font.dos", Glyphs()}, {"font.fnt", ShortForm()}}, 0},
+      {"join", Program::kTulka, {"/Join", "HALF.FNT", "FULL.FNT"}, "",
+       {{"HALF.FNT", testing_support::ShortFormFile(other).substr(0, fontfile::kOldFormBytes)},
+        {"FULL.FNT", ShortForm()}},
+       {{"HALF.FNT", testing_support::ShortFormFile(other).substr(0, fontfile::kOldFormBytes)},
+        {"FULL.FNT", joined}},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    const fs::path folder = box.Path("work");
+    fs::create_directories(folder);
+    WriteFiles(folder, c.before);
+    Launch launch;
+    launch.program = c.program == Program::kTulka ? testing_support::TulkaPath() : testing_support::DornavexPath();
+    launch.args = c.args;
+    launch.keys = c.keys;
+    launch.cwd = folder;
+    launch.state_dir = box.StateDir();
+    launch.streams_closed = true;
+    SpawnedProgram program(launch);
+    const Ending ending = program.Wait(std::chrono::seconds(30));
+    EXPECT_TRUE(ending.exited && ending.exit_code == c.exit_code)
+        << "exit " << ending.exit_code << ", signal " << ending.signal;
+    FolderState expected;
+    for (const auto& [name, bytes] : c.after) expected[name] = "file " + bytes;
+    EXPECT_EQ(Differences(expected, StateOf(folder)), "");
+  }
 }
 
 }  // namespace

@@ -17,19 +17,26 @@ constexpr size_t kGlyphHeight = 16;
 
 std::string InvertAndSaveKeys(int cycles) {
   std::string keys;
-  for (int i = 0; i < cycles; ++i) keys += "<Enter><Tab><Enter>*<Right>";
+  for (int i = 0; i < cycles; ++i) keys += "\r\t\r*M";
   return keys;
 }
 
-std::vector<std::string> SavedStates(const std::string& original, int cycles) {
-  std::vector<std::string> states = {original};
+// Save i inverts the glyph of code 128 + i % 64: a glyph is inverted when it
+// was inverted an odd number of times.
+std::string SavedState(const std::string& original, int saves) {
   std::string file = original;
-  for (int i = 0; i < cycles; ++i) {
-    const size_t code = static_cast<size_t>(kFirstCode + i % kRowLength);
-    const size_t first = fontfile::kHeaderBytes + code * kGlyphHeight;
+  for (int column = 0; column < kRowLength && column < saves; ++column) {
+    const int inversions = (saves - 1 - column) / kRowLength + 1;
+    if (inversions % 2 == 0) continue;
+    const size_t first = fontfile::kHeaderBytes + static_cast<size_t>(kFirstCode + column) * kGlyphHeight;
     for (size_t at = first; at < first + kGlyphHeight; ++at) file[at] = static_cast<char>(~file[at]);
-    states.push_back(file);
   }
+  return file;
+}
+
+std::vector<std::string> SavedStates(const std::string& original, int cycles) {
+  std::vector<std::string> states;
+  for (int saves = 0; saves <= cycles; ++saves) states.push_back(SavedState(original, saves));
   return states;
 }
 

@@ -10,13 +10,18 @@
 
 namespace reliability {
 
-// Cycles of: edit the selected glyph, invert it, keep it, save with "*",
-// select the next glyph. The selection starts at code 128 and wraps within
-// its row of 64.
+// Cycles of: edit the selected glyph (Enter), invert it (Tab), keep it
+// (Enter), save ("*"), select the next glyph ("M", which moves like the
+// Right arrow). Five characters a cycle, so that a script of many thousand
+// saves fits in one environment variable. The selection starts at code 128
+// and wraps within its row of 64.
 std::string InvertAndSaveKeys(int cycles);
 
-// The file after 0, 1, ... cycles of InvertAndSaveKeys, starting from
-// original (a full-form file: the editor's entry save rewrites it unchanged).
+// The file after the given number of cycles of InvertAndSaveKeys, starting
+// from original (a full-form file: the editor's entry save rewrites it
+// unchanged).
+std::string SavedState(const std::string& original, int saves);
+// The files after 0, 1, ... cycles.
 std::vector<std::string> SavedStates(const std::string& original, int cycles);
 
 // Which of the states the bytes are, if any.

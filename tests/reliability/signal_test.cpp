@@ -28,8 +28,11 @@ using testing_support::ReadFile;
 using testing_support::Sandbox;
 using testing_support::WriteFile;
 
-// Enough saves that no run ends by itself before its signal comes.
-constexpr int kCycles = 2000;
+// Enough saves that no run ends by itself before its signal comes: some
+// twenty seconds of saving.
+constexpr int kCycles = 20000;
+// The states repeat after two inversions of each glyph of the row.
+constexpr int kDistinctStates = 128;
 constexpr auto kEndAfterSignal = std::chrono::seconds(20);
 constexpr char kBreakLine[] = "Runtime error 255: break from the keyboard";
 constexpr char kScriptUsedUp[] = "the key script is used up";
@@ -70,7 +73,6 @@ TEST_P(BreakSignalTest, LeavesTheFileAsLastSaved) {
   const int signal_number = GetParam();
   const std::string original = testing_support::FullFormFile(
       testing_support::PsfGlyphs("alt-antiq-8x16.psf"), testing_support::CommentBytes({"signal test"}));
-  const std::vector<std::string> states = SavedStates(original, kCycles);
   Sandbox box;
   WriteFile(box.Path("FONT.FNT"), original);
   const std::chrono::microseconds start_up = StartUpTime(box);
@@ -108,7 +110,7 @@ TEST_P(BreakSignalTest, LeavesTheFileAsLastSaved) {
     EXPECT_EQ(out.find(kScriptUsedUp), std::string::npos) << out;
     const int written = SavesWritten(ReadFile(dump / "tones.txt"));
     ASSERT_LT(written, kCycles) << "the script ran to its end before the signal";
-    EXPECT_TRUE(now == states[static_cast<size_t>(written)])
+    EXPECT_TRUE(now == SavedState(original, written))
         << "the file is not the last save (" << written << " saves finished)";
     ++broken;
     saves_seen += written;
@@ -129,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, BreakSignalTest, ::testing::Values(SIGINT, SIG
 TEST(SecondBreakTest, TakesTheProgramDownLeavingTheFileWhole) {
   const std::string original = testing_support::FullFormFile(
       testing_support::PsfGlyphs("alt-antiq-8x16.psf"), testing_support::CommentBytes({"signal test"}));
-  const std::vector<std::string> states = SavedStates(original, kCycles);
+  const std::vector<std::string> states = SavedStates(original, kDistinctStates);
   Sandbox box;
   WriteFile(box.Path("FONT.FNT"), original);
   const std::chrono::microseconds start_up = StartUpTime(box);

@@ -20,6 +20,7 @@ struct Launch {
   std::filesystem::path state_dir;         // TULKA_STATE_DIR
   std::filesystem::path dump;              // TULKA_DUMP; empty: no dump
   std::filesystem::path output;            // standard output and error; empty: /dev/null
+  bool streams_closed = false;             // starts with descriptors 0, 1 and 2 closed
   std::map<std::string, std::string> env;  // more variables ("" unsets)
 };
 
