@@ -54,7 +54,7 @@ struct Machine {
   }
 };
 
-constexpr int kKeptSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT,
+constexpr int kKeptSignals[] = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,  SIGABRT, SIGQUIT,
                                 SIGINT,  SIGTERM, SIGHUP, SIGPIPE, SIGALRM};
 constexpr size_t kKeptCount = sizeof kKeptSignals / sizeof kKeptSignals[0];
 struct sigaction kept_actions[kKeptCount];

@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // read past its end, any other that the join does not take is refused.
   for (const std::string* file : {&full, &half}) {
     if (JoinTakes(*file)) continue;
-    fuzzing::Require(code == (file->size() < kHeaderBytes ? 100 : 2), "a file the join does not take is refused");
+    fuzzing::Require(code == (file->size() < kHeaderBytes ? 100 : 2),
+                     "a file the join does not take is refused");
     fuzzing::Require(full_after == full, "a refused join changes nothing");
     return 0;
   }

@@ -15,7 +15,8 @@ namespace {
 std::string NumberedScript(const std::vector<platform::KeyPress>& keys) {
   std::string script;
   for (const platform::KeyPress& key : keys) {
-    script += key.ascii == 0 ? "<#0," + std::to_string(key.scan) + ">" : "<#" + std::to_string(key.ascii) + ">";
+    script +=
+        key.ascii == 0 ? "<#0," + std::to_string(key.scan) + ">" : "<#" + std::to_string(key.ascii) + ">";
   }
   return script;
 }

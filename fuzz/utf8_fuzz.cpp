@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text.remove_prefix(taken);
     ++characters;
   }
-  fuzzing::Require(cp866.size() == characters, "one code page 866 byte for each character or broken sequence");
+  fuzzing::Require(cp866.size() == characters,
+                   "one code page 866 byte for each character or broken sequence");
   return 0;
 }

@@ -16,7 +16,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,11 +46,21 @@ FolderState StateOf(const fs::path& folder) {
     const std::string name = fs::relative(entry.path(), folder).string();
     const fs::file_status status = fs::symlink_status(entry.path());
     switch (status.type()) {
-      case fs::file_type::regular: state[name] = "file " + ReadFile(entry.path()); break;
-      case fs::file_type::directory: state[name] = "folder"; break;
-      case fs::file_type::fifo: state[name] = "fifo"; break;
-      case fs::file_type::socket: state[name] = "socket"; break;
-      default: state[name] = "other"; break;
+      case fs::file_type::regular:
+        state[name] = "file " + ReadFile(entry.path());
+        break;
+      case fs::file_type::directory:
+        state[name] = "folder";
+        break;
+      case fs::file_type::fifo:
+        state[name] = "fifo";
+        break;
+      case fs::file_type::socket:
+        state[name] = "socket";
+        break;
+      default:
+        state[name] = "other";
+        break;
     }
   }
   return state;
@@ -62,8 +71,10 @@ std::string Differences(const FolderState& before, const FolderState& after) {
   std::string text;
   for (const auto& [name, what] : before) {
     const auto found = after.find(name);
-    if (found == after.end()) text += name + " is gone; ";
-    else if (found->second != what) text += name + " changed; ";
+    if (found == after.end())
+      text += name + " is gone; ";
+    else if (found->second != what)
+      text += name + " changed; ";
   }
   for (const auto& [name, what] : after)
     if (before.count(name) == 0) text += name + " is new; ";
@@ -120,8 +131,8 @@ RunResult RunCase(const Sandbox& box, const FaultCase& c, const fs::path& cwd,
   options.keys = "<Esc><Esc><Esc><Esc>";
   options.cwd = cwd;
   options.env = std::move(env);
-  return box.Run(c.program == Program::kTulka ? testing_support::TulkaPath() : testing_support::DornavexPath(),
-                 options);
+  return box.Run(
+      c.program == Program::kTulka ? testing_support::TulkaPath() : testing_support::DornavexPath(), options);
 }
 
 // A memory file system of a few pages mounted on a folder of the sandbox,
@@ -173,8 +184,9 @@ void WriteFiles(const fs::path& folder, const std::map<std::string, std::string>
   for (const auto& [name, bytes] : files) WriteFile(folder / name, bytes);
 }
 
-const std::map<std::string, std::string> kEditorFile = {{"FONT.FNT", ShortForm()}};
-const std::map<std::string, std::string> kJoinFiles = {{"HALF.FNT", HalfFont()}, {"FULL.FNT", ShortForm()}};
+using Files = std::map<std::string, std::string>;
+Files EditorFile() { return {{"FONT.FNT", ShortForm()}}; }
+Files JoinFiles() { return {{"HALF.FNT", HalfFont()}, {"FULL.FNT", ShortForm()}}; }
 
 // The disk is full, or has room for a page but not for the whole file: the
 // write fails, the temporary file goes, and the old file stays.
@@ -186,19 +198,33 @@ TEST(FullDiskTest, WritesFailWithError101AndTheOldFilesStay) {
   const std::map<std::string, std::string> to_native = {{"font.dos", Glyphs()}, {"font.out", ShortForm()}};
   const std::vector<std::string> join = {"/Join", "HALF.FNT", "FULL.FNT"};
   const Case cases[] = {
-      {{"editor, existing file", kEditorFile, Program::kTulka, {"FONT.FNT"}, 101, "cannot write FONT.FNT"}, 0},
-      {{"editor, existing file", kEditorFile, Program::kTulka, {"FONT.FNT"}, 101, "cannot write FONT.FNT"}, 1},
+      {{"editor, existing file", EditorFile(), Program::kTulka, {"FONT.FNT"}, 101, "cannot write FONT.FNT"},
+       0},
+      {{"editor, existing file", EditorFile(), Program::kTulka, {"FONT.FNT"}, 101, "cannot write FONT.FNT"},
+       1},
       {{"editor, new file", {}, Program::kTulka, {"NEW.FNT"}, 101, "cannot write NEW.FNT"}, 0},
-      {{"join", kJoinFiles, Program::kTulka, join, 101, "cannot write FULL.FNT"}, 0},
-      {{"join", kJoinFiles, Program::kTulka, join, 101, "cannot write FULL.FNT"}, 1},
-      {{"converter to native", to_native, Program::kDornavex, {"font.dos", "font.out"}, 101,
+      {{"join", JoinFiles(), Program::kTulka, join, 101, "cannot write FULL.FNT"}, 0},
+      {{"join", JoinFiles(), Program::kTulka, join, 101, "cannot write FULL.FNT"}, 1},
+      {{"converter to native",
+        to_native,
+        Program::kDornavex,
+        {"font.dos", "font.out"},
+        101,
         "cannot write font.out"},
        0},
-      {{"converter to native", to_native, Program::kDornavex, {"font.dos", "font.out"}, 101,
+      {{"converter to native",
+        to_native,
+        Program::kDornavex,
+        {"font.dos", "font.out"},
+        101,
         "cannot write font.out"},
        1},
-      {{"converter to DOS", {{"font.fnt", ShortForm()}, {"font.out", Glyphs()}}, Program::kDornavex,
-        {"font.fnt", "font.out"}, 101, "cannot write font.out"},
+      {{"converter to DOS",
+        {{"font.fnt", ShortForm()}, {"font.out", Glyphs()}},
+        Program::kDornavex,
+        {"font.fnt", "font.out"},
+        101,
+        "cannot write font.out"},
        0},
   };
   for (const Case& c : cases) {
@@ -220,9 +246,9 @@ TEST(FullDiskTest, NoRoomForANewFileIsError101OnCreating) {
   // The root folder and FONT.FNT take the two inodes.
   SmallDisk disk(box.Path("disk"), "size=64k,nr_inodes=2");
   if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
-  WriteFiles(box.Path("disk"), kEditorFile);
+  WriteFiles(box.Path("disk"), EditorFile());
   const FolderState before = StateOf(box.Path("disk"));
-  const FaultCase c{"editor", kEditorFile, Program::kTulka, {"FONT.FNT"}, 101, "cannot create FONT.FNT"};
+  const FaultCase c{"editor", EditorFile(), Program::kTulka, {"FONT.FNT"}, 101, "cannot create FONT.FNT"};
   ExpectRunError(RunCase(box, c, box.Path("disk")), c.exit_code, c.error_line);
   EXPECT_EQ(Differences(before, StateOf(box.Path("disk"))), "");
 }
@@ -245,8 +271,37 @@ TEST(FullDiskTest, DiskFullDuringALaterSaveKeepsTheSaveBefore) {
                                   {"RELIABILITY_DISK_FULL_AFTER", std::to_string(room)}});
   const RunResult run = box.Tulka(options);
   ExpectRunError(run, 101, "cannot write FONT.FNT");
-  EXPECT_TRUE(ReadFile(box.Path("disk/FONT.FNT")) == SavedState(original, 2)) << "the file is not the second save";
+  EXPECT_TRUE(ReadFile(box.Path("disk/FONT.FNT")) == SavedState(original, 2))
+      << "the file is not the second save";
   EXPECT_EQ(TemporaryFiles(box.Path("disk")), std::vector<std::string>{});
+}
+
+// The medium fails when the new file is flushed to it: the run ends with a
+// hardware failure, and the old file stays.
+TEST(HardwareFailureTest, AFailedFlushIsError162AndTheOldFileStays) {
+  const FaultCase cases[] = {
+      {"editor", EditorFile(), Program::kTulka, {"FONT.FNT"}, 162, "cannot write FONT.FNT"},
+      {"join", JoinFiles(), Program::kTulka, {"/Join", "HALF.FNT", "FULL.FNT"}, 162, "cannot write FULL.FNT"},
+      {"converter",
+       {{"font.dos", Glyphs()}, {"font.out", ShortForm()}},
+       Program::kDornavex,
+       {"font.dos", "font.out"},
+       162,
+       "cannot write font.out"},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    const fs::path folder = box.Path("work");
+    fs::create_directories(folder);
+    WriteFiles(folder, c.files);
+    const FolderState before = StateOf(folder);
+    const RunResult run = RunCase(box, c, folder,
+                                  WithFaultLibrary({{"RELIABILITY_DISK_DIR", fs::canonical(folder).string()},
+                                                    {"RELIABILITY_FLUSH_FAILS", "1"}}));
+    ExpectRunError(run, c.exit_code, c.error_line);
+    EXPECT_EQ(Differences(before, StateOf(folder)), "");
+  }
 }
 
 // A folder without write permission (the DOS read-only attribute, which holds
@@ -257,10 +312,19 @@ TEST(ReadOnlyTest, NothingIsWrittenAndTheRunSaysWhy) {
     bool read_only_medium;  // else a read-only folder
   };
   const Case cases[] = {
-      {{"editor, existing file in a read-only folder", kEditorFile, Program::kTulka, {"FONT.FNT"}, 5,
+      {{"editor, existing file in a read-only folder",
+        EditorFile(),
+        Program::kTulka,
+        {"FONT.FNT"},
+        5,
         "cannot create FONT.FNT"},
        false},
-      {{"editor, new file in a read-only folder", {}, Program::kTulka, {"NEW.FNT"}, 5, "cannot create NEW.FNT"},
+      {{"editor, new file in a read-only folder",
+        {},
+        Program::kTulka,
+        {"NEW.FNT"},
+        5,
+        "cannot create NEW.FNT"},
        false},
       {{"converter, output in a read-only folder",
         {{"font.dos", Glyphs()}},
@@ -269,12 +333,25 @@ TEST(ReadOnlyTest, NothingIsWrittenAndTheRunSaysWhy) {
         5,
         "cannot create font.out"},
        false},
-      {{"editor, file on a read-only medium", kEditorFile, Program::kTulka, {"FONT.FNT"}, 150,
+      {{"editor, file on a read-only medium",
+        EditorFile(),
+        Program::kTulka,
+        {"FONT.FNT"},
+        150,
         "cannot open FONT.FNT"},
        true},
-      {{"editor, new file on a read-only medium", {}, Program::kTulka, {"NEW.FNT"}, 150, "cannot create NEW.FNT"},
+      {{"editor, new file on a read-only medium",
+        {},
+        Program::kTulka,
+        {"NEW.FNT"},
+        150,
+        "cannot create NEW.FNT"},
        true},
-      {{"join on a read-only medium", kJoinFiles, Program::kTulka, {"/Join", "HALF.FNT", "FULL.FNT"}, 150,
+      {{"join on a read-only medium",
+        JoinFiles(),
+        Program::kTulka,
+        {"/Join", "HALF.FNT", "FULL.FNT"},
+        150,
         "cannot open HALF.FNT"},
        true},
   };
@@ -311,19 +388,44 @@ TEST(NotAFileTest, NamesThatLeadToNoRegularFileAreAccessDenied) {
     Kind kind;
   };
   const Case cases[] = {
-      {{"editor, FIFO", {}, Program::kTulka, {"FONT.FNT"}, 5, "cannot open FONT.FNT"}, "FONT.FNT", Kind::kFifo},
-      {{"editor, socket", {}, Program::kTulka, {"FONT.FNT"}, 5, "cannot open FONT.FNT"}, "FONT.FNT", Kind::kSocket},
-      {{"join, FIFO as the 256-glyph file", {{"HALF.FNT", HalfFont()}}, Program::kTulka,
-        {"/Join", "HALF.FNT", "FULL.FNT"}, 5, "cannot open FULL.FNT"},
-       "FULL.FNT", Kind::kFifo},
-      {{"converter, FIFO as the input", {}, Program::kDornavex, {"font.in", "font.out"}, 5, "cannot open font.in"},
-       "font.in", Kind::kFifo},
-      {{"converter, FIFO as the output", {{"font.in", Glyphs()}}, Program::kDornavex, {"font.in", "font.out"}, 5,
+      {{"editor, FIFO", {}, Program::kTulka, {"FONT.FNT"}, 5, "cannot open FONT.FNT"},
+       "FONT.FNT",
+       Kind::kFifo},
+      {{"editor, socket", {}, Program::kTulka, {"FONT.FNT"}, 5, "cannot open FONT.FNT"},
+       "FONT.FNT",
+       Kind::kSocket},
+      {{"join, FIFO as the 256-glyph file",
+        {{"HALF.FNT", HalfFont()}},
+        Program::kTulka,
+        {"/Join", "HALF.FNT", "FULL.FNT"},
+        5,
+        "cannot open FULL.FNT"},
+       "FULL.FNT",
+       Kind::kFifo},
+      {{"converter, FIFO as the input",
+        {},
+        Program::kDornavex,
+        {"font.in", "font.out"},
+        5,
+        "cannot open font.in"},
+       "font.in",
+       Kind::kFifo},
+      {{"converter, FIFO as the output",
+        {{"font.in", Glyphs()}},
+        Program::kDornavex,
+        {"font.in", "font.out"},
+        5,
         "cannot create font.out"},
-       "font.out", Kind::kFifo},
-      {{"converter, socket as the output", {{"font.in", Glyphs()}}, Program::kDornavex, {"font.in", "font.out"}, 5,
+       "font.out",
+       Kind::kFifo},
+      {{"converter, socket as the output",
+        {{"font.in", Glyphs()}},
+        Program::kDornavex,
+        {"font.in", "font.out"},
+        5,
         "cannot create font.out"},
-       "font.out", Kind::kSocket},
+       "font.out",
+       Kind::kSocket},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault.what);
@@ -334,14 +436,17 @@ TEST(NotAFileTest, NamesThatLeadToNoRegularFileAreAccessDenied) {
     const fs::path path = folder / c.name;
     int socket_fd = -1;
     switch (c.kind) {
-      case Kind::kFifo: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); break;
+      case Kind::kFifo:
+        ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+        break;
       case Kind::kSocket: {
         socket_fd = socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         ASSERT_LT(path.string().size(), sizeof address.sun_path);
         std::memcpy(address.sun_path, path.c_str(), path.string().size() + 1);
-        ASSERT_EQ(bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+        ASSERT_EQ(bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+            << std::strerror(errno);
         break;
       }
     }
@@ -362,18 +467,41 @@ TEST(VanishingFileTest, AFileGoneBetweenTheTestAndTheOpenIsReported) {
     std::string left_as;  // "gone", "folder" or "fifo"
   };
   const Case cases[] = {
-      {{"editor, file gone", kEditorFile, Program::kTulka, {"FONT.FNT"}, 2, "cannot open FONT.FNT"}, "FONT.FNT",
+      {{"editor, file gone", EditorFile(), Program::kTulka, {"FONT.FNT"}, 2, "cannot open FONT.FNT"},
+       "FONT.FNT",
        "gone"},
-      {{"editor, a folder in its place", kEditorFile, Program::kTulka, {"FONT.FNT"}, 5, "cannot open FONT.FNT"},
-       "FONT.FNT", "folder"},
-      {{"editor, a FIFO in its place", kEditorFile, Program::kTulka, {"FONT.FNT"}, 5, "cannot open FONT.FNT"},
-       "FONT.FNT", "fifo"},
-      {{"join, 128-glyph file gone", kJoinFiles, Program::kTulka, {"/Join", "HALF.FNT", "FULL.FNT"}, 2,
+      {{"editor, a folder in its place",
+        EditorFile(),
+        Program::kTulka,
+        {"FONT.FNT"},
+        5,
+        "cannot open FONT.FNT"},
+       "FONT.FNT",
+       "folder"},
+      {{"editor, a FIFO in its place",
+        EditorFile(),
+        Program::kTulka,
+        {"FONT.FNT"},
+        5,
+        "cannot open FONT.FNT"},
+       "FONT.FNT",
+       "fifo"},
+      {{"join, 128-glyph file gone",
+        JoinFiles(),
+        Program::kTulka,
+        {"/Join", "HALF.FNT", "FULL.FNT"},
+        2,
         "cannot open HALF.FNT"},
-       "HALF.FNT", "gone"},
-      {{"converter, input gone", {{"font.in", Glyphs()}, {"font.out", ShortForm()}}, Program::kDornavex,
-        {"font.in", "font.out"}, 2, "cannot open font.in"},
-       "font.in", "gone"},
+       "HALF.FNT",
+       "gone"},
+      {{"converter, input gone",
+        {{"font.in", Glyphs()}, {"font.out", ShortForm()}},
+        Program::kDornavex,
+        {"font.in", "font.out"},
+        2,
+        "cannot open font.in"},
+       "font.in",
+       "gone"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault.what);
@@ -436,7 +564,8 @@ TEST_F(DefaultFontFaultTest, ADefaultFontFileThatIsNoFileIsAccessDenied) {
 
 TEST_F(DefaultFontFaultTest, ADefaultFontFileGoneAtTheOpenIsFileNotFound) {
   WriteFile(default_font_, ReadFile(testing_support::BinaryDir() / "tulka.dat"));
-  const RunResult run = RunEditor({"NEW.FNT"}, "<Esc>", WithFaultLibrary({{"RELIABILITY_VANISH", "myedit.dat"}}));
+  const RunResult run =
+      RunEditor({"NEW.FNT"}, "<Esc>", WithFaultLibrary({{"RELIABILITY_VANISH", "myedit.dat"}}));
   ExpectRunError(run, 2, "cannot open " + default_font_.string());
   EXPECT_FALSE(fs::exists(box_.Path("work/NEW.FNT")));
 }
@@ -454,16 +583,17 @@ TEST_F(DefaultFontFaultTest, MissingWhenTheClosingDialogueLoadsItKeepsTheLastSav
   EXPECT_EQ(TemporaryFiles(box_.Path("work")), std::vector<std::string>{});
 }
 
-// Started with standard input, output and error closed, as a service manager
-// or a careless script may start it: the first file a program opens would
-// take descriptor 0, 1 or 2, and what the program writes to the screen would
-// go into that file. The files hold what the run wrote to them, nothing else.
+// Started with standard output, or all three standard streams, closed (as
+// "prog >&-" or a careless service starts it): the first file a program opens
+// would take the free descriptor, and what the program writes to the screen
+// would go into that file. The files hold what the run wrote to them, nothing
+// else.
 TEST(ClosedStreamsTest, WhatAProgramWritesToTheScreenNeverGoesIntoAFile) {
   const std::string original =
       testing_support::FullFormFile(Glyphs(), testing_support::CommentBytes({"closed streams"}));
   const std::string other = testing_support::PsfGlyphs("Cyr_a8x16.psf");
-  const std::string joined = testing_support::ShortFormFile(
-      Glyphs().substr(0, fontfile::kHalfFontBytes) + other.substr(0, fontfile::kHalfFontBytes));
+  const std::string joined = testing_support::ShortFormFile(Glyphs().substr(0, fontfile::kHalfFontBytes) +
+                                                            other.substr(0, fontfile::kHalfFontBytes));
   struct Case {
     const char* what;
     Program program;
@@ -475,11 +605,24 @@ TEST(ClosedStreamsTest, WhatAProgramWritesToTheScreenNeverGoesIntoAFile) {
   const Case cases[] = {
       // The run ends when the keys are used up: the screen's rows and the
       // report are written out at its end.
-      {"editor", Program::kTulka, {"FONT.FNT"}, InvertAndSaveKeys(1), {{"FONT.FNT", original}},
-       {{"FONT.FNT", SavedState(original, 1)}}, 255},
-      {"converter", Program::kDornavex, {"font.dos", "font.fnt"}, "", {{"font.dos", Glyphs()}},
-       {{"font.dos", Glyphs()}, {"font.fnt", ShortForm()}}, 0},
-      {"join", Program::kTulka, {"/Join", "HALF.FNT", "FULL.FNT"}, "",
+      {"editor",
+       Program::kTulka,
+       {"FONT.FNT"},
+       InvertAndSaveKeys(1),
+       {{"FONT.FNT", original}},
+       {{"FONT.FNT", SavedState(original, 1)}},
+       255},
+      {"converter",
+       Program::kDornavex,
+       {"font.dos", "font.fnt"},
+       "",
+       {{"font.dos", Glyphs()}},
+       {{"font.dos", Glyphs()}, {"font.fnt", ShortForm()}},
+       0},
+      {"join",
+       Program::kTulka,
+       {"/Join", "HALF.FNT", "FULL.FNT"},
+       "",
        {{"HALF.FNT", testing_support::ShortFormFile(other).substr(0, fontfile::kOldFormBytes)},
         {"FULL.FNT", ShortForm()}},
        {{"HALF.FNT", testing_support::ShortFormFile(other).substr(0, fontfile::kOldFormBytes)},
@@ -487,25 +630,28 @@ TEST(ClosedStreamsTest, WhatAProgramWritesToTheScreenNeverGoesIntoAFile) {
        0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Sandbox box;
-    const fs::path folder = box.Path("work");
-    fs::create_directories(folder);
-    WriteFiles(folder, c.before);
-    Launch launch;
-    launch.program = c.program == Program::kTulka ? testing_support::TulkaPath() : testing_support::DornavexPath();
-    launch.args = c.args;
-    launch.keys = c.keys;
-    launch.cwd = folder;
-    launch.state_dir = box.StateDir();
-    launch.streams_closed = true;
-    SpawnedProgram program(launch);
-    const Ending ending = program.Wait(std::chrono::seconds(30));
-    EXPECT_TRUE(ending.exited && ending.exit_code == c.exit_code)
-        << "exit " << ending.exit_code << ", signal " << ending.signal;
-    FolderState expected;
-    for (const auto& [name, bytes] : c.after) expected[name] = "file " + bytes;
-    EXPECT_EQ(Differences(expected, StateOf(folder)), "");
+    for (const std::vector<int>& closed : {std::vector<int>{1}, std::vector<int>{0, 1, 2}}) {
+      SCOPED_TRACE(std::string(c.what) + (closed.size() == 1 ? ", output closed" : ", all three closed"));
+      Sandbox box;
+      const fs::path folder = box.Path("work");
+      fs::create_directories(folder);
+      WriteFiles(folder, c.before);
+      Launch launch;
+      launch.program =
+          c.program == Program::kTulka ? testing_support::TulkaPath() : testing_support::DornavexPath();
+      launch.args = c.args;
+      launch.keys = c.keys;
+      launch.cwd = folder;
+      launch.state_dir = box.StateDir();
+      launch.closed = closed;
+      SpawnedProgram program(launch);
+      const Ending ending = program.Wait(std::chrono::seconds(30));
+      EXPECT_TRUE(ending.exited && ending.exit_code == c.exit_code)
+          << "exit " << ending.exit_code << ", signal " << ending.signal;
+      FolderState expected;
+      for (const auto& [name, bytes] : c.after) expected[name] = "file " + bytes;
+      EXPECT_EQ(Differences(expected, StateOf(folder)), "");
+    }
   }
 }
 

@@ -7,9 +7,13 @@
 //                                test of its existence came first;
 //   RELIABILITY_VANISH_AS=KIND   what is left under the name: "gone" (the
 //                                default), "folder" or "fifo";
-//   RELIABILITY_DISK_FULL_AFTER=N and RELIABILITY_DISK_DIR=DIR
-//                                writes to files in DIR fail with a full disk
-//                                (ENOSPC) once N bytes have gone to them.
+//   RELIABILITY_DISK_DIR=DIR     the faults below happen to files in DIR:
+//   RELIABILITY_DISK_FULL_AFTER=N
+//                                writes fail with a full disk (ENOSPC) once
+//                                N bytes have gone to them;
+//   RELIABILITY_FLUSH_FAILS=1    flushing them to the disk (fsync) fails with
+//                                an input/output error (EIO), as when the
+//                                medium is pulled out.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -29,6 +33,7 @@ namespace {
 
 using OpenFunction = int (*)(const char*, int, ...);
 using WriteFunction = ssize_t (*)(int, const void*, size_t);
+using FsyncFunction = int (*)(int);
 
 bool vanished = false;
 long long disk_bytes_written = 0;
@@ -55,9 +60,9 @@ void VanishBeforeOpen(const char* path, int flags) {
   if (kind != nullptr && std::strcmp(kind, "fifo") == 0) mkfifo(path, 0644);
 }
 
-bool OnFullDisk(int fd) {
+bool OnFaultyDisk(int fd) {
   const char* dir = Setting("RELIABILITY_DISK_DIR");
-  if (dir == nullptr || Setting("RELIABILITY_DISK_FULL_AFTER") == nullptr) return false;
+  if (dir == nullptr) return false;
   char link[64];
   char target[PATH_MAX];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
@@ -95,8 +100,9 @@ extern "C" int open64(const char* path, int flags, ...) {
 
 extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
   static const auto real = reinterpret_cast<WriteFunction>(dlsym(RTLD_NEXT, "write"));
-  if (!OnFullDisk(fd)) return real(fd, buffer, count);
-  const long long limit = std::atoll(Setting("RELIABILITY_DISK_FULL_AFTER"));
+  const char* full_after = Setting("RELIABILITY_DISK_FULL_AFTER");
+  if (full_after == nullptr || !OnFaultyDisk(fd)) return real(fd, buffer, count);
+  const long long limit = std::atoll(full_after);
   const long long room = limit - disk_bytes_written;
   if (room <= 0) {
     errno = ENOSPC;
@@ -105,4 +111,13 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
   const ssize_t put = real(fd, buffer, std::min<size_t>(count, static_cast<size_t>(room)));
   if (put > 0) disk_bytes_written += put;
   return put;
+}
+
+extern "C" int fsync(int fd) {
+  static const auto real = reinterpret_cast<FsyncFunction>(dlsym(RTLD_NEXT, "fsync"));
+  if (Setting("RELIABILITY_FLUSH_FAILS") != nullptr && OnFaultyDisk(fd)) {
+    errno = EIO;
+    return -1;
+  }
+  return real(fd);
 }

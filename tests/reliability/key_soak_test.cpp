@@ -32,7 +32,9 @@ constexpr auto kRunTimeLimit = std::chrono::seconds(60);
 constexpr char kScriptUsedUp[] = "Runtime error 255";
 constexpr char kFarewell[] = "Thank You for using Quorvantel Software's software !";
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 uint32_t FirstSeed() {
   const char* value = std::getenv("TULKA_SOAK_SEED");
@@ -49,7 +51,8 @@ TEST(KeySoakTest, RandomKeysNeverCrashHangOrSpoilTheFont) {
   std::array<long long, kScreenCount> entered{};
   for (uint32_t seed = first_seed; read_keys < wanted_keys; ++seed, ++runs) {
     const SoakRun run = MakeSoakRun(seed, 1000, 4000);
-    SCOPED_TRACE("seed " + std::to_string(seed) + " (TULKA_SOAK_SEED=" + std::to_string(seed) + " repeats it)");
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (TULKA_SOAK_SEED=" + std::to_string(seed) +
+                 " repeats it)");
     if (run.fresh_file) fs::remove(font);
     Launch launch;
     launch.program = testing_support::TulkaPath();
@@ -87,9 +90,10 @@ TEST(KeySoakTest, RandomKeysNeverCrashHangOrSpoilTheFont) {
   // The draw reaches every screen; a soak that never left the table would
   // prove little.
   for (size_t i = 1; i < kScreenCount; ++i) EXPECT_GT(entered[i], 0) << "screen " << i << " never entered";
-  std::printf("key soak: %d runs from seed %u, %lld keys read, %d closing dialogues; entered: glyph editor %lld, "
-              "sample text %lld, information box %lld\n",
-              runs, first_seed, read_keys, dialogues, entered[1], entered[2], entered[3]);
+  std::printf(
+      "key soak: %d runs from seed %u, %lld keys read, %d closing dialogues; entered: glyph editor %lld, "
+      "sample text %lld, information box %lld\n",
+      runs, first_seed, read_keys, dialogues, entered[1], entered[2], entered[3]);
   RecordProperty("runs", runs);
   RecordProperty("keys", static_cast<int>(read_keys));
 }

@@ -35,9 +35,9 @@ constexpr auto kRunTimeLimit = std::chrono::seconds(30);
 
 struct KillFigures {
   int runs = 0;
-  int killed = 0;          // ended by the SIGKILL, not before it
-  int temporaries = 0;     // kills that left the temporary file of a write
-  int changed = 0;         // runs after which the file was a new one
+  int killed = 0;       // ended by the SIGKILL, not before it
+  int temporaries = 0;  // kills that left the temporary file of a write
+  int changed = 0;      // runs after which the file was a new one
 };
 
 void Report(const char* what, const KillFigures& figures) {
@@ -97,8 +97,8 @@ class KillTest : public ::testing::Test {
 // 80 ms on a disk, 20 ms on a memory file system, more when sanitized).
 TEST_F(KillTest, EditorSavesAreWholeOrNotThere) {
   constexpr int kCycles = 64;
-  const std::string original = testing_support::FullFormFile(
-      testing_support::PsfGlyphs("alt-antiq-8x16.psf"), testing_support::CommentBytes({"kill test"}));
+  const std::string original = testing_support::FullFormFile(testing_support::PsfGlyphs("alt-antiq-8x16.psf"),
+                                                             testing_support::CommentBytes({"kill test"}));
   const std::vector<std::string> states = SavedStates(original, kCycles);
   const Launch launch = LaunchOf(testing_support::TulkaPath(), {"FONT.FNT"}, InvertAndSaveKeys(kCycles));
   const auto reset = [&] { WriteFile(box_.Path("FONT.FNT"), original); };
@@ -143,7 +143,8 @@ TEST_F(KillTest, JoinLeavesTheOldFileOrTheJoinedOne) {
     const Ending ending = KillAtRandom(launch, duration);
     ASSERT_FALSE(ending.timed_out);
     const std::string now = ReadFile(box_.Path("FULL.FNT"));
-    ASSERT_TRUE(now == old_full || now == joined) << "run " << run << ": a file of " << now.size() << " bytes";
+    ASSERT_TRUE(now == old_full || now == joined)
+        << "run " << run << ": a file of " << now.size() << " bytes";
     ASSERT_TRUE(ReadFile(box_.Path("HALF.FNT")) == half);
     ++figures.runs;
     if (ending.signal == SIGKILL) ++figures.killed;

@@ -71,8 +71,8 @@ class BreakSignalTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(BreakSignalTest, LeavesTheFileAsLastSaved) {
   const int signal_number = GetParam();
-  const std::string original = testing_support::FullFormFile(
-      testing_support::PsfGlyphs("alt-antiq-8x16.psf"), testing_support::CommentBytes({"signal test"}));
+  const std::string original = testing_support::FullFormFile(testing_support::PsfGlyphs("alt-antiq-8x16.psf"),
+                                                             testing_support::CommentBytes({"signal test"}));
   Sandbox box;
   WriteFile(box.Path("FONT.FNT"), original);
   const std::chrono::microseconds start_up = StartUpTime(box);
@@ -129,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, BreakSignalTest, ::testing::Values(SIGINT, SIG
 // first takes it down at once; the file is still whole and no temporary file
 // stays.
 TEST(SecondBreakTest, TakesTheProgramDownLeavingTheFileWhole) {
-  const std::string original = testing_support::FullFormFile(
-      testing_support::PsfGlyphs("alt-antiq-8x16.psf"), testing_support::CommentBytes({"signal test"}));
+  const std::string original = testing_support::FullFormFile(testing_support::PsfGlyphs("alt-antiq-8x16.psf"),
+                                                             testing_support::CommentBytes({"signal test"}));
   const std::vector<std::string> states = SavedStates(original, kDistinctStates);
   Sandbox box;
   WriteFile(box.Path("FONT.FNT"), original);

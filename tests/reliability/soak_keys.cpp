@@ -42,7 +42,9 @@ Choice Fixed(int weight, KeyPress key) {
 }
 
 Choice OneOf(int weight, std::vector<KeyPress> keys) {
-  return {weight, [keys](Rng& rng) { return keys[static_cast<size_t>(Uniform(rng, 0, static_cast<int>(keys.size()) - 1))]; }};
+  return {weight, [keys](Rng& rng) {
+            return keys[static_cast<size_t>(Uniform(rng, 0, static_cast<int>(keys.size()) - 1))];
+          }};
 }
 
 Choice AnyCharacter(int weight, int low, int high) {
@@ -79,7 +81,8 @@ const Table kGlyphEditorKeys = {
     OneOf(4, {Extended(key::kDel), Extended(key::kIns), Character('S'), Character('R')}),
     Fixed(3, Character(kTab)),
     OneOf(8, {Extended(key::kHome), Extended(key::kEnd), Extended(key::kPgUp), Extended(key::kPgDn)}),
-    OneOf(4, {Character('G'), Character('O'), Character('I'), Character('Q'), Character('P'), Character('H')}),
+    OneOf(4,
+          {Character('G'), Character('O'), Character('I'), Character('Q'), Character('P'), Character('H')}),
     AnyCharacter(8, 32, 255),
     AnyCharacter(2, 1, 31),
     AnyExtended(4),
@@ -119,11 +122,16 @@ const Table kDialogueKeys = {
 
 const Table& KeysFor(Screen screen) {
   switch (screen) {
-    case Screen::kGlyphEditor: return kGlyphEditorKeys;
-    case Screen::kSampleText: return kSampleTextKeys;
-    case Screen::kInfoBox: return kInfoBoxKeys;
-    case Screen::kClosingDialogue: return kDialogueKeys;
-    case Screen::kTable: break;
+    case Screen::kGlyphEditor:
+      return kGlyphEditorKeys;
+    case Screen::kSampleText:
+      return kSampleTextKeys;
+    case Screen::kInfoBox:
+      return kInfoBoxKeys;
+    case Screen::kClosingDialogue:
+      return kDialogueKeys;
+    case Screen::kTable:
+      break;
   }
   return kTableKeys;
 }
@@ -131,9 +139,12 @@ const Table& KeysFor(Screen screen) {
 // The keys that bring each screen back to the table and then leave it.
 KeyPress KeyTowardsTheDialogue(Screen screen, int& sample_step) {
   switch (screen) {
-    case Screen::kSampleText: return Character(sample_step++ % 2 == 0 ? kEsc : kEnter);  // empty the line, end it
-    case Screen::kInfoBox: return Character(' ');
-    default: return Character(kEsc);
+    case Screen::kSampleText:
+      return Character(sample_step++ % 2 == 0 ? kEsc : kEnter);  // empty the line, end it
+    case Screen::kInfoBox:
+      return Character(' ');
+    default:
+      return Character(kEsc);
   }
 }
 
@@ -207,7 +218,7 @@ std::string ScriptOf(const std::vector<KeyPress>& keys) {
   std::string script;
   for (const KeyPress& key : keys) {
     script += key.ascii == 0 && key.scan != 0 ? "<#0," + std::to_string(key.scan) + ">"
-                                               : "<#" + std::to_string(key.ascii) + ">";
+                                              : "<#" + std::to_string(key.ascii) + ">";
   }
   return script;
 }

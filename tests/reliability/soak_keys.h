@@ -40,10 +40,10 @@ class EditorKeyModel {
 
 struct SoakRun {
   std::vector<std::string> args;
-  bool fresh_file = false;          // the run starts with no font file
-  std::string script;               // TULKA_KEYS
-  int read_keys = 0;                // keys the editor surely reads
-  bool answers_dialogue = false;    // else the script ends inside the table screen's reach
+  bool fresh_file = false;                  // the run starts with no font file
+  std::string script;                       // TULKA_KEYS
+  int read_keys = 0;                        // keys the editor surely reads
+  bool answers_dialogue = false;            // else the script ends inside the table screen's reach
   std::array<int, kScreenCount> entered{};  // how often each screen was entered
 };
 

@@ -65,17 +65,17 @@ SpawnedProgram::SpawnedProgram(const Launch& launch) {
   std::vector<char*> argv = Pointers(arg_words);
   const std::string output = launch.output.empty() ? "/dev/null" : launch.output.string();
   const std::string cwd = launch.cwd.string();
+  const std::vector<int> closed = launch.closed;
 
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
-    if (launch.streams_closed) {
-      for (int fd = 0; fd <= 2; ++fd) close(fd);
-    } else {
-      const int in = open("/dev/null", O_RDONLY);
-      const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(126);
-    }
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(126);
+    if (in > 2) close(in);
+    if (out > 2) close(out);
+    for (const int fd : closed) close(fd);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
@@ -119,7 +119,8 @@ Ending SpawnedProgram::Wait(std::chrono::milliseconds timeout) {
 }
 
 void SleepFor(std::chrono::microseconds time) {
-  timespec left{static_cast<time_t>(time.count() / 1000000), static_cast<long>(time.count() % 1000000) * 1000};
+  timespec left{static_cast<time_t>(time.count() / 1000000),
+                static_cast<long>(time.count() % 1000000) * 1000};
   while (nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
 }

@@ -20,12 +20,12 @@ struct Launch {
   std::filesystem::path state_dir;         // TULKA_STATE_DIR
   std::filesystem::path dump;              // TULKA_DUMP; empty: no dump
   std::filesystem::path output;            // standard output and error; empty: /dev/null
-  bool streams_closed = false;             // starts with descriptors 0, 1 and 2 closed
+  std::vector<int> closed;                 // of descriptors 0, 1 and 2, those it starts without
   std::map<std::string, std::string> env;  // more variables ("" unsets)
 };
 
 struct Ending {
-  bool exited = false;     // by exit, with exit_code
+  bool exited = false;  // by exit, with exit_code
   int exit_code = -1;
   int signal = 0;          // the signal that ended it
   bool timed_out = false;  // killed by Wait after its time ran out
