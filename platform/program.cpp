@@ -1,5 +1,8 @@
 #include "platform/program.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +23,15 @@ ExitAction exit_action = nullptr;
 int exit_code = 0;
 RunErrorReport last_run_error;
 
+// A descriptor 0, 1 or 2 that the program was started without would be taken
+// by the first file it opens, and what it writes to the screen would go into
+// that file: each missing one is opened on /dev/null first.
+void OpenStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDWR);
+  }
+}
+
 // Runs the exit action once. An end inside it (a run-time error while the
 // report is being written) cannot start it again.
 void RunExitAction() {
@@ -35,6 +47,7 @@ void RunExitAction() {
 }  // namespace
 
 int RunProgram(int argc, char** argv, ProgramMain main) {
+  OpenStandardStreams();
   argument_count = argc;
   arguments = argv;
   exit_code = 0;
