@@ -95,6 +95,13 @@ void ClrScr() {
   PlaceCursor(window.left, window.top);
 }
 
+void ClrEol() {
+  for (int column = CursorColumn(); column <= window.right; ++column)
+    Screen().At(column, CursorRow()) = platform::Cell{' ', attribute};
+}
+
+void ReleaseWindow() { window = Rect{}; }
+
 void TextColor(int colour) {
   const int fore = colour >= 16 ? (colour & 0x0F) | 0x80 : colour & 0x0F;
   attribute = static_cast<uint8_t>((attribute & 0x70) | fore);

@@ -22,6 +22,11 @@ int WhereY();
 // Confines output to the rectangle; the cursor goes to its top-left corner.
 void Window(int x1, int y1, int x2, int y2);
 void ClrScr();
+// Blanks the rest of the cursor's row in the window, in the current colours;
+// the cursor stays. Clearing is not output: line mode writes nothing for it.
+void ClrEol();
+// Whole-screen output again, with the cursor where it stands.
+void ReleaseWindow();
 
 // A text colour of 16 or more is its low four bits, blinking.
 void TextColor(int colour);

@@ -72,10 +72,15 @@ void Explain(int code) {
 }
 
 // A run-time error also gets a line of its own that says what failed, even
-// when the program asked for quiet, so that no failure goes unexplained.
+// when the program asked for quiet, so that no failure goes unexplained. It
+// stands on a row of its own across the whole screen, whatever window the
+// program had confined its output to.
 void RunErrorLine(int code) {
   const platform::RunErrorReport& report = platform::LastRunError();
   if (!report.is_run_error) return;
+  adapter::ReleaseWindow();
+  if (adapter::WhereX() != 1) WriteLine();
+  adapter::ClrEol();
   WriteText("Runtime error ");
   adapter::WriteNumber(code);
   WriteText(": ");

@@ -196,5 +196,25 @@ TEST(ExitDiagnosticsSpeakerTest, NoToneOutlastsTheProgram) {
   EXPECT_EQ(platform::SpeakerLog().back(), "523 40");
 }
 
+// A program that fails while its output is confined to a small box, over a
+// row that already holds text.
+void FailInsideABox() {
+  ToolkitStart();
+  QuietExit = true;
+  adapter::GoToXY(1, 7);
+  adapter::WriteText(std::string(80, '#'));
+  adapter::Window(10, 4, 30, 14);
+  adapter::WriteText("typed");
+  platform::RunError(2, "cannot open", "A.FNT");
+}
+
+TEST(ExitDiagnosticsRunErrorLineTest, StandsAloneAcrossTheWholeScreen) {
+  EXPECT_EQ(RunAsProgram({}, FailInsideABox), 2);
+  // Two line ends inside the box bring the cursor to column 10 of row 6; the
+  // line starts the next row of the whole screen and clears what was there.
+  const std::string line = "Runtime error 2: cannot open A.FNT";
+  EXPECT_EQ(testing_support::ScreenRowText(7), line + std::string(80 - line.size(), ' '));
+}
+
 }  // namespace
 }  // namespace toolkit
