@@ -11,6 +11,7 @@
 
 #include "platform/ansi_colours.h"
 #include "platform/cp866.h"
+#include "platform/descriptor_io.h"
 #include "platform/display_backend.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
@@ -29,15 +30,6 @@ int pending_row = -1;       // the row line mode is writing, -1 when none
 int pending_last_column = -1;
 bool stdout_colours = false;
 
-void WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
 
 // Cells 0..last_column of a row as one line of UTF-8, coloured when standard
 // output is a terminal.

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/descriptor_io.h"
 #include "platform/display_backend.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
@@ -91,21 +92,8 @@ termios RawModeOf(const termios& saved) {
   return raw;
 }
 
-void WriteAll(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd out{STDOUT_FILENO, POLLOUT, 0};
-      if (poll(&out, 1, 1000) <= 0) return;
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return;  // the terminal is gone
-    }
-  }
-}
+// With the terminal gone nothing more can be shown, and there is no one to tell.
+void WriteAll(std::string_view bytes) { platform::WriteAll(STDOUT_FILENO, bytes); }
 
 bool WatchedSignalPending() { return resized != 0 || suspend_requested != 0 || continued != 0 || BreakPending(); }
 

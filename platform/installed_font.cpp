@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/descriptor_io.h"
 #include "platform/vga.h"
 
 namespace platform {
@@ -19,15 +20,8 @@ bool ReadWhole(const std::string& path, GlyphTable& table) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   GlyphTable buffer;
-  size_t got = 0;
-  while (got < buffer.size()) {
-    const ssize_t n = read(fd, buffer.data() + got, buffer.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
   char extra;
-  const bool exact = got == buffer.size() && read(fd, &extra, 1) == 0;
+  const bool exact = ReadUpTo(fd, buffer.data(), buffer.size()) == buffer.size() && ReadUpTo(fd, &extra, 1) == 0;
   close(fd);
   if (exact) table = buffer;
   return exact;
@@ -46,14 +40,8 @@ void WriteWhole(const std::string& path, const GlyphTable& table) {
   const std::string temp = path + ".new";
   const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return;
-  size_t done = 0;
-  while (done < table.size()) {
-    const ssize_t n = write(fd, table.data() + done, table.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  const bool complete = done == table.size() && fsync(fd) == 0;
+  const std::string_view bytes(reinterpret_cast<const char*>(table.data()), table.size());
+  const bool complete = WriteAll(fd, bytes) && fsync(fd) == 0;
   close(fd);
   if (!complete || rename(temp.c_str(), path.c_str()) != 0) unlink(temp.c_str());
 }
