@@ -385,6 +385,21 @@ TEST(HeadlessRunTest, AKeyScriptThatRunsOutIsABreakFromTheKeyboard) {
       << run.DumpFile("screen.txt");
 }
 
+TEST(HeadlessRunTest, TheSnapshotShowsTheScreenBeforeTheBreaksReport) {
+  Sandbox sandbox;
+  RunOptions options = Options({"NEW.FNT"}, "<Esc>");
+  options.env["TULKA_SNAPSHOT"] = sandbox.Path("snapshot").string();
+  const RunResult run = sandbox.Tulka(options);
+  EXPECT_EQ(run.exit_code, 255);
+  const std::string snapshot = testing_support::ReadFile(sandbox.Path("snapshot") / "screen.txt");
+  // Waiting at the first closing question, before the report.
+  EXPECT_NE(snapshot.find("Would You like to set font you've edited ???"), std::string::npos) << snapshot;
+  EXPECT_EQ(snapshot.find("Runtime error"), std::string::npos) << snapshot;
+  EXPECT_NE(run.DumpFile("screen.txt").find("Runtime error 255"), std::string::npos);
+  for (const char* name : {"attrs.txt", "screen.png", "font.bin", "cursor.txt"})
+    EXPECT_TRUE(std::filesystem::exists(sandbox.Path("snapshot") / name)) << name;
+}
+
 TEST(HeadlessRunTest, TheStateFolderKeepsTheInstalledFontBetweenRuns) {
   Sandbox sandbox;
   const std::string font = PatternFont();
