@@ -21,6 +21,7 @@
 #include "screens/sample_text.h"
 #include "tests/support/machine.h"
 #include "tests/support/program_run.h"
+#include "tests/support/table_screen_fixture.h"
 
 namespace screens {
 namespace {
@@ -28,7 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::AttributeAt;
 using testing_support::CharacterAt;
-using testing_support::ExitCodeOf;
 using testing_support::FreshMachine;
 using testing_support::ScreenBytes;
 
@@ -46,45 +46,18 @@ std::string KeySummary() {
 int CellColumn(int code) { return code % 64 + 9; }
 int CellRow(int code) { return code / 64 + 20; }
 
-std::vector<std::string> SpeakerLogSince(size_t start) {
-  const auto& log = platform::SpeakerLog();
-  return {log.begin() + static_cast<std::ptrdiff_t>(start), log.end()};
-}
-
-// The screen run in this process on a new file in a scratch folder, with the
-// adapter's own font as the font being edited.
-class CharacterTableTest : public ::testing::Test {
+// The screen run in this process on a new file A.FNT in a scratch folder.
+class CharacterTableTest : public testing_support::TableScreenTest {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "character_table_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    FontImage = platform::RomFont();
-    CommentBlock = {};
-    FontFile.name.Assign("A.FNT");
-    FontFile.path = (dir_ / "a.fnt").string();
-  }
-
-  void TearDown() override {
-    fontfile::CloseFontFile(FontFile);
-    fs::remove_all(dir_);
-  }
+  CharacterTableTest() : TableScreenTest("a.fnt") {}
 
   // The exit code the run ended with, or kReturned when the screen returned.
-  int Run(const std::string& keys) {
-    FreshMachine(keys);
-    SetSampleTextDefaults();
-    PrepareCharacterTableScreen();
-    log_start_ = platform::SpeakerLog().size();
-    return ExitCodeOf([] { CharacterTableScreen(); });
-  }
+  int Run(const std::string& keys) { return RunTableScreen(keys); }
 
-  std::string FileBytes() const { return testing_support::ReadFile(dir_ / "a.fnt"); }
+  std::string FileBytes() const { return testing_support::ReadFile(FilePath()); }
   std::string FileGlyph(int code) const { return FileBytes().substr(48 + 16 * static_cast<size_t>(code), 16); }
-  std::vector<std::string> Sounds() const { return SpeakerLogSince(log_start_); }
-
-  fs::path dir_;
-  size_t log_start_ = 0;
+  // A fresh machine starts with an empty tone log.
+  std::vector<std::string> Sounds() const { return platform::SpeakerLog(); }
 };
 
 struct LayoutCase {

@@ -14,15 +14,14 @@
 #include "screens/character_table.h"
 #include "screens/editor_state.h"
 #include "screens/sample_text.h"
+#include "tests/support/table_screen_fixture.h"
 #include "tests/support/machine.h"
 #include "tests/support/program_run.h"
 
 namespace screens {
 namespace {
 
-namespace fs = std::filesystem;
 using testing_support::AttributeAt;
-using testing_support::ExitCodeOf;
 using testing_support::FreshMachine;
 using testing_support::ScreenBytes;
 
@@ -55,35 +54,22 @@ Glyph Inverted(Glyph glyph) {
 // The character table screen run in this process; Enter on it opens the
 // editor on the selected glyph, code 128 unless the keys move first. Glyph 128
 // of the font being edited is kPattern, the adapter keeps its own.
-class GlyphEditorTest : public ::testing::Test {
+class GlyphEditorTest : public testing_support::TableScreenTest {
  protected:
+  GlyphEditorTest() : TableScreenTest("g.fnt") {}
+
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "glyph_editor_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    FontImage = platform::RomFont();
+    TableScreenTest::SetUp();
     PutGlyph(FontImage, 128, kPattern);
-    CommentBlock = {};
-    FontFile.name.Assign("G.FNT");
-    FontFile.path = (dir_ / "g.fnt").string();
   }
 
-  void TearDown() override {
-    fontfile::CloseFontFile(FontFile);
-    fs::remove_all(dir_);
-  }
-
+  // The mouse cursor masks are cleared first, so that their definition after
+  // Keep shows.
   int Run(const std::string& keys) {
-    FreshMachine(keys);
-    platform::MouseDriverSetTextCursor(0, 0);
-    SetSampleTextDefaults();
-    PrepareCharacterTableScreen();
-    return ExitCodeOf([] { CharacterTableScreen(); });
+    return RunTableScreen(keys, [] { platform::MouseDriverSetTextCursor(0, 0); });
   }
 
   static Glyph AdapterGlyph(int code) { return GlyphOf(platform::TheVga().font, code); }
-
-  fs::path dir_;
 };
 
 struct CursorCase {

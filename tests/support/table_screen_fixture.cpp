@@ -1,0 +1,37 @@
+#include "tests/support/table_screen_fixture.h"
+
+#include <cstdlib>
+
+#include "fontfile/font_file.h"
+#include "screens/character_table.h"
+#include "screens/editor_state.h"
+#include "screens/sample_text.h"
+#include "tests/support/machine.h"
+#include "toolkit/strings.h"
+
+namespace testing_support {
+
+void TableScreenTest::SetUp() {
+  std::string pattern = ::testing::TempDir() + "table_screen_test.XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  dir_ = pattern;
+  screens::FontImage = platform::RomFont();
+  screens::CommentBlock = {};
+  screens::FontFile.name = toolkit::UpperCase(file_name_);
+  screens::FontFile.path = FilePath().string();
+}
+
+void TableScreenTest::TearDown() {
+  fontfile::CloseFontFile(screens::FontFile);
+  std::filesystem::remove_all(dir_);
+}
+
+int TableScreenTest::RunTableScreen(const std::string& keys, void (*before_screen)()) {
+  FreshMachine(keys);
+  if (before_screen != nullptr) before_screen();
+  screens::SetSampleTextDefaults();
+  screens::PrepareCharacterTableScreen();
+  return ExitCodeOf([] { screens::CharacterTableScreen(); });
+}
+
+}  // namespace testing_support
