@@ -1,7 +1,7 @@
 #include "adapter/cursor_colours.h"
 
 #include "adapter/text_console.h"
-#include "platform/vga.h"
+#include "platform/machine/vga.h"
 
 namespace adapter {
 

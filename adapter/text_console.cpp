@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/display.h"
-#include "platform/keyboard.h"
-#include "platform/speaker.h"
-#include "platform/vga.h"
+#include "platform/display/display.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/speaker.h"
+#include "platform/machine/vga.h"
 
 namespace adapter {
 namespace {

@@ -17,9 +17,9 @@
 
 #include "adapter/text_console.h"
 #include "fontfile/font_file.h"
-#include "platform/display.h"
-#include "platform/keyboard.h"
-#include "platform/vga.h"
+#include "platform/display/display.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/vga.h"
 #include "screens/character_table.h"
 #include "screens/editor_state.h"
 #include "screens/sample_text.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/renderer.h"
+#include "platform/display/renderer.h"
 
 namespace platform {
 namespace {

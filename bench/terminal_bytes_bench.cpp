@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/terminal_output.h"
-#include "platform/vga.h"
+#include "platform/terminal/terminal_output.h"
+#include "platform/machine/vga.h"
 
 namespace {
 

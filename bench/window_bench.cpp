@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/display_backend.h"
-#include "platform/vga.h"
+#include "platform/display/display_backend.h"
+#include "platform/machine/vga.h"
 
 namespace platform {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "adapter/text_console.h"
 #include "fontfile/font_header.h"
-#include "platform/dos_file.h"
-#include "platform/program.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/program.h"
 #include "toolkit/exit_diagnostics.h"
 
 namespace converter {

@@ -3,7 +3,7 @@
 
 #include "adapter/text_console.h"
 #include "converter/font_converter.h"
-#include "platform/program.h"
+#include "platform/dos/program.h"
 #include "toolkit/exit_diagnostics.h"
 
 namespace {

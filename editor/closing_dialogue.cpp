@@ -7,7 +7,7 @@
 #include "adapter/text_console.h"
 #include "fontfile/default_font.h"
 #include "fontfile/font_file.h"
-#include "platform/program.h"
+#include "platform/dos/program.h"
 #include "screens/comment_editor.h"
 #include "screens/editor_state.h"
 #include "screens/file_stamp.h"

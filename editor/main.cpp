@@ -3,9 +3,9 @@
 #include "adapter/mouse.h"
 #include "adapter/text_console.h"
 #include "editor/start_up.h"
-#include "platform/display_backend.h"
-#include "platform/program.h"
-#include "platform/sdl_audio.h"
+#include "platform/display/display_backend.h"
+#include "platform/dos/program.h"
+#include "platform/window/sdl_audio.h"
 #include "toolkit/exit_diagnostics.h"
 
 namespace {

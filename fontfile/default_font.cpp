@@ -4,8 +4,8 @@
 #include "adapter/mouse.h"
 #include "adapter/text_console.h"
 #include "fontfile/font_file.h"
-#include "platform/dos_file.h"
-#include "platform/program.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/program.h"
 
 #ifndef TULKA_DATA_DIR
 #define TULKA_DATA_DIR "/usr/local/share/tulka"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fontfile/font_types.h"
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 
 namespace fontfile {
 

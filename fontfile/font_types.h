@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/short_string.h"
-#include "platform/vga.h"
+#include "platform/dos/short_string.h"
+#include "platform/machine/vga.h"
 
 namespace fontfile {
 

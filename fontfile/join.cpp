@@ -3,8 +3,8 @@
 #include "adapter/text_console.h"
 #include "fontfile/font_file.h"
 #include "fontfile/font_header.h"
-#include "platform/dos_file.h"
-#include "platform/program.h"
+#include "platform/dos/dos_file.h"
+#include "platform/dos/program.h"
 
 namespace fontfile {
 namespace {

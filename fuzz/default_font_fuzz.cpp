@@ -12,8 +12,8 @@
 #include "fontfile/default_font.h"
 #include "fontfile/font_header.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/program.h"
-#include "platform/vga.h"
+#include "platform/dos/program.h"
+#include "platform/machine/vga.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/program.h"
+#include "platform/dos/program.h"
 
 namespace fuzzing {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/key_script.h"
+#include "platform/display/key_script.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "adapter/mouse.h"
 #include "adapter/text_console.h"
 #include "fontfile/font_file.h"
-#include "platform/keyboard.h"
+#include "platform/machine/keyboard.h"
 #include "screens/editor_state.h"
 #include "screens/file_stamp.h"
 #include "screens/glyph_editor.h"

@@ -5,7 +5,7 @@
 
 #include "adapter/cursor_colours.h"
 #include "adapter/text_console.h"
-#include "platform/keyboard.h"
+#include "platform/machine/keyboard.h"
 #include "screens/editor_state.h"
 #include "toolkit/strings.h"
 

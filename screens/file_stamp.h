@@ -3,7 +3,7 @@
 // heading show it: day/month/year at hour:minute:second, then a full stop,
 // in decimal without leading zeros.
 
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 
 namespace screens {
 

@@ -8,7 +8,7 @@
 #include "adapter/cursor_colours.h"
 #include "adapter/mouse.h"
 #include "adapter/text_console.h"
-#include "platform/keyboard.h"
+#include "platform/machine/keyboard.h"
 #include "screens/character_table.h"
 #include "screens/editor_state.h"
 #include "toolkit/menu.h"

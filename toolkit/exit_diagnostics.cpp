@@ -4,8 +4,8 @@
 
 #include "adapter/cursor_colours.h"
 #include "adapter/text_console.h"
-#include "platform/cp866.h"
-#include "platform/program.h"
+#include "platform/codepage/cp866.h"
+#include "platform/dos/program.h"
 
 namespace toolkit {
 

@@ -1,6 +1,6 @@
 #include "toolkit/strings.h"
 
-#include "platform/program.h"
+#include "platform/dos/program.h"
 
 namespace toolkit {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/short_string.h"
+#include "platform/dos/short_string.h"
 
 namespace toolkit {
 

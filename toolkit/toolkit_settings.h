@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/short_string.h"
+#include "platform/dos/short_string.h"
 
 namespace toolkit {
 

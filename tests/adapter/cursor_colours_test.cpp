@@ -4,8 +4,8 @@
 
 #include "adapter/mouse.h"
 #include "adapter/text_console.h"
-#include "platform/mouse_driver.h"
-#include "platform/vga.h"
+#include "platform/machine/mouse_driver.h"
+#include "platform/machine/vga.h"
 #include "tests/support/machine.h"
 
 namespace adapter {

@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/speaker.h"
-#include "platform/vga.h"
+#include "platform/machine/speaker.h"
+#include "platform/machine/vga.h"
 #include "tests/support/machine.h"
 
 namespace adapter {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/program.h"
-#include "platform/vga.h"
+#include "platform/dos/program.h"
+#include "platform/machine/vga.h"
 #include "tests/support/font_fixtures.h"
 #include "tests/support/machine.h"
 #include "tests/support/program_run.h"

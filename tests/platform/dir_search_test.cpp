@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/dos_file.h"
+#include "platform/dos/dos_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/program.h"
-#include "platform/signals.h"
+#include "platform/dos/program.h"
+#include "platform/dos/signals.h"
 
 namespace platform {
 namespace {

@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cp866.h"
-#include "platform/headless_dump.h"
-#include "platform/renderer.h"
-#include "platform/speaker.h"
-#include "platform/vga.h"
+#include "platform/codepage/cp866.h"
+#include "platform/display/headless_dump.h"
+#include "platform/display/renderer.h"
+#include "platform/machine/speaker.h"
+#include "platform/machine/vga.h"
 #include "tests/support/program_run.h"
 
 namespace platform {

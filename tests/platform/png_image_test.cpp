@@ -1,4 +1,4 @@
-#include "platform/png_image.h"
+#include "platform/display/png_image.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/renderer.h"
+#include "platform/display/renderer.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/sdl_audio.h"
+#include "platform/window/sdl_audio.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/speaker.h"
+#include "platform/machine/speaker.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/sdl_keys.h"
+#include "platform/window/sdl_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -34,12 +34,12 @@
 
 #include "adapter/cursor_colours.h"
 #include "adapter/text_console.h"
-#include "platform/ansi_colours.h"
-#include "platform/cp866.h"
-#include "platform/display.h"
-#include "platform/keyboard.h"
-#include "platform/program.h"
-#include "platform/vga.h"
+#include "platform/terminal/ansi_colours.h"
+#include "platform/codepage/cp866.h"
+#include "platform/display/display.h"
+#include "platform/machine/keyboard.h"
+#include "platform/dos/program.h"
+#include "platform/machine/vga.h"
 #include "tests/support/program_run.h"
 #include "tests/support/vterm_emulator.h"
 

@@ -1,4 +1,4 @@
-#include "platform/terminal_output.h"
+#include "platform/terminal/terminal_output.h"
 
 #include <gtest/gtest.h>
 #include <vterm.h>
@@ -8,9 +8,9 @@
 #include <random>
 #include <string>
 
-#include "platform/ansi_colours.h"
-#include "platform/cp866.h"
-#include "platform/renderer.h"
+#include "platform/terminal/ansi_colours.h"
+#include "platform/codepage/cp866.h"
+#include "platform/display/renderer.h"
 #include "tests/support/vterm_emulator.h"
 
 namespace platform {

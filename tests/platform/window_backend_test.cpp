@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "fontfile/font_file.h"
-#include "platform/display.h"
-#include "platform/display_backend.h"
-#include "platform/keyboard.h"
-#include "platform/renderer.h"
-#include "platform/signals.h"
-#include "platform/vga.h"
+#include "platform/display/display.h"
+#include "platform/display/display_backend.h"
+#include "platform/machine/keyboard.h"
+#include "platform/display/renderer.h"
+#include "platform/dos/signals.h"
+#include "platform/machine/vga.h"
 #include "screens/character_table.h"
 #include "screens/editor_state.h"
 #include "screens/sample_text.h"

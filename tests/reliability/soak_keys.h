@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "platform/machine/keyboard.h"
 
 namespace reliability {
 

@@ -14,9 +14,9 @@
 
 #include "adapter/text_console.h"
 #include "fontfile/font_file.h"
-#include "platform/cp866.h"
-#include "platform/speaker.h"
-#include "platform/vga.h"
+#include "platform/codepage/cp866.h"
+#include "platform/machine/speaker.h"
+#include "platform/machine/vga.h"
 #include "screens/editor_state.h"
 #include "screens/sample_text.h"
 #include "tests/support/machine.h"

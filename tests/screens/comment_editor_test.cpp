@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/vga.h"
+#include "platform/machine/vga.h"
 #include "screens/editor_state.h"
 #include "tests/support/machine.h"
 

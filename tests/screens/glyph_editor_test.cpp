@@ -9,8 +9,8 @@
 #include <string>
 
 #include "fontfile/font_file.h"
-#include "platform/mouse_driver.h"
-#include "platform/vga.h"
+#include "platform/machine/mouse_driver.h"
+#include "platform/machine/vga.h"
 #include "screens/character_table.h"
 #include "screens/editor_state.h"
 #include "screens/sample_text.h"

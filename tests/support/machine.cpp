@@ -6,11 +6,11 @@
 #include <filesystem>
 
 #include "adapter/text_console.h"
-#include "platform/cp866.h"
-#include "platform/display.h"
-#include "platform/keyboard.h"
-#include "platform/program.h"
-#include "platform/speaker.h"
+#include "platform/codepage/cp866.h"
+#include "platform/display/display.h"
+#include "platform/machine/keyboard.h"
+#include "platform/dos/program.h"
+#include "platform/machine/speaker.h"
 #include "toolkit/exit_diagnostics.h"
 #include "toolkit/toolkit_settings.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vga.h"
+#include "platform/machine/vga.h"
 
 namespace testing_support {
 

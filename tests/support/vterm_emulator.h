@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/cp866.h"
+#include "platform/codepage/cp866.h"
 
 namespace testing_support {
 

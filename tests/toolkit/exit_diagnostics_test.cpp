@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "adapter/text_console.h"
-#include "platform/program.h"
-#include "platform/speaker.h"
-#include "platform/vga.h"
+#include "platform/dos/program.h"
+#include "platform/machine/speaker.h"
+#include "platform/machine/vga.h"
 #include "tests/support/machine.h"
 
 namespace toolkit {

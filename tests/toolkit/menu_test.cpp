@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vga.h"
+#include "platform/machine/vga.h"
 #include "tests/support/machine.h"
 #include "toolkit/toolkit_settings.h"
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "adapter/text_console.h"
-#include "platform/vga.h"
+#include "platform/machine/vga.h"
 #include "tests/support/machine.h"
 #include "toolkit/toolkit_settings.h"
 

@@ -1,0 +1,202 @@
+#include "platform/display/display.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "platform/terminal/ansi_colours.h"
+#include "platform/codepage/cp866.h"
+#include "platform/dos/descriptor_io.h"
+#include "platform/display/display_backend.h"
+#include "platform/machine/keyboard.h"
+#include "platform/dos/program.h"
+#include "platform/dos/signals.h"
+#include "platform/machine/speaker.h"
+#include "platform/machine/vga.h"
+
+namespace platform {
+namespace {
+
+DisplayKind requested = DisplayKind::kAuto;
+std::unique_ptr<DisplayBackend> backend;
+BackendFactory window_factory = nullptr;
+bool line_mode = true;
+int pending_row = -1;       // the row line mode is writing, -1 when none
+int pending_last_column = -1;
+bool stdout_colours = false;
+
+
+// Cells 0..last_column of a row as one line of UTF-8, coloured when standard
+// output is a terminal.
+std::string RowAsLine(const Vga& vga, int row, int last_column) {
+  std::string line;
+  int attribute = -1;
+  for (int column = 0; column <= last_column; ++column) {
+    const Cell& cell = vga.At(column, row);
+    if (stdout_colours && cell.attribute != attribute) {
+      attribute = cell.attribute;
+      AppendSgr(line, cell.attribute, false);
+    }
+    AppendUtf8(line, Cp866ToUnicode(cell.character));
+  }
+  if (stdout_colours && attribute >= 0) line += kSgrReset;
+  line += '\n';
+  return line;
+}
+
+void EmitPendingRow() {
+  if (pending_row < 0) return;
+  WriteAll(STDOUT_FILENO, RowAsLine(TheVga(), pending_row, pending_last_column));
+  pending_row = -1;
+  pending_last_column = -1;
+}
+
+// The last column of a row that is not a blank on black.
+int LastShownColumn(const Vga& vga, int row) {
+  for (int column = kScreenColumns - 1; column >= 0; --column) {
+    const Cell& cell = vga.At(column, row);
+    if (cell.character != ' ' || (cell.attribute & 0x70) != 0) return column;
+  }
+  return -1;
+}
+
+// After a full-screen run, the rows down to the cursor stay in the terminal's
+// scrollback as lines.
+void WriteRowsLeft(const Vga& vga) {
+  std::string text;
+  for (int row = 0; row < vga.cursor_row; ++row) text += RowAsLine(vga, row, LastShownColumn(vga, row));
+  if (vga.cursor_column > 0) {
+    const int last = std::min<int>(LastShownColumn(vga, vga.cursor_row), vga.cursor_column - 1);
+    text += RowAsLine(vga, vga.cursor_row, last);
+  }
+  WriteAll(STDOUT_FILENO, text);
+}
+
+DisplayKind ParseDisplayKind(const std::string& value) {
+  if (value == "window") return DisplayKind::kWindow;
+  if (value == "terminal") return DisplayKind::kTerminal;
+  if (value == "plain") return DisplayKind::kPlain;
+  if (value == "headless") return DisplayKind::kHeadless;
+  if (!value.empty() && value != "auto")
+    WriteAll(STDERR_FILENO, "TULKA_DISPLAY=" + value + " is not auto, window, terminal, plain or headless; using auto\n");
+  return DisplayKind::kAuto;
+}
+
+bool DisplayServerThere() {
+  return !GetEnvironment("DISPLAY").empty() || !GetEnvironment("WAYLAND_DISPLAY").empty();
+}
+
+std::unique_ptr<DisplayBackend> MakeWindow() { return window_factory != nullptr ? window_factory() : nullptr; }
+
+std::unique_ptr<DisplayBackend> ChooseBackend() {
+  switch (requested) {
+    case DisplayKind::kHeadless:
+      return MakeHeadlessBackend();
+    case DisplayKind::kPlain:
+      return MakePlainBackend();
+    case DisplayKind::kWindow:
+      if (auto window = MakeWindow()) return window;
+      break;
+    case DisplayKind::kTerminal:
+      if (auto terminal = MakeTerminalBackend()) return terminal;
+      break;
+    case DisplayKind::kAuto:
+      if (DisplayServerThere()) {
+        if (auto window = MakeWindow()) return window;
+      }
+      if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+        if (auto terminal = MakeTerminalBackend()) return terminal;
+      }
+      break;
+  }
+  return MakePlainBackend();
+}
+
+void SleepReal(int milliseconds) {
+  timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) CheckBreak();
+}
+
+}  // namespace
+
+DisplayKind RequestedDisplay() { return requested; }
+
+void InstallWindowBackend(BackendFactory factory) { window_factory = factory; }
+
+bool InLineMode() { return line_mode; }
+
+void StartDisplay() {
+  requested = ParseDisplayKind(GetEnvironment("TULKA_DISPLAY"));
+  if (requested == DisplayKind::kHeadless) UseVirtualClock();
+  stdout_colours = requested != DisplayKind::kHeadless && isatty(STDOUT_FILENO) &&
+                   GetEnvironment("TERM") != "dumb";
+  line_mode = true;
+  pending_row = -1;
+  pending_last_column = -1;
+  // The headless back-end is there from the start: it owns the key script and
+  // the virtual clock, and writes its dump however the run ends.
+  backend = requested == DisplayKind::kHeadless ? MakeHeadlessBackend() : nullptr;
+}
+
+void RequireFullScreen() {
+  if (!line_mode) return;
+  EmitPendingRow();
+  line_mode = false;
+  if (!backend) backend = ChooseBackend();
+  backend->Begin(TheVga());
+}
+
+void LineModeRowWritten(int row, int last_column) {
+  if (!line_mode) return;
+  if (pending_row != row) {
+    EmitPendingRow();
+    pending_row = row;
+  }
+  pending_last_column = std::max(pending_last_column, last_column);
+}
+
+void LineModeRowFinished(int row) {
+  if (!line_mode) return;
+  if (pending_row != row) {
+    EmitPendingRow();
+    pending_row = row;
+  }
+  EmitPendingRow();
+}
+
+void PresentScreen() {
+  if (!line_mode) backend->Present(TheVga());
+}
+
+void WaitForKeys() {
+  RequireFullScreen();
+  CheckBreak();
+  backend->WaitForKeys(TheVga());
+  CheckBreak();
+}
+
+void Delay(int milliseconds) {
+  CheckBreak();
+  if (milliseconds <= 0) return;
+  if (backend) {
+    backend->Delay(TheVga(), milliseconds);
+  } else {
+    SleepReal(milliseconds);
+  }
+  CheckBreak();
+}
+
+void EndDisplay() {
+  EmitPendingRow();
+  if (!backend) return;
+  backend->End(TheVga());
+  if (!line_mode && backend->WritesRowsAtEnd()) WriteRowsLeft(TheVga());
+  backend.reset();
+}
+
+}  // namespace platform

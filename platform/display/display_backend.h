@@ -1,0 +1,43 @@
+#pragma once
+// What a full-screen back-end provides: take over the screen, show the
+// adapter, wait for keys, wait out a delay, and give the screen back.
+
+#include <memory>
+
+#include "platform/machine/vga.h"
+
+namespace platform {
+
+class DisplayBackend {
+ public:
+  virtual ~DisplayBackend() = default;
+  // Takes over the screen (raw mode, alternate screen, a window).
+  virtual void Begin(const Vga& vga) = 0;
+  // Shows the adapter's present state.
+  virtual void Present(const Vga& vga) = 0;
+  // Blocks until at least one key is in the keyboard buffer (PushKey). The end
+  // of the key source is a break from the keyboard: RunError(255).
+  virtual void WaitForKeys(const Vga& vga) = 0;
+  // Waits out a delay while keeping the screen alive.
+  virtual void Delay(const Vga& vga, int milliseconds) = 0;
+  // Gives the screen back. Called once, also after a run-time error.
+  virtual void End(const Vga& vga) = 0;
+  // Whether the back-end showed the adapter on a screen of its own, so that
+  // the rows the run left must be written out as lines afterwards.
+  virtual bool WritesRowsAtEnd() const { return true; }
+};
+
+std::unique_ptr<DisplayBackend> MakeHeadlessBackend();
+std::unique_ptr<DisplayBackend> MakePlainBackend();
+// Null where the back-end cannot start here (no display server, no terminal).
+std::unique_ptr<DisplayBackend> MakeTerminalBackend();
+std::unique_ptr<DisplayBackend> MakeWindowBackend();
+
+// The window back-end and the speaker's sound live in a library of their own
+// (tulka_window) that only the editor links: SDL's libraries take longer to
+// load than a whole conversion takes. A program that wants a window installs
+// the factory at start; without it, runs fall back to the terminal or plain.
+using BackendFactory = std::unique_ptr<DisplayBackend> (*)();
+void InstallWindowBackend(BackendFactory factory);
+
+}  // namespace platform

@@ -1,0 +1,89 @@
+// The plain back-end, for a run with neither a display nor a terminal: keys
+// are the bytes of standard input (UTF-8 Cyrillic as its code page 866 byte,
+// a 0 byte followed by a code as that extended key), and the end of standard
+// input is a break from the keyboard. The screen is not shown; the rows the run
+// leaves come out as lines at its end.
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <string>
+
+#include "platform/codepage/cp866.h"
+#include "platform/display/display_backend.h"
+#include "platform/machine/keyboard.h"
+#include "platform/dos/program.h"
+
+namespace platform {
+namespace {
+
+class PlainBackend final : public DisplayBackend {
+ public:
+  void Begin(const Vga&) override {}
+  void Present(const Vga&) override {}
+
+  void WaitForKeys(const Vga&) override {
+    while (true) {
+      if (DecodePending()) return;
+      char chunk[256];
+      const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) {
+        CheckBreak();
+        continue;
+      }
+      if (n <= 0) {
+        if (!pending_.empty()) {
+          // A broken or unfinished character at the end: its bytes as they are.
+          for (char byte : pending_) PushKey(Character(static_cast<uint8_t>(byte)));
+          pending_.clear();
+          return;
+        }
+        RunError(255, "break from the keyboard: standard input ended");
+      }
+      pending_.append(chunk, static_cast<size_t>(n));
+    }
+  }
+
+  void Delay(const Vga&, int milliseconds) override {
+    timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) CheckBreak();
+  }
+
+  void End(const Vga&) override {}
+
+ private:
+  // Turns the bytes read so far into keys; true when at least one came out.
+  bool DecodePending() {
+    size_t at = 0;
+    bool any = false;
+    while (at < pending_.size()) {
+      const uint8_t byte = static_cast<uint8_t>(pending_[at]);
+      if (byte == 0) {
+        if (at + 1 >= pending_.size()) break;
+        PushKey(Extended(static_cast<uint8_t>(pending_[at + 1])));
+        at += 2;
+      } else if (byte < 0x80) {
+        PushKey(Character(byte));
+        ++at;
+      } else {
+        const Utf8Step step = DecodeUtf8(std::string_view(pending_).substr(at));
+        if (step.bytes == 0) break;
+        const int mapped = step.bytes > 0 ? UnicodeToCp866(step.code_point) : -1;
+        PushKey(Character(mapped >= 0 ? static_cast<uint8_t>(mapped) : byte));
+        at += step.bytes > 0 ? static_cast<size_t>(step.bytes) : 1;
+      }
+      any = true;
+    }
+    pending_.erase(0, at);
+    return any;
+  }
+
+  std::string pending_;
+};
+
+}  // namespace
+
+std::unique_ptr<DisplayBackend> MakePlainBackend() { return std::make_unique<PlainBackend>(); }
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+// Turns the emulated adapter into the picture a VGA shows in text mode 3:
+// 720 x 400 dots, cells 9 dots wide and 16 high, the standard 16-colour
+// palette, blinking text and the hardware cursor.
+//
+// Pixels are 0xFFRRGGBB in a uint32_t (SDL_PIXELFORMAT_ARGB8888), row by row
+// from the top left, kFrameWidth to a row with no padding.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/machine/vga.h"
+
+namespace platform {
+
+constexpr int kCellWidth = 9;
+constexpr int kFrameWidth = kScreenColumns * kCellWidth;   // 720
+constexpr int kFrameHeight = kScreenRows * kGlyphHeight;   // 400
+
+using Frame = std::array<uint32_t, static_cast<std::size_t>(kFrameWidth) * kFrameHeight>;
+
+// The colour of a palette index (its low four bits count), opaque.
+uint32_t VgaPaletteColour(int index);
+
+// Draws the whole screen into pixels, which holds kFrameWidth * kFrameHeight
+// values. blink_on is the phase of blinking text: while it is false, cells
+// with attribute bit 7 show only their background. cursor_on is the phase of
+// the cursor's blinking; the cursor shows when it is true and the adapter's
+// cursor is visible.
+void RenderScreen(const Vga& vga, uint32_t* pixels, bool blink_on, bool cursor_on);
+
+}  // namespace platform

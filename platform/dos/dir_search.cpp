@@ -1,0 +1,75 @@
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/dos/dos_file.h"
+#include "platform/dos/program.h"
+
+namespace platform {
+namespace {
+
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether name matches pattern, ignoring letter case: * is any run of
+// characters, ? any one character.
+bool MatchesWildcards(std::string_view pattern, std::string_view name) {
+  size_t p = 0, n = 0;
+  size_t star = std::string_view::npos, star_name = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      star_name = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || FoldAscii(pattern[p]) == FoldAscii(name[n]))) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++star_name;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// The DOS search rule: plain files always match (read-only ones too), a
+// directory only with the directory bit, a hidden entry only with the hidden bit.
+bool AttributesAllowed(std::string_view name, const struct stat& info, uint8_t mask) {
+  if (S_ISDIR(info.st_mode) && (mask & attribute::kDirectory) == 0) return false;
+  if (name.front() == '.' && (mask & attribute::kHidden) == 0) return false;
+  return true;
+}
+
+}  // namespace
+
+bool FindFirst(std::string_view pattern, uint8_t attribute_mask) {
+  CheckBreak();
+  const size_t slash = pattern.find_last_of('/');
+  const std::string_view last =
+      slash == std::string_view::npos ? pattern : pattern.substr(slash + 1);
+  if (last.empty()) return false;
+  const std::string directory =
+      slash == std::string_view::npos ? "." : ResolveDosName(pattern.substr(0, slash + 1));
+  DIR* handle = opendir(directory.c_str());
+  if (handle == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = readdir(handle)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == ".." || !MatchesWildcards(last, name)) continue;
+    struct stat info;
+    // A link that leads nowhere is no entry DOS could have shown.
+    if (stat((directory + "/").append(name).c_str(), &info) != 0) continue;
+    if (AttributesAllowed(name, info, attribute_mask)) {
+      found = true;
+      break;
+    }
+  }
+  closedir(handle);
+  return found;
+}
+
+}  // namespace platform

@@ -1,0 +1,70 @@
+#include "platform/dos/signals.h"
+
+#include <csignal>
+#include <cstring>
+
+#include "platform/dos/dos_file.h"
+
+namespace platform {
+namespace {
+
+volatile std::sig_atomic_t break_pending = 0;
+volatile std::sig_atomic_t break_signal = 0;
+EmergencyRestore emergency_restore = nullptr;
+
+[[noreturn]] void DieOf(int signal_number) {
+  if (emergency_restore != nullptr) emergency_restore();
+  DiscardUncommittedFiles();
+  std::signal(signal_number, SIG_DFL);
+  // The signal is blocked while its own handler runs; let the raise through.
+  sigset_t own;
+  sigemptyset(&own);
+  sigaddset(&own, signal_number);
+  sigprocmask(SIG_UNBLOCK, &own, nullptr);
+  std::raise(signal_number);
+  _Exit(128 + signal_number);
+}
+
+void OnBreakSignal(int signal_number) {
+  // The program reaches a key read, delay or file call within moments; one that
+  // does not answer a second break is taken down.
+  if (break_pending != 0) DieOf(signal_number);
+  break_pending = 1;
+  break_signal = signal_number;
+}
+
+void OnFatalSignal(int signal_number) { DieOf(signal_number); }
+
+void Install(int signal_number, void (*handler)(int)) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked read returns to look at the break
+  sigaction(signal_number, &action, nullptr);
+}
+
+}  // namespace
+
+void InstallBreakHandlers() {
+  break_pending = 0;
+  break_signal = 0;
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) Install(s, OnBreakSignal);
+  for (int s : {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Install(s, OnFatalSignal);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool BreakPending() { return break_pending != 0; }
+
+void ClearBreak() {
+  break_pending = 0;
+  break_signal = 0;
+}
+
+void RaiseBreak() { break_pending = 1; }
+
+void SetEmergencyRestore(EmergencyRestore restore) { emergency_restore = restore; }
+
+int LastBreakSignal() { return break_signal; }
+
+}  // namespace platform

@@ -1,0 +1,406 @@
+// The terminal back-end: raw mode and the alternate screen of the terminal on
+// standard input and output while the run owns the screen, the adapter drawn
+// there cell by cell (platform/terminal_output.h), keys decoded from what the
+// terminal sends (platform/terminal_keys.h). The terminal is given back on
+// every end: End for a normal end and a run-time error, a prebuilt restore for
+// the signals that kill the process, and for a suspension until it resumes.
+//
+// Waiting is blocking: ppoll on standard input with the watched signals
+// unblocked only inside it, so a signal cannot slip in between the check of
+// its flag and the wait. Nothing is written while the run waits for a key.
+// While the terminal is smaller than the screen it shows a message, and the
+// keys typed then are dropped (Ctrl+C still ends the run).
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/dos/descriptor_io.h"
+#include "platform/display/display_backend.h"
+#include "platform/machine/keyboard.h"
+#include "platform/dos/program.h"
+#include "platform/dos/signals.h"
+#include "platform/machine/speaker.h"
+#include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminal_output.h"
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long after an ESC byte with nothing following it counts as the Esc key.
+constexpr int kEscTimeoutMilliseconds = 40;
+// How long the end of a run waits for the answer to the start's query, so
+// that it does not land in the shell.
+constexpr int kReplyWaitMilliseconds = 200;
+
+volatile std::sig_atomic_t resized = 0;
+volatile std::sig_atomic_t suspend_requested = 0;
+volatile std::sig_atomic_t continued = 0;
+
+void OnResize(int) { resized = 1; }
+void OnSuspend(int) { suspend_requested = 1; }
+void OnContinue(int) { continued = 1; }
+
+// What a dying process writes to give the terminal back, prepared beforehand:
+// the handler may only write, set the terminal's modes and flush its input.
+struct EmergencyRestoreData {
+  termios saved{};
+  char plain[96] = {};
+  size_t plain_length = 0;
+  char with_protocol[96] = {};
+  size_t with_protocol_length = 0;
+};
+EmergencyRestoreData emergency;
+volatile std::sig_atomic_t emergency_protocol = 0;
+
+void CopyInto(char (&buffer)[96], size_t& length, const std::string& bytes) {
+  length = std::min(bytes.size(), sizeof buffer);
+  std::memcpy(buffer, bytes.data(), length);
+}
+
+void RestoreTerminalFromSignal() {
+  if (emergency_protocol != 0) {
+    [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, emergency.with_protocol, emergency.with_protocol_length);
+  } else {
+    [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, emergency.plain, emergency.plain_length);
+  }
+  tcsetattr(STDIN_FILENO, TCSANOW, &emergency.saved);
+  tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+termios RawModeOf(const termios& saved) {
+  termios raw = saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | PARMRK);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_cflag |= CS8;
+  // ISIG off: Ctrl+C, Ctrl+\ and Ctrl+Z arrive as keys.
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+// With the terminal gone nothing more can be shown, and there is no one to tell.
+void WriteAll(std::string_view bytes) { platform::WriteAll(STDOUT_FILENO, bytes); }
+
+bool WatchedSignalPending() { return resized != 0 || suspend_requested != 0 || continued != 0 || BreakPending(); }
+
+enum class Wakeup { kInput, kTimeout, kSignal };
+
+// Waits for input, a signal or the timeout (negative: none).
+Wakeup WaitForInput(int timeout_milliseconds) {
+  sigset_t watched;
+  sigset_t previous;
+  sigemptyset(&watched);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT}) sigaddset(&watched, s);
+  sigprocmask(SIG_BLOCK, &watched, &previous);
+  if (WatchedSignalPending()) {
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return Wakeup::kSignal;
+  }
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  timespec timeout{timeout_milliseconds / 1000, (timeout_milliseconds % 1000) * 1000000L};
+  const int ready = ppoll(&in, 1, timeout_milliseconds < 0 ? nullptr : &timeout, &previous);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (ready < 0) return Wakeup::kSignal;
+  return ready == 0 ? Wakeup::kTimeout : Wakeup::kInput;
+}
+
+int MillisecondsUntil(Clock::time_point when) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
+  return static_cast<int>(std::max<decltype(left)>(0, left));
+}
+
+// The bell of character 7 is the terminal's own, so it sounds where the user
+// sits, over SSH too; it goes out with the next frame. A terminal has no tone
+// generator, and a sound device of the machine the program runs on may be
+// another machine's, so tones stay silent (their delays keep their time).
+class TerminalBell final : public AudioOutput {
+ public:
+  void Tone(int) override {}
+  void Off() override {}
+  void Beep() override { ++pending; }
+  int pending = 0;  // bells rung since the last frame
+};
+
+class TerminalBackend final : public DisplayBackend {
+ public:
+  explicit TerminalBackend(const termios& saved)
+      : saved_(saved),
+        capabilities_(CapabilitiesFor(GetEnvironment("TERM"), GetEnvironment("COLORTERM"))),
+        screen_(capabilities_) {}
+
+  void Begin(const Vga&) override {
+    emergency.saved = saved_;
+    CopyInto(emergency.plain, emergency.plain_length, LeaveSequence(capabilities_, false));
+    CopyInto(emergency.with_protocol, emergency.with_protocol_length, LeaveSequence(capabilities_, true));
+    emergency_protocol = 0;
+    SetEmergencyRestore(RestoreTerminalFromSignal);
+    InstallHandlers();
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw_);
+    WriteAll(EnterSequence(capabilities_) + std::string(kKeyboardProtocolQuery));
+    awaiting_reply_ = true;
+    ReadSize();
+    SetAudioOutput(&bell_);
+    StartSoundDevice(&bell_);
+  }
+
+  void Present(const Vga& vga) override {
+    HandleSignals();
+    Draw(vga);
+  }
+
+  void WaitForKeys(const Vga& vga) override {
+    Present(vga);
+    while (!Decode(false) && !BreakPending()) {
+      switch (WaitForInput(input_.empty() ? -1 : MillisecondsUntil(EscDeadline()))) {
+        case Wakeup::kSignal:
+          Present(vga);
+          break;
+        case Wakeup::kTimeout:
+          if (Decode(true)) return;
+          break;
+        case Wakeup::kInput:
+          ReadInput();
+          break;
+      }
+    }
+  }
+
+  void Delay(const Vga& vga, int milliseconds) override {
+    Present(vga);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!BreakPending() && Clock::now() < deadline) {
+      const int left = MillisecondsUntil(deadline);
+      switch (WaitForInput(input_.empty() ? left : std::min(left, MillisecondsUntil(EscDeadline())))) {
+        case Wakeup::kSignal:
+          Present(vga);
+          break;
+        case Wakeup::kTimeout:
+          if (!input_.empty() && Clock::now() >= EscDeadline()) Decode(true);
+          break;
+        case Wakeup::kInput:
+          ReadInput();
+          Decode(false);
+          break;
+      }
+    }
+  }
+
+  void End(const Vga&) override {
+    StopSoundDevice();
+    SetAudioOutput(nullptr);
+    if (awaiting_reply_) DrainReply();
+    WriteAll(LeaveSequence(capabilities_, protocol_pushed_));
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+    // What the terminal or the user sent that the run did not read stays out
+    // of the shell.
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    SetEmergencyRestore(nullptr);
+    RestoreHandlers();
+  }
+
+ private:
+  void InstallHandlers() {
+    Install(SIGWINCH, OnResize, &old_winch_);
+    Install(SIGCONT, OnContinue, &old_cont_);
+    // A run started with suspension ignored (no job control) keeps it so.
+    sigaction(SIGTSTP, nullptr, &old_tstp_);
+    if (old_tstp_.sa_handler != SIG_IGN) Install(SIGTSTP, OnSuspend, &old_tstp_);
+    resized = 0;
+    suspend_requested = 0;
+    continued = 0;
+  }
+
+  static void Install(int signal_number, void (*handler)(int), struct sigaction* old) {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // other reads and writes go on; ppoll still wakes
+    sigaction(signal_number, &action, old);
+  }
+
+  void RestoreHandlers() {
+    sigaction(SIGWINCH, &old_winch_, nullptr);
+    sigaction(SIGCONT, &old_cont_, nullptr);
+    sigaction(SIGTSTP, &old_tstp_, nullptr);
+  }
+
+  void ReadSize() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+      screen_.Resize(size.ws_col, size.ws_row);
+    } else {
+      screen_.Resize(kScreenColumns, kScreenRows);
+    }
+  }
+
+  // Acts on the signals that came since the last look: a suspension, a
+  // resumption, a resize. The next frame then draws what is needed.
+  void HandleSignals() {
+    if (suspend_requested != 0) {
+      suspend_requested = 0;
+      Suspend();
+    }
+    if (continued != 0) {
+      continued = 0;
+      Resume();
+    }
+    if (resized != 0) {
+      resized = 0;
+      ReadSize();
+    }
+  }
+
+  // Gives the terminal back and stops as SIGTSTP would have stopped the run.
+  void Suspend() {
+    WriteAll(LeaveSequence(capabilities_, protocol_pushed_));
+    protocol_pushed_ = false;
+    emergency_protocol = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+    struct sigaction ours;
+    struct sigaction stop;
+    std::memset(&stop, 0, sizeof stop);
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, &ours);
+    raise(SIGTSTP);  // stops here; a group without job control is not stopped
+    sigaction(SIGTSTP, &ours, nullptr);
+    continued = 1;
+  }
+
+  // Takes the terminal again after a stop: raw mode, the alternate screen,
+  // the keyboard protocol, and everything drawn anew.
+  void Resume() {
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw_);
+    std::string out = EnterSequence(capabilities_);
+    if (keyboard_protocol_ && !protocol_pushed_) {
+      out += kKeyboardProtocolPush;
+      protocol_pushed_ = true;
+      emergency_protocol = 1;
+    }
+    WriteAll(out);
+    screen_.Invalidate();
+    ReadSize();
+  }
+
+  void Draw(const Vga& vga) {
+    std::string out;
+    out.append(static_cast<size_t>(bell_.pending), '\a');
+    bell_.pending = 0;
+    out += screen_.Frame(vga);
+    if (!out.empty()) WriteAll(out);
+  }
+
+  // Reads what standard input has. The end of the terminal is a break from
+  // the keyboard, as the end of standard input is in the plain back-end.
+  void ReadInput() {
+    char chunk[4096];
+    const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
+    if (n > 0) {
+      input_.append(chunk, static_cast<size_t>(n));
+      last_input_ = Clock::now();
+      return;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    RunError(255, "break from the keyboard: the terminal closed");
+  }
+
+  Clock::time_point EscDeadline() const { return last_input_ + std::chrono::milliseconds(kEscTimeoutMilliseconds); }
+
+  // Turns the input read so far into keys; true when a key went into the
+  // keyboard buffer or Ctrl+C raised a break.
+  bool Decode(bool timed_out) {
+    bool delivered = false;
+    while (!input_.empty()) {
+      const TerminalDecodeStep step = DecodeTerminalInput(input_, timed_out);
+      if (step.consumed == 0) break;
+      input_.erase(0, step.consumed);
+      switch (step.input.kind) {
+        case TerminalInputKind::kKey:
+          if (screen_.Fits()) {
+            PushKey(step.input.key);
+            delivered = true;
+          }
+          break;
+        case TerminalInputKind::kBreak:
+          RaiseBreak();
+          return true;
+        case TerminalInputKind::kKeyboardFlags:
+          EnableKeyboardProtocol();
+          break;
+        case TerminalInputKind::kDeviceAttributes:
+          awaiting_reply_ = false;
+          break;
+        case TerminalInputKind::kNothing:
+          break;
+      }
+    }
+    return delivered;
+  }
+
+  void EnableKeyboardProtocol() {
+    if (keyboard_protocol_) return;
+    keyboard_protocol_ = true;
+    protocol_pushed_ = true;
+    emergency_protocol = 1;
+    WriteAll(kKeyboardProtocolPush);
+  }
+
+  // Reads, for a short while, until the answer to the query has come.
+  void DrainReply() {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kReplyWaitMilliseconds);
+    while (awaiting_reply_ && Clock::now() < deadline) {
+      const Wakeup wakeup = WaitForInput(MillisecondsUntil(deadline));
+      if (wakeup != Wakeup::kInput) return;
+      char chunk[512];
+      const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
+      if (n <= 0) return;
+      input_.append(chunk, static_cast<size_t>(n));
+      while (true) {
+        const TerminalDecodeStep step = DecodeTerminalInput(input_, false);
+        if (step.consumed == 0) break;
+        input_.erase(0, step.consumed);
+        if (step.input.kind == TerminalInputKind::kDeviceAttributes) awaiting_reply_ = false;
+      }
+    }
+  }
+
+  const termios saved_;
+  const termios raw_ = RawModeOf(saved_);
+  const TerminalCapabilities capabilities_;
+  TerminalScreen screen_;
+  TerminalBell bell_;
+  std::string input_;  // bytes read and not yet decoded
+  Clock::time_point last_input_{};
+  bool awaiting_reply_ = false;    // the device attributes have not answered yet
+  bool keyboard_protocol_ = false;  // the terminal has kitty's keyboard protocol
+  bool protocol_pushed_ = false;    // and it is on
+  struct sigaction old_winch_ {};
+  struct sigaction old_cont_ {};
+  struct sigaction old_tstp_ {};
+};
+
+}  // namespace
+
+std::unique_ptr<DisplayBackend> MakeTerminalBackend() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || GetEnvironment("TERM") == "dumb") return nullptr;
+  termios saved;
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) return nullptr;
+  return std::make_unique<TerminalBackend>(saved);
+}
+
+}  // namespace platform

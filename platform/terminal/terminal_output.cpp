@@ -1,0 +1,295 @@
+#include "platform/terminal/terminal_output.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/terminal/ansi_colours.h"
+#include "platform/codepage/cp866.h"
+#include "platform/display/renderer.h"
+
+namespace platform {
+namespace {
+
+constexpr std::string_view kCsi = "\x1b[";
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+constexpr std::string_view kHideCursor = "\x1b[?25l";
+
+void AppendNumber(std::string& out, int number) { out += std::to_string(number); }
+
+// CSI n letter, n left out where it is 1.
+std::string CsiCount(int count, char letter) {
+  std::string out(kCsi);
+  if (count != 1) AppendNumber(out, count);
+  out += letter;
+  return out;
+}
+
+void AppendRgb(std::string& params, std::string_view lead, int index) {
+  const uint32_t rgb = VgaPaletteColour(index);
+  params += lead;
+  AppendNumber(params, static_cast<int>((rgb >> 16) & 0xFF));
+  params += ';';
+  AppendNumber(params, static_cast<int>((rgb >> 8) & 0xFF));
+  params += ';';
+  AppendNumber(params, static_cast<int>(rgb & 0xFF));
+}
+
+void AppendParam(std::string& params, std::string_view param) {
+  if (!params.empty()) params += ';';
+  params += param;
+}
+
+}  // namespace
+
+TerminalCapabilities CapabilitiesFor(std::string_view term, std::string_view colorterm) {
+  TerminalCapabilities capabilities;
+  capabilities.true_colour = colorterm == "truecolor" || colorterm == "24bit";
+  if (term == "linux") {
+    // The Linux console has no alternate screen and its own cursor sequence.
+    capabilities.cursor_shapes = CursorShapeControl::kLinuxConsole;
+    capabilities.alternate_screen = false;
+  }
+  return capabilities;
+}
+
+std::string EnterSequence(const TerminalCapabilities& capabilities) {
+  return capabilities.alternate_screen ? "\x1b[?1049h" : "";
+}
+
+std::string LeaveSequence(const TerminalCapabilities& capabilities, bool keyboard_protocol) {
+  std::string out;
+  if (keyboard_protocol) out += "\x1b[<u";
+  out += "\x1b[0m";
+  out += kShowCursor;
+  if (capabilities.cursor_shapes == CursorShapeControl::kDecscusr) out += "\x1b[0 q";
+  if (capabilities.cursor_shapes == CursorShapeControl::kLinuxConsole) out += "\x1b[?0c";
+  // Without an alternate screen the editor's picture would stay under the
+  // lines written after it.
+  out += capabilities.alternate_screen ? "\x1b[?1049l" : "\x1b[H\x1b[2J";
+  return out;
+}
+
+TerminalScreen::TerminalScreen(TerminalCapabilities capabilities) : capabilities_(capabilities) {}
+
+void TerminalScreen::Resize(int columns, int rows) {
+  columns_ = columns;
+  rows_ = rows;
+  origin_column_ = std::max(0, (columns - kScreenColumns) / 2);
+  origin_row_ = std::max(0, (rows - kScreenRows) / 2);
+  valid_ = false;
+  message_shown_ = false;
+  cursor_column_.reset();
+}
+
+void TerminalScreen::Invalidate() {
+  valid_ = false;
+  message_shown_ = false;
+  cursor_column_.reset();
+  pen_.reset();
+  cursor_visible_.reset();
+  cursor_shape_.reset();
+}
+
+bool TerminalScreen::Fits() const { return columns_ >= kScreenColumns && rows_ >= kScreenRows; }
+
+TerminalScreen::Pen TerminalScreen::PenOf(uint8_t attribute) {
+  Pen pen;
+  const int fore = attribute & 0x0F;
+  const int back = (attribute >> 4) & 0x07;
+  if (fore != 7 || back != 0) {
+    pen.fore = static_cast<int8_t>(fore);
+    pen.back = static_cast<int8_t>(back);
+  }
+  pen.blink = (attribute & 0x80) != 0;
+  return pen;
+}
+
+TerminalScreen::Shown TerminalScreen::ShownOf(const Cell& cell) {
+  return {Cp866ToUnicode(cell.character), PenOf(cell.attribute)};
+}
+
+std::string TerminalScreen::Frame(const Vga& vga) {
+  std::string out;
+  if (!Fits()) {
+    if (!message_shown_) DrawMessage(out);
+    return out;
+  }
+  // A cursor that goes away goes before the drawing, so it is not seen
+  // wandering over the cells.
+  if (!vga.CursorVisible() && cursor_visible_ != false) {
+    out += kHideCursor;
+    cursor_visible_ = false;
+  }
+  if (!valid_) ClearForFullFrame(out);
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const Shown wanted = ShownOf(vga.At(column, row));
+      if (wanted != shown_[static_cast<size_t>(row * kScreenColumns + column)]) DrawCell(out, column, row, wanted);
+    }
+  }
+  PlaceCursor(out, vga);
+  return out;
+}
+
+void TerminalScreen::DrawMessage(std::string& out) {
+  const std::vector<std::string> lines = {
+      "The screen needs a terminal of 80 x 25 characters;",
+      "this one has " + std::to_string(columns_) + " x " + std::to_string(rows_) + ".",
+      "Make it larger to go on (Ctrl+C ends the run).",
+  };
+  SetPen(out, Pen{});
+  out += kHideCursor;
+  out += "\x1b[2J";
+  const int count = std::min<int>(static_cast<int>(lines.size()), std::max(rows_, 1));
+  const int top = std::max(0, (rows_ - count) / 2);
+  for (int i = 0; i < count; ++i) {
+    const std::string& line = lines[static_cast<size_t>(i)];
+    const int width = std::min<int>(static_cast<int>(line.size()), std::max(columns_, 1));
+    out += kCsi;
+    AppendNumber(out, top + i + 1);
+    out += ';';
+    AppendNumber(out, std::max(0, (columns_ - width) / 2) + 1);
+    out += 'H';
+    out.append(line, 0, static_cast<size_t>(width));
+  }
+  cursor_visible_ = false;
+  cursor_column_.reset();
+  valid_ = false;
+  message_shown_ = true;
+}
+
+void TerminalScreen::ClearForFullFrame(std::string& out) {
+  SetPen(out, Pen{});
+  out += "\x1b[2J";
+  shown_.fill(Shown{});
+  cursor_column_.reset();
+  valid_ = true;
+  message_shown_ = false;
+}
+
+void TerminalScreen::DrawCell(std::string& out, int column, int row, const Shown& wanted) {
+  MoveTo(out, column, row);
+  SetPen(out, wanted.pen);
+  AppendUtf8(out, wanted.glyph);
+  shown_[static_cast<size_t>(row * kScreenColumns + column)] = wanted;
+  // A write into the terminal's last column leaves the cursor waiting to
+  // wrap, where relative moves mean different things in different terminals.
+  if (TerminalColumn(column) == columns_ - 1) {
+    cursor_column_.reset();
+  } else {
+    cursor_column_ = column + 1;
+  }
+}
+
+std::optional<std::string> TerminalScreen::RewriteUpTo(int column, int row) const {
+  if (!cursor_column_ || cursor_row_ != row || *cursor_column_ >= column || !pen_) return std::nullopt;
+  std::string out;
+  for (int at = *cursor_column_; at < column; ++at) {
+    const Shown& cell = shown_[static_cast<size_t>(row * kScreenColumns + at)];
+    if (cell.pen != *pen_) return std::nullopt;
+    AppendUtf8(out, cell.glyph);
+  }
+  return out;
+}
+
+void TerminalScreen::MoveTo(std::string& out, int column, int row) {
+  if (cursor_column_ && *cursor_column_ == column && cursor_row_ == row) return;
+  // Absolute: CSI row ; column H, with the parts that are 1 left out.
+  std::string best(kCsi);
+  const int terminal_row = TerminalRow(row) + 1;
+  const int terminal_column = TerminalColumn(column) + 1;
+  if (terminal_row != 1 || terminal_column != 1) AppendNumber(best, terminal_row);
+  if (terminal_column != 1) {
+    best += ';';
+    AppendNumber(best, terminal_column);
+  }
+  best += 'H';
+  if (cursor_column_) {
+    // Relative: up or down, then across; a line feed is one row down (output
+    // processing is off, so it keeps the column).
+    const int down = row - cursor_row_;
+    std::string vertical = down == 0 ? "" : down == 1 ? "\n" : down > 0 ? CsiCount(down, 'B') : CsiCount(-down, 'A');
+    const int right = column - *cursor_column_;
+    std::vector<std::string> across;
+    if (right > 0) across.push_back(CsiCount(right, 'C'));
+    if (right == -1) across.emplace_back("\b");
+    if (right < -1) across.push_back(CsiCount(-right, 'D'));
+    if (right == 0) across.emplace_back();
+    // A carriage return where the screen starts at the terminal's first column.
+    if (TerminalColumn(column) == 0) across.emplace_back("\r");
+    if (down == 0) {
+      if (auto rewrite = RewriteUpTo(column, row)) across.push_back(*rewrite);
+    }
+    for (const std::string& horizontal : across) {
+      if (vertical.size() + horizontal.size() < best.size()) best = vertical + horizontal;
+    }
+  }
+  out += best;
+  cursor_column_ = column;
+  cursor_row_ = row;
+}
+
+void TerminalScreen::AppendColours(std::string& params, const Pen& pen, const Pen* from) const {
+  if (from == nullptr || from->fore != pen.fore) {
+    std::string fore;
+    if (pen.fore < 0) {
+      fore = "39";
+    } else if (capabilities_.true_colour) {
+      AppendRgb(fore, "38;2;", pen.fore);
+    } else {
+      fore = std::to_string((pen.fore >= 8 ? 90 : 30) + AnsiColourOf(pen.fore));
+    }
+    if (from != nullptr || pen.fore >= 0) AppendParam(params, fore);
+  }
+  if (from == nullptr || from->back != pen.back) {
+    std::string back;
+    if (pen.back < 0) {
+      back = "49";
+    } else if (capabilities_.true_colour) {
+      AppendRgb(back, "48;2;", pen.back);
+    } else {
+      back = std::to_string(40 + AnsiColourOf(pen.back));
+    }
+    if (from != nullptr || pen.back >= 0) AppendParam(params, back);
+  }
+  if (from == nullptr ? pen.blink : from->blink != pen.blink) AppendParam(params, pen.blink ? "5" : "25");
+}
+
+void TerminalScreen::SetPen(std::string& out, const Pen& pen) {
+  if (pen_ && *pen_ == pen) return;
+  // From a reset, or changing only what differs: whichever is shorter.
+  std::string reset = "0";
+  AppendColours(reset, pen, nullptr);
+  std::string params = reset;
+  if (pen_) {
+    std::string change;
+    AppendColours(change, pen, &*pen_);
+    if (change.size() < params.size()) params = change;
+  }
+  out += kCsi;
+  out += params;
+  out += 'm';
+  pen_ = pen;
+}
+
+void TerminalScreen::PlaceCursor(std::string& out, const Vga& vga) {
+  if (!vga.CursorVisible()) return;
+  MoveTo(out, vga.cursor_column, vga.cursor_row);
+  // The ordinary cursor is a line at the foot of the cell; one that starts at
+  // the cell's top (the overwrite cursor) is a block. Both blink, as on a VGA.
+  const CursorShape shape = (vga.cursor_start & 0x1F) <= 1 ? CursorShape::kBlock : CursorShape::kUnderline;
+  if (cursor_shape_ != shape) {
+    if (capabilities_.cursor_shapes == CursorShapeControl::kDecscusr) {
+      out += shape == CursorShape::kBlock ? "\x1b[1 q" : "\x1b[3 q";
+    } else if (capabilities_.cursor_shapes == CursorShapeControl::kLinuxConsole) {
+      out += shape == CursorShape::kBlock ? "\x1b[?6c" : "\x1b[?2c";
+    }
+    cursor_shape_ = shape;
+  }
+  if (cursor_visible_ != true) {
+    out += kShowCursor;
+    cursor_visible_ = true;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,268 @@
+#include "platform/window/sdl_audio.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/dos/program.h"
+#include "platform/machine/speaker.h"
+
+namespace platform {
+
+SquareWave::SquareWave(int sample_rate)
+    : rate_(sample_rate), fade_samples_(std::max(1, sample_rate * kFadeMilliseconds / 1000)) {
+  pending_.reserve(16);
+}
+
+void SquareWave::Schedule(int64_t at_microseconds, int hertz) {
+  while (!pending_.empty() && pending_.back().at_microseconds > at_microseconds) pending_.pop_back();
+  pending_.push_back({at_microseconds, hertz});
+}
+
+int64_t SquareWave::SampleOf(int64_t at_microseconds) const {
+  return anchor_sample_ + (at_microseconds - anchor_microseconds_) * rate_ / 1'000'000;
+}
+
+void SquareWave::Apply(int hertz) {
+  if (hertz <= 0 || hertz >= rate_ / 2) {
+    sounding_ = false;  // fades out at the frequency it had
+    return;
+  }
+  if (level_ == 0) phase_ = 0;  // a tone out of silence starts at the beginning of a half
+  step_ = static_cast<uint32_t>((static_cast<uint64_t>(hertz) << 32) / static_cast<uint64_t>(rate_));
+  sounding_ = true;
+}
+
+int16_t SquareWave::NextSample() {
+  if (sounding_ && level_ < fade_samples_) ++level_;
+  if (!sounding_ && level_ > 0) --level_;
+  if (level_ == 0) return 0;
+  const int half = (phase_ & 0x80000000u) != 0 ? -1 : 1;
+  phase_ += step_;
+  return static_cast<int16_t>(half * kAmplitude * level_ / fade_samples_);
+}
+
+void SquareWave::Fill(int16_t* out, int count) {
+  if (!anchored_ && !pending_.empty()) {
+    // The first change plays a buffer later than it could: the changes after
+    // it reach the next fills up to a buffer late, and then still find their
+    // places ahead.
+    anchored_ = true;
+    anchor_microseconds_ = pending_.front().at_microseconds;
+    anchor_sample_ = written_ + count;
+  }
+  size_t applied = 0;
+  for (int i = 0; i < count; ++i) {
+    while (applied < pending_.size() && SampleOf(pending_[applied].at_microseconds) <= written_ + i) {
+      Apply(pending_[applied++].hertz);
+    }
+    out[i] = NextSample();
+  }
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(applied));
+  written_ += count;
+  // After silence the next tone anchors afresh, so the audio clock and the
+  // steady clock never drift far apart.
+  if (Idle()) anchored_ = false;
+}
+
+bool SquareWave::Idle() const { return !sounding_ && level_ == 0 && pending_.empty(); }
+
+namespace {
+
+constexpr int kBeepHertz = 800;
+constexpr int64_t kBeepMicroseconds = 100'000;
+constexpr Uint32 kCloseAfterMilliseconds = 3000;
+
+int64_t NowMicroseconds() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Keeps standard error shut while it lives: the sound libraries under SDL
+// report a missing sound card there, which would land on the user's terminal
+// (or in the middle of the terminal back-end's screen).
+class QuietStandardError {
+ public:
+  QuietStandardError() : saved_(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0)) {
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStandardError() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_;
+};
+
+// The speaker on an SDL audio device. The wave is shared with SDL's audio
+// thread under the device lock; the device itself with SDL's timer thread,
+// which closes it after a spell of silence, under mutex_.
+class SdlSpeaker final : public AudioOutput {
+ public:
+  void Tone(int hertz) override {
+    current_ = hertz;
+    if (!Schedule({{NowMicroseconds(), hertz}}) && fallback_ != nullptr) fallback_->Tone(hertz);
+  }
+
+  void Off() override {
+    current_ = 0;
+    std::lock_guard lock(mutex_);
+    if (device_ != 0) {
+      ScheduleLocked({{NowMicroseconds(), 0}});
+    } else if (failed_ && fallback_ != nullptr) {
+      fallback_->Off();
+    }
+  }
+
+  void Beep() override {
+    const int64_t now = NowMicroseconds();
+    if (!Schedule({{now, kBeepHertz}, {now + kBeepMicroseconds, current_}}) && fallback_ != nullptr) {
+      fallback_->Beep();
+    }
+  }
+
+  // Where sound goes when no audio device opens.
+  void SetFallback(AudioOutput* fallback) { fallback_ = fallback; }
+
+  // Closes the device and forgets a failed opening: the next run of a
+  // back-end tries again.
+  void Shut() {
+    std::lock_guard lock(mutex_);
+    CloseLocked();
+    failed_ = false;
+    current_ = 0;
+    fallback_ = nullptr;
+  }
+
+ private:
+  struct Step {
+    int64_t at;
+    int hertz;
+  };
+
+  // False when no device is open or opens.
+  bool Schedule(std::initializer_list<Step> steps) {
+    std::lock_guard lock(mutex_);
+    if (device_ == 0 && !OpenLocked()) return false;
+    ScheduleLocked(steps);
+    return true;
+  }
+
+  void ScheduleLocked(std::initializer_list<Step> steps) {
+    SDL_LockAudioDevice(device_);
+    for (const Step& step : steps) wave_->Schedule(step.at, step.hertz);
+    SDL_UnlockAudioDevice(device_);
+    last_change_ = NowMicroseconds();
+  }
+
+  bool OpenLocked() {
+    if (failed_) return false;
+    SDL_AudioSpec wanted{};
+    wanted.freq = 48000;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = 512;
+    wanted.callback = FillAudio;
+    wanted.userdata = this;
+    SDL_AudioSpec got{};
+    {
+      const QuietStandardError quiet;
+      device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    }
+    if (device_ == 0) {
+      failed_ = true;  // no device: the tones stay silent for the rest of the run
+      return false;
+    }
+    wave_.emplace(got.freq);
+    SDL_PauseAudioDevice(device_, 0);
+    close_timer_ = SDL_AddTimer(kCloseAfterMilliseconds, CloseWhenSilent, this);
+    return true;
+  }
+
+  void CloseLocked() {
+    if (device_ == 0) return;
+    SDL_RemoveTimer(close_timer_);
+    close_timer_ = 0;
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    wave_.reset();
+  }
+
+  static void SDLCALL FillAudio(void* userdata, Uint8* stream, int length) {
+    auto* self = static_cast<SdlSpeaker*>(userdata);
+    self->wave_->Fill(reinterpret_cast<int16_t*>(stream), length / static_cast<int>(sizeof(int16_t)));
+  }
+
+  // On SDL's timer thread, every interval while the device is open: closes it
+  // once the wave has been silent for a whole interval. A call that comes
+  // after the device was closed (its timer removed meanwhile) does nothing.
+  static Uint32 SDLCALL CloseWhenSilent(Uint32 interval, void* userdata) {
+    auto* self = static_cast<SdlSpeaker*>(userdata);
+    std::lock_guard lock(self->mutex_);
+    if (self->device_ == 0) return 0;
+    SDL_LockAudioDevice(self->device_);
+    const bool idle = self->wave_->Idle();
+    SDL_UnlockAudioDevice(self->device_);
+    const bool quiet_long = NowMicroseconds() - self->last_change_ >= int64_t{interval} * 1000;
+    if (!idle || !quiet_long) return interval;
+    self->CloseLocked();
+    return 0;
+  }
+
+  std::mutex mutex_;
+  SDL_AudioDeviceID device_ = 0;
+  std::optional<SquareWave> wave_;
+  bool failed_ = false;
+  SDL_TimerID close_timer_ = 0;
+  int64_t last_change_ = 0;
+  int current_ = 0;  // the tone that a beep returns to
+  AudioOutput* fallback_ = nullptr;
+};
+
+// Never destroyed: SDL's threads may still call it while the process ends.
+SdlSpeaker& TheSpeaker() {
+  static SdlSpeaker* const speaker = new SdlSpeaker;
+  return *speaker;
+}
+
+bool installed = false;
+
+}  // namespace
+
+void InstallSdlSpeaker(AudioOutput* fallback) {
+  if (installed) return;
+  // The program's own handlers turn SIGINT and SIGTERM into a break.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  const std::string name = std::filesystem::path(ProgramPath()).filename().string();
+  SDL_SetHint(SDL_HINT_APP_NAME, name.c_str());
+  {
+    const QuietStandardError quiet;
+    if (SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_AUDIO) != 0) return;
+  }
+  installed = true;
+  TheSpeaker().SetFallback(fallback);
+  SetAudioOutput(&TheSpeaker());
+}
+
+void RemoveSdlSpeaker() {
+  if (!installed) return;
+  SetAudioOutput(nullptr);
+  TheSpeaker().Shut();
+  SDL_QuitSubSystem(SDL_INIT_TIMER | SDL_INIT_AUDIO);
+  installed = false;
+}
+
+}  // namespace platform
