@@ -8,7 +8,15 @@
 // run started with them ignored. SIGPIPE is ignored: a write to a closed pipe
 // fails as a write and is reported as one.
 
+#include <csignal>
+
 namespace platform {
+
+// Sets the action for a signal: the handler (or SIG_DFL, SIG_IGN) with these
+// sa_flags and nothing else blocked while it runs. The action it replaces is
+// stored in previous when that is given.
+void SetSignalAction(int signal_number, void (*handler)(int), int flags,
+                     struct sigaction* previous = nullptr);
 
 void InstallBreakHandlers();
 bool BreakPending();
