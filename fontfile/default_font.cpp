@@ -4,6 +4,7 @@
 #include "adapter/mouse.h"
 #include "adapter/text_console.h"
 #include "fontfile/font_file.h"
+#include "platform/dos/dir_search.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/program.h"
 
@@ -41,7 +42,7 @@ std::string DefaultFontFilePath() {
   const std::string name = slash == std::string::npos ? beside : beside.substr(slash + 1);
   for (const std::string& path : {beside, folder + "/" TULKA_DATA_FROM_BIN "/" + name,
                                   std::string(TULKA_DATA_DIR) + "/" + name}) {
-    if (platform::FindFirst(path, 0x3F)) return path;
+    if (platform::FindFirst(path, platform::attribute::kAnyEntry)) return path;
   }
   return beside;  // missing: opening it reports the run-time error
 }
@@ -61,7 +62,7 @@ DefaultFontFailure TryLoadDefaultFont() {
     adapter::WriteLine("Cannot recognize DEFAULT FONT file !");
   }
   adapter::LoadAdapterFont(DefaultFontImage);
-  adapter::MouseSetTextCursor(0xFFFF, 0x7700);
+  adapter::MouseSetTextCursor();
   return {};
 }
 
