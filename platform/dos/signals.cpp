@@ -62,6 +62,9 @@ void InstallBreakHandlers() {
     if (sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) Install(s, OnFatalSignal);
   }
   std::signal(SIGPIPE, SIG_IGN);
+  // A file grown past the size limit is a failed write (EFBIG, a full disk to
+  // the program), not a death that leaves its temporary file behind.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool BreakPending() { return break_pending != 0; }
