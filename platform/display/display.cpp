@@ -2,10 +2,8 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <string>
 
@@ -16,6 +14,7 @@
 #include "platform/machine/keyboard.h"
 #include "platform/dos/program.h"
 #include "platform/dos/signals.h"
+#include "platform/dos/sleep.h"
 #include "platform/machine/speaker.h"
 #include "platform/machine/vga.h"
 
@@ -120,11 +119,6 @@ std::unique_ptr<DisplayBackend> ChooseBackend() {
   return MakePlainBackend();
 }
 
-void SleepReal(int milliseconds) {
-  timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) CheckBreak();
-}
-
 }  // namespace
 
 DisplayKind RequestedDisplay() { return requested; }
@@ -194,7 +188,7 @@ void Delay(int milliseconds) {
   if (backend) {
     backend->Delay(TheVga(), milliseconds);
   } else {
-    SleepReal(milliseconds);
+    SleepMilliseconds(milliseconds);
   }
   CheckBreak();
 }
@@ -203,7 +197,7 @@ void EndDisplay() {
   EmitPendingRow();
   if (!backend) return;
   backend->End(TheVga());
-  if (!line_mode && backend->WritesRowsAtEnd()) WriteRowsLeft(TheVga());
+  if (!line_mode) WriteRowsLeft(TheVga());
   backend.reset();
 }
 
