@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage/cp866.h"
 #include "platform/display/display.h"
 #include "platform/display/display_backend.h"
 #include "platform/display/renderer.h"
@@ -43,11 +44,12 @@ constexpr int64_t kTextPhaseMicroseconds = 2 * kCursorPhaseMicroseconds;
 
 std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-// "tulka - FONT.FNT": the program and the font file it was given.
+// "tulka - FONT.FNT": the program and the font file it was given, every
+// control byte of the name shown as its picture.
 std::string WindowTitle() {
   std::string title = BaseName(ProgramPath());
   if (ParamCount() >= 1) title += " - " + BaseName(ParamPath(1));
-  return title;
+  return ShowableUtf8(title);
 }
 
 int64_t NowMicroseconds() {
@@ -251,7 +253,7 @@ class WindowBackend final : public DisplayBackend {
     // Asked for by name, the window's absence is worth a word (and ends the
     // run); under auto the run just goes on in the terminal.
     if (RequestedDisplay() == DisplayKind::kWindow) {
-      const std::string message = "TULKA_DISPLAY=window: cannot open a window (" + error + ")\n";
+      const std::string message = "TULKA_DISPLAY=window: cannot open a window (" + ShowableUtf8(error) + ")\n";
       std::fputs(message.c_str(), stderr);
     }
     if (LoadSdl() != nullptr) Sdl().QuitSubSystem(SDL_INIT_VIDEO);
