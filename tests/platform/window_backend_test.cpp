@@ -25,6 +25,7 @@
 #include "screens/editor_state.h"
 #include "screens/sample_text.h"
 #include "tests/support/machine.h"
+#include "tests/support/program_run.h"
 
 namespace platform {
 namespace {
@@ -416,19 +417,15 @@ class WindowEditorTest : public ::testing::Test {
   void SetUp() override {
     unsetenv("TULKA_ASPECT");
     InstallWindowBackend(MakeWindowBackend);  // as the editor's main does
-    std::string pattern = ::testing::TempDir() + "window_editor_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     screens::FontImage = RomFont();
     screens::CommentBlock = {};
     screens::FontFile.name.Assign("W.FNT");
-    screens::FontFile.path = (dir_ / "w.fnt").string();
+    screens::FontFile.path = box_.Path("w.fnt").string();
   }
 
   void TearDown() override {
     InstallWindowBackend(nullptr);
     fontfile::CloseFontFile(screens::FontFile);
-    std::filesystem::remove_all(dir_);
   }
 
   // The exit code of the run; the window's picture and the adapter are kept.
@@ -467,7 +464,7 @@ class WindowEditorTest : public ::testing::Test {
            Difference(window_, *Render(vga_, false), vga_.border).empty();
   }
 
-  std::filesystem::path dir_;
+  testing_support::Sandbox box_;
   Picture window_;
   Vga vga_;
 };
