@@ -20,6 +20,7 @@ namespace {
 
 using adapter::GoToXY;
 using adapter::WriteText;
+using namespace adapter::colour;
 
 struct MenuColours {
   uint8_t window_back, item_fore, frame_fore, select_fore, select_back;
@@ -37,15 +38,15 @@ struct Question {
 constexpr Question kKeepFont = {"       Would You like to set font you've edited ???",
                                 "Yes, set this font",
                                 "No, load the default font",
-                                25, 20, 55, 23, {6, 15, 3, 10, 1}, 7};
+                                25, 20, 55, 23, {kBrown, kWhite, kCyan, kLightGreen, kBlue}, 7};
 constexpr Question kEditComment = {"           Would You like to add / edit comment???",
                                    "Yes, edit the comment",
                                    "No, do not edit the comment",
-                                   20, 20, 60, 23, {6, 15, 3, 10, 1}, 17};
+                                   20, 20, 60, 23, {kBrown, kWhite, kCyan, kLightGreen, kBlue}, 17};
 constexpr Question kUpdateFile = {"           Would You like to update the font file???",
                                   "Yes, save the font and the comment",
                                   "No, do not save the font and the comment",
-                                  19, 20, 61, 23, {4, 15, 14, 10, 1}, 17};
+                                  19, 20, 61, 23, {kRed, kWhite, kYellow, kLightGreen, kBlue}, 17};
 
 void SetMenu(const Question& question) {
   toolkit::WindowBack = question.colours.window_back;
@@ -59,8 +60,8 @@ void SetMenu(const Question& question) {
 
 void WriteQuestion(const Question& question) {
   GoToXY(10, question.row);
-  adapter::TextColor(15);
-  adapter::TextBackground(1);
+  adapter::TextColor(kWhite);
+  adapter::TextBackground(kBlue);
   WriteText(question.text);
 }
 
@@ -69,15 +70,22 @@ int Ask(const Question& question) {
 }
 
 void ClearInWhiteOnBlue() {
-  adapter::SetColours(15, 1, 0);
+  adapter::SetColours(kWhite, kBlue, kBlack);
   adapter::MouseHide();
   adapter::ClrScr();
 }
 
+// A default font that cannot be loaded leaves the edited font installed; the
+// run goes on to the last question, so the work can still be saved, and ends
+// with the load's run-time error after it.
+fontfile::DefaultFontFailure default_font_failure;
+
+void LoadDefaultFontOrDefer() { default_font_failure = fontfile::TryLoadDefaultFont(); }
+
 // The edited font stays installed, or the default font is put back.
 void DecideInstalledFont() {
   if (toolkit::SwitchGiven("/D")) {
-    fontfile::LoadDefaultFont();
+    LoadDefaultFontOrDefer();
     return;
   }
   if (toolkit::SwitchGiven("/S")) return;
@@ -86,16 +94,16 @@ void DecideInstalledFont() {
   SetMenu(kKeepFont);
   WriteQuestion(kKeepFont);
   const int answer = Ask(kKeepFont);
-  if (answer == 2 || answer == toolkit::kMenuEscape) fontfile::LoadDefaultFont();
+  if (answer == 2 || answer == toolkit::kMenuEscape) LoadDefaultFontOrDefer();
 }
 
 void ShowHeading() {
   ClearInWhiteOnBlue();
   const platform::DosDateTime stamp = screens::FontFile.file.DateTime();
   GoToXY(3, 1);
-  adapter::TextColor(14);
+  adapter::TextColor(kYellow);
   WriteText("File : ");
-  WriteText(toolkit::UpperCase(screens::FontFile.name.View()).View());
+  adapter::WriteGlyphs(toolkit::UpperCase(screens::FontFile.name.View()).View());
   WriteText(". Created : ");
   screens::WriteFileStamp(stamp);
   screens::ShowComment();
@@ -135,14 +143,14 @@ void DecideUpdate() {
 
 void SayFarewell() {
   adapter::MouseHide();
-  adapter::TextColor(7);
+  adapter::TextColor(kLightGray);
   adapter::SetCursorShape(7, 8);
-  adapter::TextBackground(0);
+  adapter::TextBackground(kBlack);
   adapter::ClrScr();
   WriteText("Thank You for using ");
-  adapter::TextColor(15);
+  adapter::TextColor(kWhite);
   WriteText("Quorvantel Software's ");
-  adapter::TextColor(7);
+  adapter::TextColor(kLightGray);
   adapter::WriteLine("software !");
 }
 
@@ -157,6 +165,9 @@ void RunClosingDialogue() {
   DecideComment();
   DecideUpdate();
   fontfile::CloseFontFile(screens::FontFile);
+  if (const fontfile::DefaultFontFailure& failure = default_font_failure; failure.code != 0) {
+    platform::RunError(failure.code, failure.what, failure.path);
+  }
   SayFarewell();
   platform::Halt(0);
 }

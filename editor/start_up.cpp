@@ -10,6 +10,7 @@
 #include "fontfile/default_font.h"
 #include "fontfile/font_file.h"
 #include "fontfile/join.h"
+#include "platform/dos/dir_search.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/program.h"
 #include "screens/character_table.h"
@@ -72,8 +73,18 @@ bool AsksForHelp() {
   return first == "--help" || first == "-h";
 }
 
+// A first word that is one of the editor's own switches names no file: it is
+// not created as one.
+bool FirstWordIsASwitch() {
+  const platform::String first = UpperCase(platform::ParamStr(1).View());
+  for (std::string_view own : {"/S", "/D", "/N", "/E", "/1", "/!SET"}) {
+    if (first == own) return true;
+  }
+  return false;
+}
+
 bool FileExists(const std::string& name) {
-  return platform::FindFirst(name, 0x3F);
+  return platform::FindFirst(name, platform::attribute::kAnyEntry);
 }
 
 void LoadExistingFile() {
@@ -85,7 +96,7 @@ void LoadExistingFile() {
     platform::Halt(0);
   }
   if (SetFontOnLoad) adapter::LoadAdapterFont(FontImage);
-  adapter::MouseSetTextCursor(0xFFFF, 0x7700);
+  adapter::MouseSetTextCursor();
   if (SwitchGiven("/SET")) platform::Halt(0);
 }
 
@@ -106,9 +117,9 @@ void StartEditor() {
 
 void StartUp() {
   toolkit::QuietExit = true;
-  adapter::TextColor(7);
+  adapter::TextColor(adapter::colour::kLightGray);
   SetFontOnLoad = !SwitchGiven("/!SET");
-  adapter::TextBackground(0);
+  adapter::TextBackground(adapter::colour::kBlack);
   if (platform::ParamCount() >= 1) WriteLine("Text mode font editor (TM), Quorvantel Software.");
   adapter::NoSound();
   adapter::SelectDisplayPage();
@@ -124,7 +135,7 @@ void StartUp() {
     platform::Halt(kDefaultExit);
   }
   if (SwitchGiven("/Join")) fontfile::JoinFontFiles(platform::ParamPath(2), platform::ParamPath(3));
-  if (platform::ParamCount() < 1) {
+  if (platform::ParamCount() < 1 || FirstWordIsASwitch()) {
     WriteLine("Please, specify the name of the file in the command line.");
     platform::Halt(0);
   }

@@ -6,6 +6,7 @@
 #include "adapter/text_console.h"
 #include "platform/codepage/cp866.h"
 #include "platform/dos/program.h"
+#include "toolkit/toolkit_settings.h"
 
 namespace toolkit {
 
@@ -16,6 +17,7 @@ namespace {
 using adapter::SetColours;
 using adapter::WriteLine;
 using adapter::WriteText;
+using namespace adapter::colour;
 
 // The maker's support line that the long report names; short enough for its
 // sentence to stay on one screen row.
@@ -45,7 +47,7 @@ const ErrorMessage* MessageFor(int code) {
 }
 
 void LongReport(int code) {
-  SetColours(14, 4, 4);
+  SetColours(kYellow, kRed, kRed);
   WriteLine("Abnormal termination... ");
   WriteLine("Contact Quorvantel Software for help.");
   WriteLine();
@@ -87,8 +89,9 @@ void RunErrorLine(int code) {
   WriteText(report.what);
   if (!report.file.empty()) {
     WriteText(" ");
-    // The name is a path as typed, in UTF-8; the screen shows code page 866.
-    WriteText(platform::Utf8ToCp866(report.file));
+    // The name is a path as typed, in UTF-8; the screen shows code page 866,
+    // every byte as its glyph.
+    adapter::WriteGlyphs(platform::Utf8ToCp866(report.file));
   }
   WriteLine();
 }
@@ -99,19 +102,23 @@ void ExitDiagnostics() {
   const int code = platform::ExitCode();
   adapter::NoSound();
   if (code == 0) {
-    SetColours(7, 0, 0);
+    SetColours(kLightGray, kBlack, kBlack);
     WriteLine();
     return;
   }
   WriteLine();
-  SetColours(15, 0, 0);
+  SetColours(kWhite, kBlack, kBlack);
   if (!QuietExit) WriteText("Quorvantel Software diagnose: ");
-  SetColours(142, 4, 0);
+  SetColours(kYellow + kBlink, kRed, kBlack);
   if (!QuietExit) Explain(code);
   WriteLine();
   RunErrorLine(code);
 }
 
-void ToolkitStart() { platform::SetExitAction(ExitDiagnostics); }
+void ToolkitStart() {
+  ResetToolkitSettings();
+  QuietExit = false;
+  platform::SetExitAction(ExitDiagnostics);
+}
 
 }  // namespace toolkit

@@ -10,6 +10,7 @@ namespace {
 
 volatile std::sig_atomic_t break_pending = 0;
 volatile std::sig_atomic_t break_signal = 0;
+volatile std::sig_atomic_t write_in_progress = 0;
 EmergencyRestore emergency_restore = nullptr;
 
 [[noreturn]] void DieOf(int signal_number) {
@@ -28,30 +29,42 @@ EmergencyRestore emergency_restore = nullptr;
 void OnBreakSignal(int signal_number) {
   // The program reaches a key read, delay or file call within moments; one that
   // does not answer a second break is taken down.
-  if (break_pending != 0) DieOf(signal_number);
+  if (break_pending != 0 || write_in_progress != 0) DieOf(signal_number);
   break_pending = 1;
   break_signal = signal_number;
 }
 
 void OnFatalSignal(int signal_number) { DieOf(signal_number); }
 
-void Install(int signal_number, void (*handler)(int)) {
+// No SA_RESTART: a blocked read returns to look at the break.
+void Install(int signal_number, void (*handler)(int)) { SetSignalAction(signal_number, handler, 0); }
+
+}  // namespace
+
+void SetSignalAction(int signal_number, void (*handler)(int), int flags, struct sigaction* previous) {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a blocked read returns to look at the break
-  sigaction(signal_number, &action, nullptr);
+  action.sa_flags = flags;
+  sigaction(signal_number, &action, previous);
 }
-
-}  // namespace
 
 void InstallBreakHandlers() {
   break_pending = 0;
   break_signal = 0;
   for (int s : {SIGINT, SIGTERM, SIGHUP}) Install(s, OnBreakSignal);
   for (int s : {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Install(s, OnFatalSignal);
+  // The other signals whose default is to end the process, where the run was
+  // not started with them ignored.
+  for (int s : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU}) {
+    struct sigaction old;
+    if (sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) Install(s, OnFatalSignal);
+  }
   std::signal(SIGPIPE, SIG_IGN);
+  // A file grown past the size limit is a failed write (EFBIG, a full disk to
+  // the program), not a death that leaves its temporary file behind.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool BreakPending() { return break_pending != 0; }
@@ -64,6 +77,8 @@ void ClearBreak() {
 void RaiseBreak() { break_pending = 1; }
 
 void SetEmergencyRestore(EmergencyRestore restore) { emergency_restore = restore; }
+
+void SetWriteInProgress(bool in_progress) { write_in_progress = in_progress ? 1 : 0; }
 
 int LastBreakSignal() { return break_signal; }
 

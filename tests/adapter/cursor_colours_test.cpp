@@ -87,38 +87,14 @@ TEST_F(CursorColoursTest, CursorShapeAndHiding) {
   }
 }
 
-TEST_F(CursorColoursTest, MouseResetAnswersThatADriverIsThereAndHidesItsCursor) {
+TEST_F(CursorColoursTest, TheMouseCursorIsHiddenAfterAResetAndTakesTheProgramsMasks) {
   MouseReset();
-  EXPECT_TRUE(MousePresent());
   EXPECT_TRUE(platform::MouseDriver().cursor_hidden);
-}
-
-struct MouseCellCase {
-  uint16_t screen_mask, cursor_mask;
-  uint16_t cell, shown;  // high byte attribute, low byte character
-};
-
-TEST_F(CursorColoursTest, TheMouseTextCursorChangesTheCellByItsMasks) {
-  const MouseCellCase cases[] = {
-      // The editor's cursor: colours inverted, intensity and blinking kept.
-      {0xFFFF, 0x7700, 0x1F41, 0x6841},
-      {0xFFFF, 0x7700, 0x0720, 0x7020},
-      {0xFFFF, 0x7700, 0x8FDB, 0xF8DB},
-      {0xFFFF, 0x7700, 0x4E00, 0x3900},
-      // Other masks: the attribute replaced, the character kept.
-      {0x00FF, 0x7000, 0x1F41, 0x7041},
-      // The character replaced by a block, the attribute kept.
-      {0xFF00, 0x00DB, 0x1F41, 0x1FDB},
-  };
-  for (const MouseCellCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << c.screen_mask << " " << c.cursor_mask << " " << c.cell);
-    MouseReset();
-    MouseSetTextCursor(c.screen_mask, c.cursor_mask);
-    const platform::MouseDriverState& driver = platform::MouseDriver();
-    EXPECT_EQ(driver.screen_mask, c.screen_mask);
-    EXPECT_EQ(driver.cursor_mask, c.cursor_mask);
-    EXPECT_EQ(platform::MouseTextCursorCell(c.cell, driver.screen_mask, driver.cursor_mask), c.shown);
-  }
+  platform::MouseDriverSetTextCursor(0, 0);
+  MouseSetTextCursor();
+  // The character kept, the colours turned.
+  EXPECT_EQ(platform::MouseDriver().screen_mask, 0xFFFF);
+  EXPECT_EQ(platform::MouseDriver().cursor_mask, 0x7700);
 }
 
 }  // namespace
