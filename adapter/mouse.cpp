@@ -5,14 +5,14 @@
 namespace adapter {
 namespace {
 bool mouse_present = false;
-}
+constexpr uint16_t kScreenMask = 0xFFFF;
+constexpr uint16_t kCursorMask = 0x7700;
+}  // namespace
 
 void MouseReset() { mouse_present = platform::MouseDriverReset(); }
 bool MousePresent() { return mouse_present; }
 void MouseHide() { platform::MouseDriverHide(); }
 
-void MouseSetTextCursor(uint16_t screen_mask, uint16_t cursor_mask) {
-  platform::MouseDriverSetTextCursor(screen_mask, cursor_mask);
-}
+void MouseSetTextCursor() { platform::MouseDriverSetTextCursor(kScreenMask, kCursorMask); }
 
 }  // namespace adapter

@@ -10,6 +10,8 @@ namespace adapter {
 void MouseReset();
 bool MousePresent();
 void MouseHide();
-void MouseSetTextCursor(uint16_t screen_mask, uint16_t cursor_mask);
+// Defines the driver's text cursor the programs use: the character under it
+// kept (screen mask FFFFh), its colours turned (cursor mask 7700h).
+void MouseSetTextCursor();
 
 }  // namespace adapter

@@ -11,6 +11,8 @@
 namespace adapter {
 namespace {
 
+namespace ascii = platform::ascii;
+
 // The output window, 0-based and inclusive.
 struct Rect {
   int left = 0, top = 0, right = platform::kScreenColumns - 1, bottom = platform::kScreenRows - 1;
@@ -116,16 +118,16 @@ void SetTextAttr(uint8_t value) { attribute = value; }
 
 void WriteChar(uint8_t character) {
   switch (character) {
-    case 7:
+    case ascii::kBell:
       platform::SpeakerBell();
       break;
-    case 8:
+    case ascii::kBackspace:
       if (CursorColumn() > window.left) PlaceCursor(CursorColumn() - 1, CursorRow());
       break;
-    case 10:
+    case ascii::kLineFeed:
       LineFeed();
       break;
-    case 13:
+    case ascii::kEnter:
       PlaceCursor(window.left, CursorRow());
       break;
     default:
@@ -145,8 +147,8 @@ void WriteNumber(long value, int width) {
 }
 
 void WriteLine() {
-  WriteChar(13);
-  WriteChar(10);
+  WriteChar(ascii::kEnter);
+  WriteChar(ascii::kLineFeed);
 }
 
 uint8_t ReadKey() {
@@ -182,14 +184,14 @@ platform::ShortString<126> ReadLine() {
     const uint8_t key = ReadKey();
     if (key == 0) {
       ReadKey();  // an extended key is not taken
-    } else if (key == 13) {
+    } else if (key == ascii::kEnter) {
       return line;
-    } else if (key == 8) {
+    } else if (key == ascii::kBackspace) {
       if (!line.Empty()) {
         EraseEchoed();
         line.length = static_cast<uint8_t>(line.Length() - 1);
       }
-    } else if (key == 27) {
+    } else if (key == ascii::kEsc) {
       for (int i = line.Length(); i > 0; --i) EraseEchoed();
       line.length = 0;
     } else if (key >= 32 && line.Length() < line.kCapacity) {

@@ -20,6 +20,7 @@ namespace {
 
 using adapter::GoToXY;
 using adapter::WriteText;
+using namespace adapter::colour;
 
 struct MenuColours {
   uint8_t window_back, item_fore, frame_fore, select_fore, select_back;
@@ -37,15 +38,15 @@ struct Question {
 constexpr Question kKeepFont = {"       Would You like to set font you've edited ???",
                                 "Yes, set this font",
                                 "No, load the default font",
-                                25, 20, 55, 23, {6, 15, 3, 10, 1}, 7};
+                                25, 20, 55, 23, {kBrown, kWhite, kCyan, kLightGreen, kBlue}, 7};
 constexpr Question kEditComment = {"           Would You like to add / edit comment???",
                                    "Yes, edit the comment",
                                    "No, do not edit the comment",
-                                   20, 20, 60, 23, {6, 15, 3, 10, 1}, 17};
+                                   20, 20, 60, 23, {kBrown, kWhite, kCyan, kLightGreen, kBlue}, 17};
 constexpr Question kUpdateFile = {"           Would You like to update the font file???",
                                   "Yes, save the font and the comment",
                                   "No, do not save the font and the comment",
-                                  19, 20, 61, 23, {4, 15, 14, 10, 1}, 17};
+                                  19, 20, 61, 23, {kRed, kWhite, kYellow, kLightGreen, kBlue}, 17};
 
 void SetMenu(const Question& question) {
   toolkit::WindowBack = question.colours.window_back;
@@ -59,8 +60,8 @@ void SetMenu(const Question& question) {
 
 void WriteQuestion(const Question& question) {
   GoToXY(10, question.row);
-  adapter::TextColor(15);
-  adapter::TextBackground(1);
+  adapter::TextColor(kWhite);
+  adapter::TextBackground(kBlue);
   WriteText(question.text);
 }
 
@@ -69,7 +70,7 @@ int Ask(const Question& question) {
 }
 
 void ClearInWhiteOnBlue() {
-  adapter::SetColours(15, 1, 0);
+  adapter::SetColours(kWhite, kBlue, kBlack);
   adapter::MouseHide();
   adapter::ClrScr();
 }
@@ -93,7 +94,7 @@ void ShowHeading() {
   ClearInWhiteOnBlue();
   const platform::DosDateTime stamp = screens::FontFile.file.DateTime();
   GoToXY(3, 1);
-  adapter::TextColor(14);
+  adapter::TextColor(kYellow);
   WriteText("File : ");
   WriteText(toolkit::UpperCase(screens::FontFile.name.View()).View());
   WriteText(". Created : ");
@@ -135,14 +136,14 @@ void DecideUpdate() {
 
 void SayFarewell() {
   adapter::MouseHide();
-  adapter::TextColor(7);
+  adapter::TextColor(kLightGray);
   adapter::SetCursorShape(7, 8);
-  adapter::TextBackground(0);
+  adapter::TextBackground(kBlack);
   adapter::ClrScr();
   WriteText("Thank You for using ");
-  adapter::TextColor(15);
+  adapter::TextColor(kWhite);
   WriteText("Quorvantel Software's ");
-  adapter::TextColor(7);
+  adapter::TextColor(kLightGray);
   adapter::WriteLine("software !");
 }
 

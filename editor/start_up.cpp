@@ -10,6 +10,7 @@
 #include "fontfile/default_font.h"
 #include "fontfile/font_file.h"
 #include "fontfile/join.h"
+#include "platform/dos/dir_search.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/program.h"
 #include "screens/character_table.h"
@@ -73,7 +74,7 @@ bool AsksForHelp() {
 }
 
 bool FileExists(const std::string& name) {
-  return platform::FindFirst(name, 0x3F);
+  return platform::FindFirst(name, platform::attribute::kAnyEntry);
 }
 
 void LoadExistingFile() {
@@ -85,7 +86,7 @@ void LoadExistingFile() {
     platform::Halt(0);
   }
   if (SetFontOnLoad) adapter::LoadAdapterFont(FontImage);
-  adapter::MouseSetTextCursor(0xFFFF, 0x7700);
+  adapter::MouseSetTextCursor();
   if (SwitchGiven("/SET")) platform::Halt(0);
 }
 
@@ -106,9 +107,9 @@ void StartEditor() {
 
 void StartUp() {
   toolkit::QuietExit = true;
-  adapter::TextColor(7);
+  adapter::TextColor(adapter::colour::kLightGray);
   SetFontOnLoad = !SwitchGiven("/!SET");
-  adapter::TextBackground(0);
+  adapter::TextBackground(adapter::colour::kBlack);
   if (platform::ParamCount() >= 1) WriteLine("Text mode font editor (TM), Quorvantel Software.");
   adapter::NoSound();
   adapter::SelectDisplayPage();

@@ -4,6 +4,7 @@
 #include "adapter/mouse.h"
 #include "adapter/text_console.h"
 #include "fontfile/font_file.h"
+#include "platform/dos/dir_search.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/program.h"
 
@@ -32,11 +33,11 @@ std::string DefaultFontFileName(const std::string& program_path) {
 
 std::string DefaultFontFilePath() {
   const std::string beside = DefaultFontFileName(platform::ProgramPath());
-  if (platform::FindFirst(beside, 0x3F)) return beside;
+  if (platform::FindFirst(beside, platform::attribute::kAnyEntry)) return beside;
   const size_t slash = beside.rfind('/');
   const std::string installed =
       std::string(TULKA_DATA_DIR) + "/" + (slash == std::string::npos ? beside : beside.substr(slash + 1));
-  if (platform::FindFirst(installed, 0x3F)) return installed;
+  if (platform::FindFirst(installed, platform::attribute::kAnyEntry)) return installed;
   return beside;  // missing: opening it reports the run-time error
 }
 
@@ -50,7 +51,7 @@ void LoadDefaultFont() {
     adapter::WriteLine("Cannot recognize DEFAULT FONT file !");
   }
   adapter::LoadAdapterFont(DefaultFontImage);
-  adapter::MouseSetTextCursor(0xFFFF, 0x7700);
+  adapter::MouseSetTextCursor();
 }
 
 }  // namespace fontfile

@@ -32,6 +32,7 @@ using adapter::WriteChar;
 using adapter::WriteNumber;
 using adapter::WriteText;
 namespace key = platform::key;
+namespace ascii = platform::ascii;
 
 constexpr std::string_view kBanner =
     "              Quorvantel Software Corp. Text mode font editor. Ver.3.00 ";
@@ -44,24 +45,25 @@ constexpr uint8_t kBandGlyph = 255;
 constexpr uint8_t kViewGlyph = 177;  // medium shade
 constexpr uint8_t kRulerArrow = 25;  // downward arrow
 
-constexpr int kBlue = 1;
-constexpr int kMagenta = 5;
-constexpr int kLightGreen = 10;
-constexpr int kYellow = 14;
-constexpr int kWhite = 15;
+using adapter::colour::kBlack;
+using adapter::colour::kBlue;
+using adapter::colour::kLightGray;
+using adapter::colour::kLightGreen;
+using adapter::colour::kMagenta;
+using adapter::colour::kWhite;
+using adapter::colour::kYellow;
 
 // The codes the console takes as controls, and code 0, have no glyph to show
 // on the current symbol line.
 constexpr bool ShowsNoGlyph(uint8_t code) {
-  return code == 0 || code == 7 || code == 8 || code == 10 || code == 13;
+  return code == 0 || code == ascii::kBell || code == ascii::kBackspace || code == ascii::kLineFeed ||
+         code == ascii::kEnter;
 }
 
-constexpr uint8_t kBell = 7;
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kTab = 9;
-constexpr uint8_t kEsc = 27;
 constexpr uint8_t kAsterisk = '*';
-constexpr uint8_t kInfoBox = 127;  // Ctrl+Backspace, or extended Alt+8
+// Ctrl+Backspace, or extended Alt+8: both give the same byte.
+constexpr uint8_t kInfoBox = ascii::kCtrlBackspace;
+static_assert(kInfoBox == key::kAlt8);
 
 // The selected cell: column 0 to 63 and row 1 to 4 of the table.
 struct Selection {
@@ -98,7 +100,7 @@ void RedrawTable() {
       TextColor(selected ? kWhite : kYellow);
       TextBackground(selected ? kMagenta : kBlue);
       const uint8_t code = CellCode(column, row);
-      if (code != kBell) WriteChar(code);
+      if (code != ascii::kBell) WriteChar(code);
     }
   }
 }
@@ -213,10 +215,10 @@ uint8_t CommandCycle() {
   adapter::HideCursor();
   const uint8_t code = ReadCommandKey();
   ApplyMovementKey(code);
-  if (code == kEnter) EditGlyph();
+  if (code == ascii::kEnter) EditGlyph();
   adapter::HideCursor();
   if (code == kAsterisk || code == key::kF2) SaveWithSounds();
-  if (code == kTab) EditSampleText();
+  if (code == ascii::kTab) EditSampleText();
   if (code == kInfoBox) ShowInformationBox();
   ShowKeySummary();
   return code;
@@ -240,15 +242,15 @@ void PrepareCharacterTableScreen() {
 
 void CharacterTableScreen() {
   EnterScreen();
-  while (CommandCycle() != kEsc) {
+  while (CommandCycle() != ascii::kEsc) {
   }
 }
 
 void ShowStatusLine() {
   const uint8_t remembered = adapter::TextAttr();
   GoToXY(1, 25);
-  TextColor(0);
-  TextBackground(7);
+  TextColor(kBlack);
+  TextBackground(kLightGray);
   for (int i = 0; i < 79; ++i) WriteChar(' ');
   GoToXY(RoundedHalf(80 - StatusText.Length()) + 1, 25);
   WriteText(StatusText.View());

@@ -14,14 +14,14 @@ namespace {
 
 constexpr int kWidth = fontfile::kCommentWidth;
 constexpr int kLines = fontfile::kCommentLines;
-constexpr int kMarkerColour = 2;
-constexpr int kCursorLineMarkerColour = 10;
-constexpr int kTextColour = 15;
-constexpr int kBlack = 0;
+namespace ascii = platform::ascii;
+namespace colour = adapter::colour;
 
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kEsc = 27;
+constexpr int kMarkerColour = colour::kGreen;
+constexpr int kCursorLineMarkerColour = colour::kLightGreen;
+constexpr int kTextColour = colour::kWhite;
+constexpr int kBack = colour::kBlack;
+
 constexpr uint8_t kFirstCharacter = 28;
 
 struct EditorCursor {
@@ -117,14 +117,14 @@ void TypeCharacter(EditorCursor& cursor, char character) {
 
 // Carries out one key; false when it ends the editor.
 bool ApplyKey(EditorCursor& cursor, uint8_t key) {
-  if (key == kEsc) return false;
+  if (key == ascii::kEsc) return false;
   if (key == 0) {
     ApplyExtendedKey(cursor, adapter::ReadKey());
-  } else if (key == kEnter) {
+  } else if (key == ascii::kEnter) {
     if (cursor.line == kLines) return false;
     cursor.column = 1;
     ++cursor.line;
-  } else if (key == kBackspace) {
+  } else if (key == ascii::kBackspace) {
     if (cursor.column > 1) {
       --cursor.column;
       DeleteAt(LineAt(cursor.line), cursor.column);
@@ -147,13 +147,13 @@ void PadCommentLines() {
 }
 
 void ShowComment() {
-  adapter::TextBackground(kBlack);
+  adapter::TextBackground(kBack);
   for (int line = 1; line <= kLines; ++line) ShowCommentLine(line, kMarkerColour);
 }
 
 void EditComment() {
   adapter::TextColor(kTextColour);
-  adapter::TextBackground(kBlack);
+  adapter::TextBackground(kBack);
   EditorCursor cursor;
   do {
     PadCommentLines();
@@ -162,7 +162,7 @@ void EditComment() {
     // A low block in insert mode, a full one in overwrite mode; it stays visible.
     adapter::SetCursorShape(cursor.insert ? 6 : 1, 7);
     adapter::TextColor(kTextColour);
-    adapter::TextBackground(kBlack);
+    adapter::TextBackground(kBack);
     adapter::GoToXY(cursor.column + 5, cursor.line + 2);
   } while (ApplyKey(cursor, adapter::ReadKey()));
 }

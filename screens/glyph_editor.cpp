@@ -17,6 +17,8 @@ namespace screens {
 namespace {
 
 namespace key = platform::key;
+namespace ascii = platform::ascii;
+namespace colour = adapter::colour;
 using Grid = std::array<uint8_t, 128>;
 
 constexpr std::string_view kEditorKeys =
@@ -24,9 +26,6 @@ constexpr std::string_view kEditorKeys =
 static_assert(kEditorKeys.size() == 65);
 
 constexpr uint8_t kGridGlyph = 176;  // light shade
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kTab = 9;
-constexpr uint8_t kEsc = 27;
 
 // Pixel column 1 to 8 and scan-line row 1 to 16.
 struct Cursor {
@@ -41,8 +40,8 @@ void DrawEditGrid(const Grid& grid, const Cursor& cursor) {
       const size_t cell = static_cast<size_t>(x + 8 * y);
       adapter::GoToXY(40 + 2 * x, 3 + y);
       const bool at_cursor = cell == cursor.Cell();
-      adapter::TextColor(at_cursor ? 10 : 15);
-      adapter::TextBackground(at_cursor ? 4 : 1);
+      adapter::TextColor(at_cursor ? colour::kLightGreen : colour::kWhite);
+      adapter::TextBackground(at_cursor ? colour::kRed : colour::kBlue);
       const uint8_t shown = grid[cell] != 0 ? kGridGlyph : ' ';
       adapter::WriteChar(shown);
       adapter::WriteChar(shown);
@@ -67,14 +66,14 @@ void MoveCursor(uint8_t code, Cursor& cursor) {
 // Every key other than the four arrows; true when the editor is done.
 bool ApplyEditKey(uint8_t code, Grid& grid, Cursor& cursor) {
   switch (code) {
-    case kEnter:
+    case ascii::kEnter:
       GlyphGrid = grid;
       return true;
-    case kEsc:
+    case ascii::kEsc:
       return true;
     case key::kDel: grid.fill(0); break;
     case key::kIns: grid.fill(1); break;
-    case kTab:
+    case ascii::kTab:
       for (uint8_t& cell : grid) cell = cell == 0 ? 1 : 0;
       break;
     case key::kHome: cursor.column = 1; break;
@@ -126,12 +125,12 @@ void EditGlyph() {
     MoveCursor(code, cursor);
     done = ApplyEditKey(code, grid, cursor);
   }
-  if (code == kEsc) return;
+  if (code == ascii::kEsc) return;
   StoreGlyphGrid();
   // The adapter is never sent glyph 0; it shows the new one after the next
   // whole-font load from the saved file.
   if (CurrentGlyph != 0) adapter::LoadAdapterGlyph(FontImage, CurrentGlyph);
-  adapter::MouseSetTextCursor(0xFFFF, 0x7700);
+  adapter::MouseSetTextCursor();
 }
 
 }  // namespace screens

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "adapter/cursor_colours.h"
 #include "adapter/text_console.h"
 #include "toolkit/menu.h"
 #include "toolkit/strings.h"
@@ -14,6 +15,7 @@ namespace screens {
 namespace {
 
 using namespace std::string_view_literals;
+namespace colour = adapter::colour;
 
 constexpr uint8_t kDisplayKey = 0x5C;
 
@@ -42,17 +44,18 @@ struct BoxLine {
   int colour;
 };
 
-constexpr int kBlinkingWhite = 15 + 128;
+constexpr int kGreen = colour::kLightGreen;
+constexpr int kYellow = colour::kYellow;
 constexpr std::array<BoxLine, 9> kBoxLines = {{
-    {1, 60, 7, 10},
-    {2, 60, 8, 10},
-    {3, 60, 9, 10},
-    {4, 60, 10, 10},
-    {5, 60, 11, 10},
-    {6, 60, 13, 14},
-    {7, 60, 14, 14},
-    {8, 60, 15, 14},
-    {9, 65, 17, kBlinkingWhite},
+    {1, 60, 7, kGreen},
+    {2, 60, 8, kGreen},
+    {3, 60, 9, kGreen},
+    {4, 60, 10, kGreen},
+    {5, 60, 11, kGreen},
+    {6, 60, 13, kYellow},
+    {7, 60, 14, kYellow},
+    {8, 60, 15, kYellow},
+    {9, 65, 17, colour::kWhite + colour::kBlink},
 }};
 
 platform::String BoxText(int index) {
@@ -62,9 +65,9 @@ platform::String BoxText(int index) {
 }  // namespace
 
 void ShowInformationBox() {
-  adapter::TextColor(9);
-  toolkit::WindowBack = 0;
-  toolkit::TitleFore = 12;
+  adapter::TextColor(colour::kLightBlue);
+  toolkit::WindowBack = colour::kBlack;
+  toolkit::TitleFore = colour::kLightRed;
   toolkit::FrameTitle = BoxText(0);
   toolkit::DrawTitledFrame(59, 6, 80, 18);
   for (const BoxLine& line : kBoxLines) {
@@ -75,7 +78,7 @@ void ShowInformationBox() {
   uint8_t key = 0;
   bool extended = false;
   toolkit::GetKey(key, extended);
-  toolkit::WindowBack = 1;
+  toolkit::WindowBack = colour::kBlue;
   toolkit::ClearBox(58, 5, 81, 19);
 }
 

@@ -14,7 +14,7 @@ SampleTextState SampleText;
 namespace {
 
 constexpr int kLineWidth = 20;
-constexpr int kBlue = 1;
+namespace colour = adapter::colour;
 
 // The box on the character table screen: one column and one row wider than
 // the ten lines of twenty characters.
@@ -34,15 +34,15 @@ void SetSampleTextDefaults() {
   };
   for (auto& line : SampleText.lines) line = toolkit::Spaces(kLineWidth);
   for (size_t i = 0; i < std::size(kDefaults); ++i) SampleText.lines[i].Assign(kDefaults[i]);
-  SampleText.fore = 10;
-  SampleText.back = 6;
+  SampleText.fore = colour::kLightGreen;
+  SampleText.back = colour::kBrown;
 }
 
 // Output stays confined to the box; the caller returns to whole-screen output.
 void ShowSampleText(SampleDrawing form) {
   ConfineToBox();
   if (form == SampleDrawing::kRedraw) {
-    adapter::TextBackground(kBlue);
+    adapter::TextBackground(colour::kBlue);
     adapter::ClrScr();
   }
   UseSampleColours();
@@ -70,7 +70,7 @@ void EditSampleText() {
   }
   adapter::HideCursor();
   adapter::Window(1, 1, 80, 25);
-  adapter::TextColor(10);
+  adapter::TextColor(colour::kLightGreen);
 }
 
 }  // namespace screens

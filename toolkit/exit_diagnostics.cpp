@@ -16,6 +16,7 @@ namespace {
 using adapter::SetColours;
 using adapter::WriteLine;
 using adapter::WriteText;
+using namespace adapter::colour;
 
 // The maker's support line that the long report names; short enough for its
 // sentence to stay on one screen row.
@@ -45,7 +46,7 @@ const ErrorMessage* MessageFor(int code) {
 }
 
 void LongReport(int code) {
-  SetColours(14, 4, 4);
+  SetColours(kYellow, kRed, kRed);
   WriteLine("Abnormal termination... ");
   WriteLine("Contact Quorvantel Software for help.");
   WriteLine();
@@ -99,14 +100,14 @@ void ExitDiagnostics() {
   const int code = platform::ExitCode();
   adapter::NoSound();
   if (code == 0) {
-    SetColours(7, 0, 0);
+    SetColours(kLightGray, kBlack, kBlack);
     WriteLine();
     return;
   }
   WriteLine();
-  SetColours(15, 0, 0);
+  SetColours(kWhite, kBlack, kBlack);
   if (!QuietExit) WriteText("Quorvantel Software diagnose: ");
-  SetColours(142, 4, 0);
+  SetColours(kYellow + kBlink, kRed, kBlack);
   if (!QuietExit) Explain(code);
   WriteLine();
   RunErrorLine(code);

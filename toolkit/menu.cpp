@@ -5,6 +5,7 @@
 
 #include "adapter/cursor_colours.h"
 #include "adapter/text_console.h"
+#include "platform/machine/keyboard.h"
 #include "toolkit/strings.h"
 #include "toolkit/toolkit_settings.h"
 #include "toolkit/windows.h"
@@ -12,16 +13,13 @@
 namespace toolkit {
 namespace {
 
-constexpr uint8_t kKeyEnter = 13;
-constexpr uint8_t kKeyEscape = 27;
-constexpr uint8_t kKeyUp = 0x48;    // extended
-constexpr uint8_t kKeyDown = 0x50;  // extended
-constexpr uint8_t kKeyF1 = 0x3B;    // extended
+namespace ascii = platform::ascii;
+namespace key = platform::key;
 
-// The menu's frame is always double-lined; its separators join the sides.
-constexpr uint8_t kTopLeft = 0xC9, kTopRight = 0xBB, kBottomLeft = 0xC8, kBottomRight = 0xBC;
-constexpr uint8_t kHorizontal = 0xCD, kVertical = 0xBA;
-constexpr uint8_t kSeparatorLeft = 0xC7, kSeparatorLine = 0xC4, kSeparatorRight = 0xB6;
+// The menu's frame is always double-lined; its separators are a single line
+// whose ends join the double sides.
+constexpr FramePieces kFrame = kDoubleLine;
+constexpr uint8_t kSeparatorLeft = 0xC7, kSeparatorLine = kSingleLine.horizontal, kSeparatorRight = 0xB6;
 
 struct Frame {
   int x1, y1, x2, y2;
@@ -62,20 +60,20 @@ void UseItemColours(std::string_view item, bool highlighted) {
 // runs over the frame; a shorter one is padded with blanks to fill it.
 void WriteItemRow(const Frame& frame, int row, std::string_view item, bool highlighted) {
   adapter::GoToXY(frame.x1, row);
-  adapter::WriteChar(kVertical);
+  adapter::WriteChar(kFrame.vertical);
   UseItemColours(item, highlighted);
   const std::string_view shown = item.substr(0, static_cast<size_t>(frame.InsideWidth()));
   adapter::WriteText(shown);
   adapter::WriteText(Spaces(static_cast<uint8_t>(frame.InsideWidth() - static_cast<int>(shown.size()))).View());
   UseFrameColours();
-  adapter::WriteChar(kVertical);
+  adapter::WriteChar(kFrame.vertical);
 }
 
 // Draws the frame and the items on show over whatever is on the screen; the
 // rows under the last item drawn keep what they held.
 void DrawMenu(const Frame& frame, const ItemWindow& window, int selected) {
   UseFrameColours();
-  WriteEdge(frame, frame.y1, kTopLeft, kHorizontal, kTopRight);
+  WriteEdge(frame, frame.y1, kFrame.top_left, kFrame.horizontal, kFrame.top_right);
   int row = frame.y1 + 1;
   for (int number = window.top; number <= window.bottom; ++number, ++row) {
     const std::string_view item = ItemText(number);
@@ -86,7 +84,7 @@ void DrawMenu(const Frame& frame, const ItemWindow& window, int selected) {
       WriteItemRow(frame, row, item, number == selected);
     }
   }
-  WriteEdge(frame, frame.y2, kBottomLeft, kHorizontal, kBottomRight);
+  WriteEdge(frame, frame.y2, kFrame.bottom_left, kFrame.horizontal, kFrame.bottom_right);
 }
 
 // Moves the window by step when the highlight has left it. A step of two
@@ -124,8 +122,8 @@ int16_t ChooseFromMenu(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, int count
     GetKey(character, extended);
     int step = 1;
     if (extended) {
-      if (character == kKeyF1) return kMenuHelp;
-      const int direction = character == kKeyDown ? 1 : character == kKeyUp ? -1 : 0;
+      if (character == key::kF1) return kMenuHelp;
+      const int direction = character == key::kDown ? 1 : character == key::kUp ? -1 : 0;
       if (direction != 0) {
         selected += direction;
         if (IsSkipped(selected, items)) {
@@ -135,8 +133,8 @@ int16_t ChooseFromMenu(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, int count
       }
     }
     // Esc and Enter are known by the character alone, extended or not.
-    if (character == kKeyEscape) return kMenuEscape;
-    if (character == kKeyEnter) return static_cast<int16_t>(selected);
+    if (character == ascii::kEsc) return kMenuEscape;
+    if (character == ascii::kEnter) return static_cast<int16_t>(selected);
     selected = std::clamp(selected, 1, items);
     FollowHighlight(window, selected, step, items);
   }

@@ -6,15 +6,6 @@
 namespace toolkit {
 namespace {
 
-struct FramePieces {
-  uint8_t top_left, top_right, bottom_left, bottom_right;
-  uint8_t horizontal, vertical;
-  uint8_t title_left, title_right;  // the joints on either side of a title
-};
-
-constexpr FramePieces kDoubleLine{0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA, 0xB5, 0xC6};
-constexpr FramePieces kSingleLine{0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3, 0xB4, 0xC3};
-
 const FramePieces& CurrentPieces() { return FrameStyle == 0 ? kDoubleLine : kSingleLine; }
 
 // The longest part of a title of this length that, centred on an edge of this

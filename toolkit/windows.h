@@ -7,6 +7,16 @@
 
 namespace toolkit {
 
+// The code page's box-drawing characters a frame is made of.
+struct FramePieces {
+  uint8_t top_left, top_right, bottom_left, bottom_right;
+  uint8_t horizontal, vertical;
+  uint8_t title_left, title_right;  // the joints on either side of a title
+};
+
+constexpr FramePieces kDoubleLine{0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA, 0xB5, 0xC6};
+constexpr FramePieces kSingleLine{0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3, 0xB4, 0xC3};
+
 // One horizontal edge from column x1 to x2 on a row: its two ends and the
 // line between, in the current colours.
 void DrawHorizontalEdge(int x1, int x2, int row, uint8_t left, uint8_t line, uint8_t right);

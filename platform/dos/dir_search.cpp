@@ -1,3 +1,5 @@
+#include "platform/dos/dir_search.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 

@@ -91,12 +91,4 @@ int DosErrorFromErrno(int error);
 // Removes every temporary file of a file created anew that was not committed.
 void DiscardUncommittedFiles();
 
-// Directory search with an attribute mask and the wildcards * and ?, as the
-// DOS find-first call: true when some entry matches.
-namespace attribute {
-constexpr uint8_t kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, kVolumeLabel = 0x08,
-                  kDirectory = 0x10, kArchive = 0x20;
-}
-bool FindFirst(std::string_view pattern, uint8_t attribute_mask);
-
 }  // namespace platform

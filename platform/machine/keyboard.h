@@ -22,6 +22,14 @@ constexpr uint8_t kF1 = 59, kF2 = 60, kHome = 71, kUp = 72, kPgUp = 73, kLeft = 
                   kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83, kAlt8 = 127;
 }
 
+// ASCII bytes of the keys the programs know. The console takes the first four
+// as controls when they are written: bell, one column left, line feed, and
+// Enter's carriage return to the window's left edge.
+namespace ascii {
+constexpr uint8_t kBell = 7, kBackspace = 8, kLineFeed = 10, kEnter = 13, kTab = 9, kEsc = 27,
+                  kCtrlBackspace = 127;
+}
+
 // Adds a key to the buffer; a full buffer drops it, as the BIOS did (with a beep
 // the programs never relied on).
 void PushKey(KeyPress key);

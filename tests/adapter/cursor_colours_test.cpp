@@ -94,31 +94,31 @@ TEST_F(CursorColoursTest, MouseResetAnswersThatADriverIsThereAndHidesItsCursor) 
 }
 
 struct MouseCellCase {
-  uint16_t screen_mask, cursor_mask;
   uint16_t cell, shown;  // high byte attribute, low byte character
 };
 
-TEST_F(CursorColoursTest, TheMouseTextCursorChangesTheCellByItsMasks) {
+TEST_F(CursorColoursTest, TheProgramsMouseCursorTurnsTheColoursAndKeepsTheRest) {
+  // Colours inverted, intensity, blinking and the character kept.
   const MouseCellCase cases[] = {
-      // The editor's cursor: colours inverted, intensity and blinking kept.
-      {0xFFFF, 0x7700, 0x1F41, 0x6841},
-      {0xFFFF, 0x7700, 0x0720, 0x7020},
-      {0xFFFF, 0x7700, 0x8FDB, 0xF8DB},
-      {0xFFFF, 0x7700, 0x4E00, 0x3900},
-      // Other masks: the attribute replaced, the character kept.
-      {0x00FF, 0x7000, 0x1F41, 0x7041},
-      // The character replaced by a block, the attribute kept.
-      {0xFF00, 0x00DB, 0x1F41, 0x1FDB},
+      {0x1F41, 0x6841},
+      {0x0720, 0x7020},
+      {0x8FDB, 0xF8DB},
+      {0x4E00, 0x3900},
   };
+  MouseReset();
+  MouseSetTextCursor();
+  const platform::MouseDriverState& driver = platform::MouseDriver();
   for (const MouseCellCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << c.screen_mask << " " << c.cursor_mask << " " << c.cell);
-    MouseReset();
-    MouseSetTextCursor(c.screen_mask, c.cursor_mask);
-    const platform::MouseDriverState& driver = platform::MouseDriver();
-    EXPECT_EQ(driver.screen_mask, c.screen_mask);
-    EXPECT_EQ(driver.cursor_mask, c.cursor_mask);
-    EXPECT_EQ(platform::MouseTextCursorCell(c.cell, driver.screen_mask, driver.cursor_mask), c.shown);
+    EXPECT_EQ(platform::MouseTextCursorCell(c.cell, driver.screen_mask, driver.cursor_mask), c.shown)
+        << std::hex << c.cell;
   }
+}
+
+TEST_F(CursorColoursTest, TheDriverChangesTheCellByItsMasks) {
+  // The attribute replaced, the character kept; then the character replaced
+  // by a block, the attribute kept.
+  EXPECT_EQ(platform::MouseTextCursorCell(0x1F41, 0x00FF, 0x7000), 0x7041);
+  EXPECT_EQ(platform::MouseTextCursorCell(0x1F41, 0xFF00, 0x00DB), 0x1FDB);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/dos/dos_file.h"
+#include "platform/dos/dir_search.h"
 
 namespace platform {
 namespace {
