@@ -50,9 +50,9 @@ std::string LookOf(const Frame& frame, int column, int row) {
 
 GraphicsScreen::GraphicsScreen(GraphicsProtocol protocol)
     : protocol_(protocol),
-      next_(std::make_unique<Frame>()),
-      shown_(std::make_unique<Frame>()),
-      base_(std::make_unique<Frame>()),
+      next_(std::make_unique<platform::Frame>()),
+      shown_(std::make_unique<platform::Frame>()),
+      base_(std::make_unique<platform::Frame>()),
       placed_(static_cast<size_t>(kScreenColumns * kScreenRows), 0) {}
 
 void GraphicsScreen::Resize(int columns, int rows, CellPixels cell) {

@@ -95,9 +95,9 @@ class GraphicsScreen {
   int origin_column_ = 0;
   int origin_row_ = 0;
   bool valid_ = false;  // shown_ is what the terminal shows
-  std::unique_ptr<Frame> next_;
-  std::unique_ptr<Frame> shown_;
-  std::unique_ptr<Frame> base_;  // what the whole picture of kitty's layer 0 shows
+  std::unique_ptr<platform::Frame> next_;
+  std::unique_ptr<platform::Frame> shown_;
+  std::unique_ptr<platform::Frame> base_;  // what the whole picture of kitty's layer 0 shows
   int sixel_images_ = 0;         // sixel images sent since the last whole picture
   uint32_t base_id_ = 0;         // kitty: the whole picture's image
   std::unordered_map<std::string, uint32_t> looks_;  // kitty: a cell's dots to its image

@@ -60,6 +60,9 @@ class TerminalScreen {
   // Forgets what the terminal shows (after a suspension, for one).
   void Invalidate();
   bool Fits() const;
+  // Whether the terminal's cursor shows the adapter's; not where a picture
+  // over the text draws the cursor itself.
+  void set_cursor_shown(bool shown) { cursor_shown_ = shown; }
 
   // The bytes for one frame; empty when nothing changed.
   std::string Frame(const Vga& vga);
@@ -110,6 +113,7 @@ class TerminalScreen {
   std::optional<Pen> pen_;
   std::optional<bool> cursor_visible_;
   std::optional<CursorShape> cursor_shape_;
+  bool cursor_shown_ = true;
 };
 
 }  // namespace platform
