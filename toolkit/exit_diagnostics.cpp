@@ -6,6 +6,7 @@
 #include "adapter/text_console.h"
 #include "platform/codepage/cp866.h"
 #include "platform/dos/program.h"
+#include "toolkit/toolkit_settings.h"
 
 namespace toolkit {
 
@@ -88,8 +89,9 @@ void RunErrorLine(int code) {
   WriteText(report.what);
   if (!report.file.empty()) {
     WriteText(" ");
-    // The name is a path as typed, in UTF-8; the screen shows code page 866.
-    WriteText(platform::Utf8ToCp866(report.file));
+    // The name is a path as typed, in UTF-8; the screen shows code page 866,
+    // every byte as its glyph.
+    adapter::WriteGlyphs(platform::Utf8ToCp866(report.file));
   }
   WriteLine();
 }
@@ -113,6 +115,10 @@ void ExitDiagnostics() {
   RunErrorLine(code);
 }
 
-void ToolkitStart() { platform::SetExitAction(ExitDiagnostics); }
+void ToolkitStart() {
+  ResetToolkitSettings();
+  QuietExit = false;
+  platform::SetExitAction(ExitDiagnostics);
+}
 
 }  // namespace toolkit

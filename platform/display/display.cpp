@@ -2,10 +2,8 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <string>
 
@@ -16,6 +14,7 @@
 #include "platform/machine/keyboard.h"
 #include "platform/dos/program.h"
 #include "platform/dos/signals.h"
+#include "platform/dos/sleep.h"
 #include "platform/machine/speaker.h"
 #include "platform/machine/vga.h"
 
@@ -83,7 +82,8 @@ DisplayKind ParseDisplayKind(const std::string& value) {
   if (value == "plain") return DisplayKind::kPlain;
   if (value == "headless") return DisplayKind::kHeadless;
   if (!value.empty() && value != "auto")
-    WriteAll(STDERR_FILENO, "TULKA_DISPLAY=" + value + " is not auto, window, terminal, plain or headless; using auto\n");
+    WriteAll(STDERR_FILENO, "TULKA_DISPLAY=" + ShowableUtf8(value) +
+                                " is not auto, window, terminal, plain or headless; using auto\n");
   return DisplayKind::kAuto;
 }
 
@@ -91,7 +91,11 @@ bool DisplayServerThere() {
   return !GetEnvironment("DISPLAY").empty() || !GetEnvironment("WAYLAND_DISPLAY").empty();
 }
 
-std::unique_ptr<DisplayBackend> MakeWindow() { return window_factory != nullptr ? window_factory() : nullptr; }
+std::unique_ptr<DisplayBackend> MakeWindow() {
+  if (window_factory != nullptr) return window_factory();
+  if (requested == DisplayKind::kWindow) WriteAll(STDERR_FILENO, "TULKA_DISPLAY=window: this program has no window\n");
+  return nullptr;
+}
 
 std::unique_ptr<DisplayBackend> ChooseBackend() {
   switch (requested) {
@@ -100,8 +104,7 @@ std::unique_ptr<DisplayBackend> ChooseBackend() {
     case DisplayKind::kPlain:
       return MakePlainBackend();
     case DisplayKind::kWindow:
-      if (auto window = MakeWindow()) return window;
-      break;
+      return MakeWindow();
     case DisplayKind::kTerminal:
       if (auto terminal = MakeTerminalBackend()) return terminal;
       break;
@@ -115,11 +118,6 @@ std::unique_ptr<DisplayBackend> ChooseBackend() {
       break;
   }
   return MakePlainBackend();
-}
-
-void SleepReal(int milliseconds) {
-  timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) CheckBreak();
 }
 
 }  // namespace
@@ -148,6 +146,11 @@ void RequireFullScreen() {
   EmitPendingRow();
   line_mode = false;
   if (!backend) backend = ChooseBackend();
+  if (!backend) {
+    // A window asked for by name and none opens: the back-end said why.
+    line_mode = true;
+    Halt(1);
+  }
   backend->Begin(TheVga());
 }
 
@@ -186,7 +189,7 @@ void Delay(int milliseconds) {
   if (backend) {
     backend->Delay(TheVga(), milliseconds);
   } else {
-    SleepReal(milliseconds);
+    SleepMilliseconds(milliseconds);
   }
   CheckBreak();
 }
@@ -195,7 +198,7 @@ void EndDisplay() {
   EmitPendingRow();
   if (!backend) return;
   backend->End(TheVga());
-  if (!line_mode && backend->WritesRowsAtEnd()) WriteRowsLeft(TheVga());
+  if (!line_mode) WriteRowsLeft(TheVga());
   backend.reset();
 }
 
