@@ -128,6 +128,7 @@ void ProbeMain() {
             }
           }
           PresentScreen();
+          Delay(1);
         }
       default:
         break;
@@ -540,9 +541,9 @@ INSTANTIATE_TEST_SUITE_P(
                 -1, SIGINT, false}),
     [](const ::testing::TestParamInfo<EndCase>& end_case) { return std::string(end_case.param.name); });
 
-// A terminal that stops reading (scrolled back, stopped with Ctrl+S, hung)
-// blocks the program in a write, where it cannot look at a break: one SIGTERM
-// ends it there, and the terminal is still given back.
+// A terminal that stops reading (held with Ctrl+S, hung) blocks the program
+// in a write, where it cannot look at a break: one SIGTERM ends the run as a
+// break, and the terminal is still given back.
 TEST(TerminalBackendTest, ASigtermWhileAWriteBlocksEndsTheRunAtOnce) {
   PtyRun run(Probe());
   ASSERT_TRUE(run.WaitFor([&] { return ProbeReady(run.screen()); }));
@@ -557,7 +558,7 @@ TEST(TerminalBackendTest, ASigtermWhileAWriteBlocksEndsTheRunAtOnce) {
   EXPECT_TRUE(gone) << "one SIGTERM ends a run blocked in a write";
   if (!gone) run.Signal(SIGKILL);
   const Ending ending = run.Finish();
-  EXPECT_EQ(ending.signal, SIGTERM);
+  EXPECT_EQ(ending.exit_code, 255);
   ExpectTerminalGivenBack(run, ending);
 }
 
