@@ -24,6 +24,7 @@
 #include "platform/terminal/graphics_screen.h"
 #include "tests/support/pixel_terminal.h"
 #include "tests/support/program_run.h"
+#include "tests/support/sixel_decoder.h"
 
 namespace platform {
 namespace {
@@ -31,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using testing_support::PixelTerminal;
+using testing_support::ThroughPercent;
 
 // How the terminal on the other side answers the start's questions.
 struct Terminal {
@@ -169,17 +171,6 @@ std::vector<uint32_t> HeadlessPicture(const std::string& keys) {
   const fs::path snapshot = sandbox.Path("snapshot");
   sandbox.Tulka({.args = {"NEW.FNT"}, .keys = keys, .env = {{"TULKA_SNAPSHOT", snapshot.string()}}, .cwd = {}, .stdin_data = {}});
   return testing_support::ReadPngFile((snapshot / "screen.png").string()).pixels;
-}
-
-// The colour a terminal shows for a sixel colour register set from a VGA
-// colour: whole percents.
-uint32_t ThroughPercent(uint32_t argb) {
-  uint32_t out = 0xFF000000u;
-  for (int shift : {16, 8, 0}) {
-    const int percent = (static_cast<int>((argb >> shift) & 0xFF) * 100 + 127) / 255;
-    out |= static_cast<uint32_t>((percent * 255 + 50) / 100) << shift;
-  }
-  return out;
 }
 
 // Row 15 of the table screen holds the time the new file was made.
