@@ -415,6 +415,7 @@ class TerminalBackend final : public DisplayBackend {
           awaiting_reply_ = false;
           graphics_.Answered();
           PrepareEmergencyRestore();
+          if (vga != nullptr) Draw(*vga);  // as pixels now, where the answer says so
           break;
         case TerminalInputKind::kNothing:
           break;
