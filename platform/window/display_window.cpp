@@ -258,7 +258,10 @@ class WindowBackend final : public DisplayBackend {
       const std::string message = "TULKA_DISPLAY=window: cannot open a window (" + ShowableUtf8(error) + ")\n";
       std::fputs(message.c_str(), stderr);
     }
-    if (LoadSdl() != nullptr) Sdl().QuitSubSystem(SDL_INIT_VIDEO);
+    if (LoadSdl() != nullptr) {
+      Sdl().QuitSubSystem(SDL_INIT_VIDEO);
+      Sdl().Quit();  // nothing else of SDL runs before a back-end begins
+    }
     return nullptr;
   }
 
