@@ -4,6 +4,9 @@
 // terminal sends (platform/terminal_keys.h). The terminal is given back on
 // every end: End for a normal end and a run-time error, a prebuilt restore for
 // the signals that kill the process, and for a suspension until it resumes.
+// Ctrl+Z (the terminal's suspend character) suspends the run as it suspends
+// any program in a shell with job control; without job control it is the
+// DOS character 26.
 //
 // Waiting is blocking: ppoll on standard input with the watched signals
 // unblocked only inside it, so a signal cannot slip in between the check of
@@ -11,6 +14,7 @@
 // While the terminal is smaller than the screen it shows a message, and the
 // keys typed then are dropped (Ctrl+C still ends the run).
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -32,6 +36,7 @@
 #include "platform/dos/signals.h"
 #include "platform/dos/sleep.h"
 #include "platform/machine/speaker.h"
+#include "platform/terminal/terminal_graphics.h"
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminal_output.h"
 
@@ -71,12 +76,19 @@ void CopyInto(char (&buffer)[96], size_t& length, const std::string& bytes) {
   std::memcpy(buffer, bytes.data(), length);
 }
 
+// The frame still waiting in the terminal's queue is dropped, so the restore
+// has room even where the terminal stopped reading, and it is written without
+// blocking: a dying run never hangs on its terminal.
 void RestoreTerminalFromSignal() {
+  tcflush(STDOUT_FILENO, TCOFLUSH);
+  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
   if (emergency_protocol != 0) {
     [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, emergency.with_protocol, emergency.with_protocol_length);
   } else {
     [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, emergency.plain, emergency.plain_length);
   }
+  if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags);
   tcsetattr(STDIN_FILENO, TCSANOW, &emergency.saved);
   tcflush(STDIN_FILENO, TCIFLUSH);
 }
@@ -93,8 +105,27 @@ termios RawModeOf(const termios& saved) {
   return raw;
 }
 
-// With the terminal gone nothing more can be shown, and there is no one to tell.
-void WriteAll(std::string_view bytes) { platform::WriteAll(STDOUT_FILENO, bytes); }
+// With the terminal gone nothing more can be shown, and there is no one to
+// tell. A terminal that stops reading blocks the write; a break then ends the
+// run at once (platform/dos/signals.h).
+void WriteAll(std::string_view bytes) {
+  SetWriteInProgress(true);
+  platform::WriteAll(STDOUT_FILENO, bytes);
+  SetWriteInProgress(false);
+}
+
+// The keys as this terminal is set up: its erase character, and its suspend
+// character where the run can be suspended (SIGTSTP not ignored).
+KeyConventions ConventionsOf(const termios& saved, const TerminalCharset& charset) {
+  KeyConventions conventions;
+  conventions.erase = saved.c_cc[VERASE] == 8 ? 8 : 0x7F;
+  struct sigaction tstp;
+  sigaction(SIGTSTP, nullptr, &tstp);
+  const cc_t suspend = saved.c_cc[VSUSP];
+  if (tstp.sa_handler != SIG_IGN && suspend != _POSIX_VDISABLE && suspend < 0x20) conventions.suspend = suspend;
+  conventions.charset = &charset;
+  return conventions;
+}
 
 bool WatchedSignalPending() { return resized != 0 || suspend_requested != 0 || continued != 0 || BreakPending(); }
 
@@ -140,20 +171,24 @@ class TerminalBackend final : public DisplayBackend {
  public:
   explicit TerminalBackend(const termios& saved)
       : saved_(saved),
-        capabilities_(CapabilitiesFor(GetEnvironment("TERM"), GetEnvironment("COLORTERM"))),
-        screen_(capabilities_) {}
+        charset_(TerminalCharset::OfLocale()),
+        conventions_(ConventionsOf(saved, charset_)),
+        screen_(CapabilitiesFor(GetEnvironment("TERM"), GetEnvironment("COLORTERM"), GetEnvironment("STY")), charset_),
+        graphics_(GraphicsChoiceFor(GetEnvironment("TULKA_GRAPHICS"), GetEnvironment("TERM"),
+                                    !GetEnvironment("TMUX").empty(), !GetEnvironment("STY").empty())) {}
 
-  void Begin(const Vga&) override {
+  void Begin(const Vga& vga) override {
     emergency.saved = saved_;
-    CopyInto(emergency.plain, emergency.plain_length, LeaveSequence(capabilities_, false));
-    CopyInto(emergency.with_protocol, emergency.with_protocol_length, LeaveSequence(capabilities_, true));
+    PrepareEmergencyRestore();
     emergency_protocol = 0;
     SetEmergencyRestore(RestoreTerminalFromSignal);
     InstallHandlers();
     tcsetattr(STDIN_FILENO, TCSANOW, &raw_);
-    WriteAll(EnterSequence(capabilities_) + std::string(kKeyboardProtocolQuery));
+    WriteAll(EnterSequence(Capabilities()) + graphics_.Ask() + std::string(kTerminalQueries));
     awaiting_reply_ = true;
     ReadSize();
+    // The first frame waits a moment for the answer, to be drawn as pixels.
+    if (graphics_.Asking()) AwaitReply(vga);
     SetAudioOutput(&bell_);
     StartSoundDevice(&bell_);
   }
@@ -165,13 +200,14 @@ class TerminalBackend final : public DisplayBackend {
 
   void WaitForKeys(const Vga& vga) override {
     Present(vga);
-    while (!Decode(false) && !BreakPending()) {
-      switch (WaitForInput(input_.empty() ? -1 : MillisecondsUntil(EscDeadline()))) {
+    while (!Decode(false, vga) && !BreakPending()) {
+      switch (WaitForInput(WithBlink(vga, input_.empty() ? -1 : MillisecondsUntil(EscDeadline())))) {
         case Wakeup::kSignal:
           Present(vga);
           break;
         case Wakeup::kTimeout:
-          if (Decode(true)) return;
+          if (!input_.empty() && Clock::now() >= EscDeadline() && Decode(true, vga)) return;
+          Present(vga);  // a blink
           break;
         case Wakeup::kInput:
           ReadInput();
@@ -185,16 +221,17 @@ class TerminalBackend final : public DisplayBackend {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     while (!BreakPending() && Clock::now() < deadline) {
       const int left = MillisecondsUntil(deadline);
-      switch (WaitForInput(input_.empty() ? left : std::min(left, MillisecondsUntil(EscDeadline())))) {
+      switch (WaitForInput(WithBlink(vga, input_.empty() ? left : std::min(left, MillisecondsUntil(EscDeadline()))))) {
         case Wakeup::kSignal:
           Present(vga);
           break;
         case Wakeup::kTimeout:
-          if (!input_.empty() && Clock::now() >= EscDeadline()) Decode(true);
+          if (!input_.empty() && Clock::now() >= EscDeadline()) Decode(true, vga);
+          Present(vga);  // a blink
           break;
         case Wakeup::kInput:
           ReadInput();
-          Decode(false);
+          Decode(false, vga);
           break;
       }
     }
@@ -204,7 +241,7 @@ class TerminalBackend final : public DisplayBackend {
     StopSoundDevice();
     SetAudioOutput(nullptr);
     if (awaiting_reply_) DrainReply();
-    WriteAll(LeaveSequence(capabilities_, protocol_pushed_));
+    WriteAll(graphics_.Remove() + LeaveSequence(Capabilities(), protocol_pushed_));
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
     // What the terminal or the user sent that the run did not read stays out
     // of the shell.
@@ -240,8 +277,10 @@ class TerminalBackend final : public DisplayBackend {
     winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
       screen_.Resize(size.ws_col, size.ws_row);
+      graphics_.Resize(size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel);
     } else {
       screen_.Resize(kScreenColumns, kScreenRows);
+      graphics_.Resize(kScreenColumns, kScreenRows, 0, 0);
     }
   }
 
@@ -262,9 +301,11 @@ class TerminalBackend final : public DisplayBackend {
     }
   }
 
+  const TerminalCapabilities& Capabilities() const { return screen_.Capabilities(); }
+
   // Gives the terminal back and stops as SIGTSTP would have stopped the run.
   void Suspend() {
-    WriteAll(LeaveSequence(capabilities_, protocol_pushed_));
+    WriteAll(graphics_.Remove() + LeaveSequence(Capabilities(), protocol_pushed_));
     protocol_pushed_ = false;
     emergency_protocol = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
@@ -279,14 +320,19 @@ class TerminalBackend final : public DisplayBackend {
   // the keyboard protocol, and everything drawn anew.
   void Resume() {
     tcsetattr(STDIN_FILENO, TCSANOW, &raw_);
-    std::string out = EnterSequence(capabilities_);
+    std::string out = EnterSequence(Capabilities());
     if (keyboard_protocol_ && !protocol_pushed_) {
       out += kKeyboardProtocolPush;
       protocol_pushed_ = true;
       emergency_protocol = 1;
     }
+    // The terminal may have changed meanwhile: text until it answers again.
+    out += graphics_.Ask();
+    out += kTerminalQueries;
+    awaiting_reply_ = true;
     WriteAll(out);
     screen_.Invalidate();
+    graphics_.Invalidate();
     ReadSize();
   }
 
@@ -294,8 +340,21 @@ class TerminalBackend final : public DisplayBackend {
     std::string out;
     out.append(static_cast<size_t>(bell_.pending), '\a');
     bell_.pending = 0;
-    out += screen_.Frame(vga);
+    out += graphics_.Frame(vga, screen_);
     if (!out.empty()) WriteAll(out);
+  }
+
+  // A wait's timeout shortened to the next blink of a picture.
+  int WithBlink(const Vga& vga, int timeout_milliseconds) const {
+    const int blink = graphics_.MillisecondsToNextBlink(vga);
+    if (blink < 0) return timeout_milliseconds;
+    return timeout_milliseconds < 0 ? blink : std::min(timeout_milliseconds, blink);
+  }
+
+  void PrepareEmergencyRestore() {
+    const std::string remove = graphics_.RemoveSequence();
+    CopyInto(emergency.plain, emergency.plain_length, remove + LeaveSequence(Capabilities(), false));
+    CopyInto(emergency.with_protocol, emergency.with_protocol_length, remove + LeaveSequence(Capabilities(), true));
   }
 
   // Reads what standard input has. The end of the terminal is a break from
@@ -314,35 +373,63 @@ class TerminalBackend final : public DisplayBackend {
 
   Clock::time_point EscDeadline() const { return last_input_ + std::chrono::milliseconds(kEscTimeoutMilliseconds); }
 
-  // Turns the input read so far into keys; true when a key went into the
-  // keyboard buffer or Ctrl+C raised a break.
-  bool Decode(bool timed_out) {
+  // Turns the input read so far into keys, and acts on the terminal's
+  // answers; true when a key went into the keyboard buffer or Ctrl+C raised
+  // a break. Without a screen (the run is ending) keys are dropped.
+  bool Decode(bool timed_out, const Vga* vga) {
     bool delivered = false;
     while (!input_.empty()) {
-      const TerminalDecodeStep step = DecodeTerminalInput(input_, timed_out);
+      bool waiting = false;
+      if (const size_t taken = graphics_.Take(input_, waiting); taken > 0) {
+        input_.erase(0, taken);
+        continue;
+      }
+      if (waiting && !timed_out) break;
+      const TerminalDecodeStep step = DecodeTerminalInput(input_, timed_out, conventions_);
       if (step.consumed == 0) break;
       input_.erase(0, step.consumed);
-      switch (step.input.kind) {
+      const TerminalInput& input = step.input;
+      switch (input.kind) {
         case TerminalInputKind::kKey:
-          if (screen_.Fits()) {
-            PushKey(step.input.key);
+          if (vga != nullptr && screen_.Fits()) {
+            PushKey(input.key);
             delivered = true;
           }
           break;
         case TerminalInputKind::kBreak:
+          if (vga == nullptr) break;
           RaiseBreak();
           return true;
+        case TerminalInputKind::kSuspend:
+          if (vga == nullptr) break;
+          Suspend();
+          Present(*vga);
+          break;
         case TerminalInputKind::kKeyboardFlags:
-          EnableKeyboardProtocol();
+          if (vga != nullptr) EnableKeyboardProtocol();
+          break;
+        case TerminalInputKind::kTerminalType:
+          if (input.parameter == kScreenTerminalType) LeaveTrueColour();
           break;
         case TerminalInputKind::kDeviceAttributes:
           awaiting_reply_ = false;
+          graphics_.Answered();
+          PrepareEmergencyRestore();
           break;
         case TerminalInputKind::kNothing:
           break;
       }
     }
     return delivered;
+  }
+  bool Decode(bool timed_out, const Vga& vga) { return Decode(timed_out, &vga); }
+
+  // GNU screen answered, under another terminal's COLORTERM.
+  void LeaveTrueColour() {
+    if (!Capabilities().true_colour) return;
+    TerminalCapabilities capabilities = Capabilities();
+    capabilities.true_colour = false;
+    screen_.SetCapabilities(capabilities);
   }
 
   void EnableKeyboardProtocol() {
@@ -351,6 +438,17 @@ class TerminalBackend final : public DisplayBackend {
     protocol_pushed_ = true;
     emergency_protocol = 1;
     WriteAll(kKeyboardProtocolPush);
+  }
+
+  // Reads and decodes, for a short while, until the device attributes have
+  // answered.
+  void AwaitReply(const Vga& vga) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kReplyWaitMilliseconds);
+    while (awaiting_reply_ && !BreakPending() && Clock::now() < deadline) {
+      if (WaitForInput(MillisecondsUntil(deadline)) != Wakeup::kInput) return;
+      ReadInput();
+      Decode(false, vga);
+    }
   }
 
   // Reads, for a short while, until the answer to the query has come.
@@ -363,19 +461,16 @@ class TerminalBackend final : public DisplayBackend {
       const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
       if (n <= 0) return;
       input_.append(chunk, static_cast<size_t>(n));
-      while (true) {
-        const TerminalDecodeStep step = DecodeTerminalInput(input_, false);
-        if (step.consumed == 0) break;
-        input_.erase(0, step.consumed);
-        if (step.input.kind == TerminalInputKind::kDeviceAttributes) awaiting_reply_ = false;
-      }
+      Decode(false, nullptr);
     }
   }
 
   const termios saved_;
   const termios raw_ = RawModeOf(saved_);
-  const TerminalCapabilities capabilities_;
+  const TerminalCharset charset_;
+  const KeyConventions conventions_;
   TerminalScreen screen_;
+  TerminalGraphics graphics_;
   TerminalBell bell_;
   std::string input_;  // bytes read and not yet decoded
   Clock::time_point last_input_{};
