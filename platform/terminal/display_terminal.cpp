@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console/linux_console.h"
 #include "platform/dos/descriptor_io.h"
 #include "platform/display/display_backend.h"
 #include "platform/machine/keyboard.h"
@@ -78,6 +79,7 @@ void RestoreTerminalFromSignal() {
   }
   tcsetattr(STDIN_FILENO, TCSANOW, &emergency.saved);
   tcflush(STDIN_FILENO, TCIFLUSH);
+  RestoreConsoleFromSignal();
 }
 
 termios RawModeOf(const termios& saved) {
@@ -135,11 +137,18 @@ class TerminalBell final : public AudioOutput {
   int pending = 0;  // bells rung since the last frame
 };
 
+// On a Linux console that shows the adapter's font, each cell is written as
+// its font position, which needs no Unicode map.
+TerminalCapabilities OnConsole(TerminalCapabilities capabilities) {
+  capabilities.direct_to_font = TakeConsole();
+  return capabilities;
+}
+
 class TerminalBackend final : public DisplayBackend {
  public:
   explicit TerminalBackend(const termios& saved)
       : saved_(saved),
-        capabilities_(CapabilitiesFor(GetEnvironment("TERM"), GetEnvironment("COLORTERM"))),
+        capabilities_(OnConsole(CapabilitiesFor(GetEnvironment("TERM"), GetEnvironment("COLORTERM")))),
         screen_(capabilities_) {}
 
   void Begin(const Vga&) override {
@@ -271,6 +280,7 @@ class TerminalBackend final : public DisplayBackend {
     protocol_pushed_ = false;
     emergency_protocol = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+    SuspendConsole();
     struct sigaction ours;
     struct sigaction stop;
     std::memset(&stop, 0, sizeof stop);
@@ -285,6 +295,7 @@ class TerminalBackend final : public DisplayBackend {
   // Takes the terminal again after a stop: raw mode, the alternate screen,
   // the keyboard protocol, and everything drawn anew.
   void Resume() {
+    ResumeConsole();
     tcsetattr(STDIN_FILENO, TCSANOW, &raw_);
     std::string out = EnterSequence(capabilities_);
     if (keyboard_protocol_ && !protocol_pushed_) {

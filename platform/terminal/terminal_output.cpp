@@ -48,6 +48,7 @@ TerminalCapabilities CapabilitiesFor(std::string_view term, std::string_view col
     // The Linux console has no alternate screen and its own cursor sequence.
     capabilities.cursor_shapes = CursorShapeControl::kLinuxConsole;
     capabilities.alternate_screen = false;
+    capabilities.bright_as_bold = true;
   }
   return capabilities;
 }
@@ -104,8 +105,10 @@ TerminalScreen::Pen TerminalScreen::PenOf(uint8_t attribute) {
   return pen;
 }
 
-TerminalScreen::Shown TerminalScreen::ShownOf(const Cell& cell) {
-  return {Cp866ToUnicode(cell.character), PenOf(cell.attribute)};
+TerminalScreen::Shown TerminalScreen::ShownOf(const Cell& cell) const {
+  constexpr char32_t kDirectToFont = 0xF000;
+  const char32_t glyph = capabilities_.direct_to_font ? kDirectToFont + cell.character : Cp866ToUnicode(cell.character);
+  return {glyph, PenOf(cell.attribute)};
 }
 
 std::string TerminalScreen::Frame(const Vga& vga) {
@@ -229,8 +232,20 @@ void TerminalScreen::MoveTo(std::string& out, int column, int row) {
   cursor_row_ = row;
 }
 
+// With bright as bold, brightness and colour change apart: 1 or 22, then 3x.
+void TerminalScreen::AppendForeground(std::string& params, const Pen& pen, const Pen* from) const {
+  const bool bold = pen.fore >= 8;
+  const bool was_bold = from != nullptr && from->fore >= 8;
+  if (bold != was_bold) AppendParam(params, bold ? "1" : "22");
+  const int colour = pen.fore < 0 ? -1 : pen.fore & 7;
+  const int was = from == nullptr || from->fore < 0 ? -1 : from->fore & 7;
+  if (colour != was) AppendParam(params, colour < 0 ? "39" : std::to_string(30 + AnsiColourOf(colour)));
+}
+
 void TerminalScreen::AppendColours(std::string& params, const Pen& pen, const Pen* from) const {
-  if (from == nullptr || from->fore != pen.fore) {
+  if (capabilities_.bright_as_bold && !capabilities_.true_colour) {
+    AppendForeground(params, pen, from);
+  } else if (from == nullptr || from->fore != pen.fore) {
     std::string fore;
     if (pen.fore < 0) {
       fore = "39";

@@ -1,0 +1,151 @@
+#include "platform/console/console_font_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/codepage/cp866.h"
+#include "platform/dos/descriptor_io.h"
+#include "platform/machine/installed_font.h"
+
+namespace platform {
+namespace {
+
+constexpr uint8_t kMagic[4] = {0x72, 0xB5, 0x4A, 0x86};
+constexpr uint32_t kHeaderSize = 32;
+constexpr uint32_t kHasUnicodeTable = 1;
+constexpr uint8_t kEndOfGlyph = 0xFF;
+constexpr uint8_t kSequenceStart = 0xFE;
+// 512 glyphs of 32 rows and a generous Unicode table.
+constexpr size_t kMaxFileBytes = 256 * 1024;
+
+void PutWord(std::string& out, uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+uint32_t WordAt(std::string_view bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+  return value;
+}
+
+// The code points of one glyph's entry; sequences (several code points for
+// one glyph) have no place in the kernel's map and are passed over.
+bool DecodeEntry(std::string_view& table, uint16_t position, Unimap& map) {
+  bool in_sequence = false;
+  while (!table.empty()) {
+    const uint8_t lead = static_cast<uint8_t>(table.front());
+    if (lead == kEndOfGlyph) {
+      table.remove_prefix(1);
+      return true;
+    }
+    if (lead == kSequenceStart) {
+      in_sequence = true;
+      table.remove_prefix(1);
+      continue;
+    }
+    const Utf8Step step = DecodeUtf8(table);
+    if (step.bytes <= 0) return false;
+    table.remove_prefix(static_cast<size_t>(step.bytes));
+    if (!in_sequence && step.code_point <= 0xFFFF)
+      map.push_back({static_cast<uint16_t>(step.code_point), position});
+  }
+  return false;
+}
+
+void MakeStateDirectory() {
+  const std::string dir = StateDirectory();
+  for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+    mkdir(dir.substr(0, slash).c_str(), 0700);
+    if (slash == std::string::npos) break;
+  }
+}
+
+}  // namespace
+
+std::string ConsoleFontPath() { return StateDirectory() + "/console-font.psf"; }
+
+std::string EncodeConsoleFont(const SavedConsoleFont& saved) {
+  const ConsoleFont& font = saved.font;
+  std::string out(reinterpret_cast<const char*>(kMagic), sizeof kMagic);
+  PutWord(out, 0);
+  PutWord(out, kHeaderSize);
+  PutWord(out, kHasUnicodeTable);
+  PutWord(out, static_cast<uint32_t>(font.charcount));
+  PutWord(out, static_cast<uint32_t>(font.height));
+  PutWord(out, static_cast<uint32_t>(font.height));
+  PutWord(out, static_cast<uint32_t>(font.width));
+  for (int glyph = 0; glyph < font.charcount; ++glyph) {
+    out.append(reinterpret_cast<const char*>(font.data.data()) + glyph * ConsoleFont::kRowPitch,
+               static_cast<size_t>(font.height));
+  }
+  for (int glyph = 0; glyph < font.charcount; ++glyph) {
+    for (const UnimapPair& pair : saved.map) {
+      if (pair.position == glyph) AppendUtf8(out, pair.unicode);
+    }
+    out += static_cast<char>(kEndOfGlyph);
+  }
+  return out;
+}
+
+std::optional<SavedConsoleFont> DecodeConsoleFont(std::string_view bytes) {
+  if (bytes.size() < kHeaderSize || bytes.size() > kMaxFileBytes || std::memcmp(bytes.data(), kMagic, 4) != 0)
+    return std::nullopt;
+  const uint32_t version = WordAt(bytes, 4);
+  const uint32_t header_size = WordAt(bytes, 8);
+  const uint32_t flags = WordAt(bytes, 12);
+  const uint32_t count = WordAt(bytes, 16);
+  const uint32_t glyph_bytes = WordAt(bytes, 20);
+  const uint32_t height = WordAt(bytes, 24);
+  const uint32_t width = WordAt(bytes, 28);
+  if (version != 0 || header_size != kHeaderSize || (flags & ~kHasUnicodeTable) != 0 || (count != 256 && count != 512) ||
+      width != 8 || height < 1 || height > ConsoleFont::kRowPitch || glyph_bytes != height)
+    return std::nullopt;
+  const size_t glyphs_end = kHeaderSize + static_cast<size_t>(count) * glyph_bytes;
+  if (bytes.size() < glyphs_end) return std::nullopt;
+  SavedConsoleFont saved;
+  saved.font.width = static_cast<int>(width);
+  saved.font.height = static_cast<int>(height);
+  saved.font.charcount = static_cast<int>(count);
+  saved.font.data.assign(ConsoleFont::BytesFor(saved.font.width, saved.font.charcount), 0);
+  for (size_t glyph = 0; glyph < count; ++glyph) {
+    const std::string_view rows = bytes.substr(kHeaderSize + glyph * glyph_bytes, glyph_bytes);
+    std::memcpy(saved.font.data.data() + glyph * ConsoleFont::kRowPitch, rows.data(), rows.size());
+  }
+  std::string_view table = bytes.substr(glyphs_end);
+  if ((flags & kHasUnicodeTable) == 0) return table.empty() ? std::optional(saved) : std::nullopt;
+  for (uint32_t glyph = 0; glyph < count; ++glyph) {
+    if (!DecodeEntry(table, static_cast<uint16_t>(glyph), saved.map)) return std::nullopt;
+  }
+  if (!table.empty()) return std::nullopt;
+  return saved;
+}
+
+std::optional<SavedConsoleFont> ReadConsoleFont() {
+  const int fd = open(ConsoleFontPath().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string bytes(kMaxFileBytes + 1, '\0');
+  const size_t length = ReadUpTo(fd, bytes.data(), bytes.size());
+  close(fd);
+  bytes.resize(length);
+  return DecodeConsoleFont(bytes);
+}
+
+bool WriteConsoleFont(const SavedConsoleFont& saved) {
+  MakeStateDirectory();
+  const std::string path = ConsoleFontPath();
+  const std::string temp = path + ".new";
+  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool complete = WriteAll(fd, EncodeConsoleFont(saved)) && fsync(fd) == 0;
+  close(fd);
+  if (complete && rename(temp.c_str(), path.c_str()) == 0) return true;
+  unlink(temp.c_str());
+  return false;
+}
+
+void RemoveConsoleFont() { unlink(ConsoleFontPath().c_str()); }
+
+}  // namespace platform
