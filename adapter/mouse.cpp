@@ -4,13 +4,11 @@
 
 namespace adapter {
 namespace {
-bool mouse_present = false;
 constexpr uint16_t kScreenMask = 0xFFFF;
 constexpr uint16_t kCursorMask = 0x7700;
 }  // namespace
 
-void MouseReset() { mouse_present = platform::MouseDriverReset(); }
-bool MousePresent() { return mouse_present; }
+void MouseReset() { platform::MouseDriverReset(); }
 void MouseHide() { platform::MouseDriverHide(); }
 
 void MouseSetTextCursor() { platform::MouseDriverSetTextCursor(kScreenMask, kCursorMask); }

@@ -6,9 +6,8 @@
 
 namespace adapter {
 
-// Resets the driver (its cursor hidden) and records whether one is there.
+// Resets the driver; its cursor is hidden.
 void MouseReset();
-bool MousePresent();
 void MouseHide();
 // Defines the driver's text cursor the programs use: the character under it
 // kept (screen mask FFFFh), its colours turned (cursor mask 7700h).

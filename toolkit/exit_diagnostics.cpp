@@ -6,6 +6,7 @@
 #include "adapter/text_console.h"
 #include "platform/codepage/cp866.h"
 #include "platform/dos/program.h"
+#include "toolkit/toolkit_settings.h"
 
 namespace toolkit {
 
@@ -113,6 +114,10 @@ void ExitDiagnostics() {
   RunErrorLine(code);
 }
 
-void ToolkitStart() { platform::SetExitAction(ExitDiagnostics); }
+void ToolkitStart() {
+  ResetToolkitSettings();
+  QuietExit = false;
+  platform::SetExitAction(ExitDiagnostics);
+}
 
 }  // namespace toolkit

@@ -9,7 +9,8 @@ extern bool QuietExit;
 // The one exit action; installed by ToolkitStart.
 void ExitDiagnostics();
 
-// The toolkit's start-up: installs ExitDiagnostics as the exit action.
+// The toolkit's start-up: the settings at their start values, the report not
+// quiet, and ExitDiagnostics installed as the exit action.
 void ToolkitStart();
 
 }  // namespace toolkit

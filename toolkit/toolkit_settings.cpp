@@ -14,4 +14,11 @@ uint8_t FrameStyle = 0;
 platform::String FrameTitle{};
 std::array<platform::String, kMenuCapacity + 1> MenuItems{};
 
+void ResetToolkitSettings() {
+  WindowBack = ItemFore = FrameFore = SelectFore = SelectBack = 0;
+  DisabledFore = DisabledSelectFore = TitleFore = FrameStyle = 0;
+  FrameTitle = {};
+  MenuItems = {};
+}
+
 }  // namespace toolkit

@@ -24,4 +24,7 @@ extern platform::String FrameTitle;
 // Numbered from 1: MenuItems[1] is the first item; MenuItems[0] is unused.
 extern std::array<platform::String, kMenuCapacity + 1> MenuItems;
 
+// Puts every setting back to 0 or empty, as a program finds them at start.
+void ResetToolkitSettings();
+
 }  // namespace toolkit

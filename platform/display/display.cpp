@@ -2,10 +2,8 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <string>
 
@@ -17,6 +15,7 @@
 #include "platform/machine/keyboard.h"
 #include "platform/dos/program.h"
 #include "platform/dos/signals.h"
+#include "platform/dos/sleep.h"
 #include "platform/machine/speaker.h"
 #include "platform/machine/vga.h"
 
@@ -118,11 +117,6 @@ std::unique_ptr<DisplayBackend> ChooseBackend() {
   return MakePlainBackend();
 }
 
-void SleepReal(int milliseconds) {
-  timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) CheckBreak();
-}
-
 }  // namespace
 
 DisplayKind RequestedDisplay() { return requested; }
@@ -190,7 +184,7 @@ void Delay(int milliseconds) {
   if (backend) {
     backend->Delay(TheVga(), milliseconds);
   } else {
-    SleepReal(milliseconds);
+    SleepMilliseconds(milliseconds);
   }
   CheckBreak();
 }
@@ -204,7 +198,7 @@ void EndDisplay() {
   backend->End(TheVga());
   // The rows left are written in the font the console keeps.
   EndConsole();
-  if (!line_mode && backend->WritesRowsAtEnd()) WriteRowsLeft(TheVga());
+  if (!line_mode) WriteRowsLeft(TheVga());
   backend.reset();
 }
 

@@ -20,11 +20,9 @@ class DisplayBackend {
   virtual void WaitForKeys(const Vga& vga) = 0;
   // Waits out a delay while keeping the screen alive.
   virtual void Delay(const Vga& vga, int milliseconds) = 0;
-  // Gives the screen back. Called once, also after a run-time error.
+  // Gives the screen back. Called once, also after a run-time error; outside
+  // line mode the rows the run left are written out as lines afterwards.
   virtual void End(const Vga& vga) = 0;
-  // Whether the back-end showed the adapter on a screen of its own, so that
-  // the rows the run left must be written out as lines afterwards.
-  virtual bool WritesRowsAtEnd() const { return true; }
 };
 
 std::unique_ptr<DisplayBackend> MakeHeadlessBackend();

@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <string>
 
 #include "platform/codepage/cp866.h"
 #include "platform/display/display_backend.h"
 #include "platform/machine/keyboard.h"
 #include "platform/dos/program.h"
+#include "platform/dos/sleep.h"
 
 namespace platform {
 namespace {
@@ -45,10 +45,7 @@ class PlainBackend final : public DisplayBackend {
     }
   }
 
-  void Delay(const Vga&, int milliseconds) override {
-    timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) CheckBreak();
-  }
+  void Delay(const Vga&, int milliseconds) override { SleepMilliseconds(milliseconds); }
 
   void End(const Vga&) override {}
 

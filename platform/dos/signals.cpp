@@ -35,16 +35,19 @@ void OnBreakSignal(int signal_number) {
 
 void OnFatalSignal(int signal_number) { DieOf(signal_number); }
 
-void Install(int signal_number, void (*handler)(int)) {
+// No SA_RESTART: a blocked read returns to look at the break.
+void Install(int signal_number, void (*handler)(int)) { SetSignalAction(signal_number, handler, 0); }
+
+}  // namespace
+
+void SetSignalAction(int signal_number, void (*handler)(int), int flags, struct sigaction* previous) {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a blocked read returns to look at the break
-  sigaction(signal_number, &action, nullptr);
+  action.sa_flags = flags;
+  sigaction(signal_number, &action, previous);
 }
-
-}  // namespace
 
 void InstallBreakHandlers() {
   break_pending = 0;

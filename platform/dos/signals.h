@@ -5,7 +5,15 @@
 // and every crash restore the terminal, discard unfinished files, and then take
 // the signal's default action.
 
+#include <csignal>
+
 namespace platform {
+
+// Sets the action for a signal: the handler (or SIG_DFL, SIG_IGN) with these
+// sa_flags and nothing else blocked while it runs. The action it replaces is
+// stored in previous when that is given.
+void SetSignalAction(int signal_number, void (*handler)(int), int flags,
+                     struct sigaction* previous = nullptr);
 
 void InstallBreakHandlers();
 bool BreakPending();

@@ -5,10 +5,7 @@ namespace {
 MouseDriverState state;
 }
 
-bool MouseDriverReset() {
-  state = MouseDriverState{};
-  return state.present;
-}
+void MouseDriverReset() { state = MouseDriverState{}; }
 
 void MouseDriverHide() { state.cursor_hidden = true; }
 
@@ -18,9 +15,5 @@ void MouseDriverSetTextCursor(uint16_t screen_mask, uint16_t cursor_mask) {
 }
 
 const MouseDriverState& MouseDriver() { return state; }
-
-uint16_t MouseTextCursorCell(uint16_t cell, uint16_t screen_mask, uint16_t cursor_mask) {
-  return static_cast<uint16_t>((cell & screen_mask) ^ cursor_mask);
-}
 
 }  // namespace platform

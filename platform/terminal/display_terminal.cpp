@@ -31,6 +31,7 @@
 #include "platform/machine/keyboard.h"
 #include "platform/dos/program.h"
 #include "platform/dos/signals.h"
+#include "platform/dos/sleep.h"
 #include "platform/machine/speaker.h"
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminal_output.h"
@@ -113,7 +114,7 @@ Wakeup WaitForInput(int timeout_milliseconds) {
     return Wakeup::kSignal;
   }
   pollfd in{STDIN_FILENO, POLLIN, 0};
-  timespec timeout{timeout_milliseconds / 1000, (timeout_milliseconds % 1000) * 1000000L};
+  const timespec timeout = MillisecondsToTimespec(timeout_milliseconds);
   const int ready = ppoll(&in, 1, timeout_milliseconds < 0 ? nullptr : &timeout, &previous);
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (ready < 0) return Wakeup::kSignal;
@@ -233,13 +234,9 @@ class TerminalBackend final : public DisplayBackend {
     continued = 0;
   }
 
+  // Other reads and writes go on after these signals; ppoll still wakes.
   static void Install(int signal_number, void (*handler)(int), struct sigaction* old) {
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;  // other reads and writes go on; ppoll still wakes
-    sigaction(signal_number, &action, old);
+    SetSignalAction(signal_number, handler, SA_RESTART, old);
   }
 
   void RestoreHandlers() {
@@ -282,11 +279,7 @@ class TerminalBackend final : public DisplayBackend {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
     SuspendConsole();
     struct sigaction ours;
-    struct sigaction stop;
-    std::memset(&stop, 0, sizeof stop);
-    stop.sa_handler = SIG_DFL;
-    sigemptyset(&stop.sa_mask);
-    sigaction(SIGTSTP, &stop, &ours);
+    SetSignalAction(SIGTSTP, SIG_DFL, 0, &ours);
     raise(SIGTSTP);  // stops here; a group without job control is not stopped
     sigaction(SIGTSTP, &ours, nullptr);
     continued = 1;

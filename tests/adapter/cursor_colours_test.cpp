@@ -87,38 +87,14 @@ TEST_F(CursorColoursTest, CursorShapeAndHiding) {
   }
 }
 
-TEST_F(CursorColoursTest, MouseResetAnswersThatADriverIsThereAndHidesItsCursor) {
+TEST_F(CursorColoursTest, TheMouseCursorIsHiddenAfterAResetAndTakesTheProgramsMasks) {
   MouseReset();
-  EXPECT_TRUE(MousePresent());
   EXPECT_TRUE(platform::MouseDriver().cursor_hidden);
-}
-
-struct MouseCellCase {
-  uint16_t cell, shown;  // high byte attribute, low byte character
-};
-
-TEST_F(CursorColoursTest, TheProgramsMouseCursorTurnsTheColoursAndKeepsTheRest) {
-  // Colours inverted, intensity, blinking and the character kept.
-  const MouseCellCase cases[] = {
-      {0x1F41, 0x6841},
-      {0x0720, 0x7020},
-      {0x8FDB, 0xF8DB},
-      {0x4E00, 0x3900},
-  };
-  MouseReset();
+  platform::MouseDriverSetTextCursor(0, 0);
   MouseSetTextCursor();
-  const platform::MouseDriverState& driver = platform::MouseDriver();
-  for (const MouseCellCase& c : cases) {
-    EXPECT_EQ(platform::MouseTextCursorCell(c.cell, driver.screen_mask, driver.cursor_mask), c.shown)
-        << std::hex << c.cell;
-  }
-}
-
-TEST_F(CursorColoursTest, TheDriverChangesTheCellByItsMasks) {
-  // The attribute replaced, the character kept; then the character replaced
-  // by a block, the attribute kept.
-  EXPECT_EQ(platform::MouseTextCursorCell(0x1F41, 0x00FF, 0x7000), 0x7041);
-  EXPECT_EQ(platform::MouseTextCursorCell(0x1F41, 0xFF00, 0x00DB), 0x1FDB);
+  // The character kept, the colours turned.
+  EXPECT_EQ(platform::MouseDriver().screen_mask, 0xFFFF);
+  EXPECT_EQ(platform::MouseDriver().cursor_mask, 0x7700);
 }
 
 }  // namespace

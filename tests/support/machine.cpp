@@ -17,15 +17,6 @@
 namespace testing_support {
 namespace {
 
-void ResetToolkitSettings() {
-  toolkit::WindowBack = toolkit::ItemFore = toolkit::FrameFore = toolkit::SelectFore = 0;
-  toolkit::SelectBack = toolkit::DisabledFore = toolkit::DisabledSelectFore = 0;
-  toolkit::TitleFore = toolkit::FrameStyle = 0;
-  toolkit::FrameTitle = {};
-  toolkit::MenuItems = {};
-  toolkit::QuietExit = false;
-}
-
 std::string StateDirForTests() {
   const auto dir = std::filesystem::temp_directory_path() / ("tulka-unit-state-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
@@ -45,7 +36,8 @@ void FreshMachine(const std::string& keys) {
   platform::ClearSpeakerLog();
   platform::BiosSetMode3();
   adapter::ConsoleStart();
-  ResetToolkitSettings();
+  toolkit::ResetToolkitSettings();
+  toolkit::QuietExit = false;
 }
 
 int RunAsProgram(const std::vector<std::string>& parameters, void (*body)()) {
