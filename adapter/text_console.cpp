@@ -139,6 +139,10 @@ void WriteText(std::string_view text) {
   for (char c : text) WriteChar(static_cast<uint8_t>(c));
 }
 
+void WriteGlyphs(std::string_view text) {
+  for (char c : text) PutGlyph(static_cast<uint8_t>(c));
+}
+
 void WriteNumber(long value, int width) {
   char digits[24];
   const int length = std::snprintf(digits, sizeof digits, "%ld", value);

@@ -36,6 +36,9 @@ void SetTextAttr(uint8_t attribute);
 
 void WriteChar(uint8_t character);
 void WriteText(std::string_view text);
+// Every byte drawn as its glyph, the controls too: for text that came from
+// outside (a file name), which must never move the cursor or ring the bell.
+void WriteGlyphs(std::string_view text);
 // Decimal, without leading blanks, or right-aligned in width columns.
 void WriteNumber(long value, int width = 0);
 // Ends the line: the cursor goes to the start of the next row.

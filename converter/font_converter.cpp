@@ -64,7 +64,7 @@ void ConvertFontFile() {
   }
   platform::DosFile input;
   platform::DosFile output;
-  input.OpenExisting(from);
+  input.OpenExisting(from, platform::DosFile::Access::kRead);
   output.CreateAnew(to);
   input.Read(header.data(), fontfile::kHeaderBytes);
   if (fontfile::IsFontFileHeader(header)) {

@@ -75,10 +75,17 @@ void ClearInWhiteOnBlue() {
   adapter::ClrScr();
 }
 
+// A default font that cannot be loaded leaves the edited font installed; the
+// run goes on to the last question, so the work can still be saved, and ends
+// with the load's run-time error after it.
+fontfile::DefaultFontFailure default_font_failure;
+
+void LoadDefaultFontOrDefer() { default_font_failure = fontfile::TryLoadDefaultFont(); }
+
 // The edited font stays installed, or the default font is put back.
 void DecideInstalledFont() {
   if (toolkit::SwitchGiven("/D")) {
-    fontfile::LoadDefaultFont();
+    LoadDefaultFontOrDefer();
     return;
   }
   if (toolkit::SwitchGiven("/S")) return;
@@ -87,7 +94,7 @@ void DecideInstalledFont() {
   SetMenu(kKeepFont);
   WriteQuestion(kKeepFont);
   const int answer = Ask(kKeepFont);
-  if (answer == 2 || answer == toolkit::kMenuEscape) fontfile::LoadDefaultFont();
+  if (answer == 2 || answer == toolkit::kMenuEscape) LoadDefaultFontOrDefer();
 }
 
 void ShowHeading() {
@@ -96,7 +103,7 @@ void ShowHeading() {
   GoToXY(3, 1);
   adapter::TextColor(kYellow);
   WriteText("File : ");
-  WriteText(toolkit::UpperCase(screens::FontFile.name.View()).View());
+  adapter::WriteGlyphs(toolkit::UpperCase(screens::FontFile.name.View()).View());
   WriteText(". Created : ");
   screens::WriteFileStamp(stamp);
   screens::ShowComment();
@@ -158,6 +165,9 @@ void RunClosingDialogue() {
   DecideComment();
   DecideUpdate();
   fontfile::CloseFontFile(screens::FontFile);
+  if (const fontfile::DefaultFontFailure& failure = default_font_failure; failure.code != 0) {
+    platform::RunError(failure.code, failure.what, failure.path);
+  }
   SayFarewell();
   platform::Halt(0);
 }

@@ -73,6 +73,16 @@ bool AsksForHelp() {
   return first == "--help" || first == "-h";
 }
 
+// A first word that is one of the editor's own switches names no file: it is
+// not created as one.
+bool FirstWordIsASwitch() {
+  const platform::String first = UpperCase(platform::ParamStr(1).View());
+  for (std::string_view own : {"/S", "/D", "/N", "/E", "/1", "/!SET"}) {
+    if (first == own) return true;
+  }
+  return false;
+}
+
 bool FileExists(const std::string& name) {
   return platform::FindFirst(name, platform::attribute::kAnyEntry);
 }
@@ -125,7 +135,7 @@ void StartUp() {
     platform::Halt(kDefaultExit);
   }
   if (SwitchGiven("/Join")) fontfile::JoinFontFiles(platform::ParamPath(2), platform::ParamPath(3));
-  if (platform::ParamCount() < 1) {
+  if (platform::ParamCount() < 1 || FirstWordIsASwitch()) {
     WriteLine("Please, specify the name of the file in the command line.");
     platform::Halt(0);
   }

@@ -15,9 +15,21 @@ extern FontImage DefaultFontImage;
 std::string DefaultFontFileName(const std::string& program_path);
 
 // Where the default font file is read from: beside the program, else in the
-// installed data folder.
+// data folder relative to the program's real location (../share/tulka from
+// bin/), else in the data folder of the configured install prefix.
 std::string DefaultFontFilePath();
 
+// Reads the default font and installs it; a file that cannot be opened or read
+// ends the run with its run-time error.
 void LoadDefaultFont();
+
+// The same, but a failure is given back (and the installed font stays as it
+// was) instead of ending the run; code 0 when the font was loaded.
+struct DefaultFontFailure {
+  int code = 0;
+  std::string what;
+  std::string path;
+};
+DefaultFontFailure TryLoadDefaultFont();
 
 }  // namespace fontfile

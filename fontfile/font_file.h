@@ -12,7 +12,8 @@ namespace fontfile {
 struct FontFile {
   platform::String name;  // upper case, for everything shown
   std::string path;       // as typed, the file is opened and created by it
-  platform::DosFile file;
+  // Held against a second editor and against changes by other programs.
+  platform::DosFile file{platform::DosFile::Sharing::kDenyOthers};
 };
 
 // Opens an existing file and loads the glyphs and, when the file carries one,

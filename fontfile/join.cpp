@@ -27,7 +27,7 @@ bool JoinAccepts(platform::DosFile& file) { return ReadFontFileHeader(file) && J
 void JoinFontFiles(const std::string& half_font_path, const std::string& full_font_path) {
   platform::DosFile half_font;
   platform::DosFile full_font;
-  half_font.OpenExisting(half_font_path);
+  half_font.OpenExisting(half_font_path, platform::DosFile::Access::kRead);
   full_font.OpenExisting(full_font_path);
   if (!JoinAccepts(full_font) || !JoinAccepts(half_font)) Refuse();
   full_font.Read(joined.data(), kHalfFontBytes);

@@ -109,7 +109,7 @@ void WriteFileLines() {
   TextColor(kYellow);
   GoToXY(3, 15);
   WriteText("File : ");
-  WriteText(toolkit::UpperCase(FontFile.name.View()).View());
+  adapter::WriteGlyphs(toolkit::UpperCase(FontFile.name.View()).View());
   WriteText(".");
   const platform::DosDateTime stamp = FontFile.file.DateTime();
   GoToXY(3, 16);

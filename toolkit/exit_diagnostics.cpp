@@ -89,8 +89,9 @@ void RunErrorLine(int code) {
   WriteText(report.what);
   if (!report.file.empty()) {
     WriteText(" ");
-    // The name is a path as typed, in UTF-8; the screen shows code page 866.
-    WriteText(platform::Utf8ToCp866(report.file));
+    // The name is a path as typed, in UTF-8; the screen shows code page 866,
+    // every byte as its glyph.
+    adapter::WriteGlyphs(platform::Utf8ToCp866(report.file));
   }
   WriteLine();
 }

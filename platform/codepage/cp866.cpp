@@ -134,6 +134,52 @@ std::string Utf8ToCp866(std::string_view text, char fallback) {
   return out;
 }
 
+uint8_t Cp866UpperCase(uint8_t byte) {
+  if (byte >= 0x61 && byte <= 0x7A) return static_cast<uint8_t>(byte - 0x20);  // Latin a-z
+  if (byte >= 0xA0 && byte <= 0xAF) return static_cast<uint8_t>(byte - 0x20);  // Cyrillic а-п
+  if (byte >= 0xE0 && byte <= 0xEF) return static_cast<uint8_t>(byte - 0x50);  // Cyrillic р-я
+  if (byte == 0xF1) return 0xF0;                                               // ё
+  return byte;
+}
+
+std::u32string FoldedName(std::string_view text) {
+  constexpr char32_t kNoCharacter = kMaxCodePoint + 1;
+  std::u32string folded;
+  folded.reserve(text.size());
+  while (!text.empty()) {
+    const Utf8Step step = DecodeUtf8(text);
+    if (step.bytes <= 0) {
+      folded += kNoCharacter + static_cast<uint8_t>(text.front());
+      text.remove_prefix(1);
+      continue;
+    }
+    const int byte = UnicodeToCp866(step.code_point);
+    const bool letter = byte >= 0 && Cp866UpperCase(static_cast<uint8_t>(byte)) != byte;
+    folded += letter ? Cp866ToUnicode(Cp866UpperCase(static_cast<uint8_t>(byte))) : step.code_point;
+    text.remove_prefix(static_cast<std::size_t>(step.bytes));
+  }
+  return folded;
+}
+
+std::string ShowableUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const Utf8Step step = DecodeUtf8(text);
+    if (step.bytes <= 0) {
+      AppendUtf8(out, kReplacement);
+      text.remove_prefix(1);
+      continue;
+    }
+    char32_t shown = step.code_point;
+    if (shown < 0x20 || shown == 0x7F) shown = Cp866ToUnicode(static_cast<uint8_t>(shown));
+    if (shown >= 0x80 && shown < 0xA0) shown = kReplacement;
+    AppendUtf8(out, shown);
+    text.remove_prefix(static_cast<std::size_t>(step.bytes));
+  }
+  return out;
+}
+
 // Accepts exactly the well-formed sequences of UTF-8: the second byte's range
 // depends on the lead byte, which shuts out overlong forms, surrogates and code
 // points beyond U+10FFFF. A broken sequence counts its lead byte and the

@@ -26,6 +26,22 @@ std::string Cp866ToUtf8(std::string_view text);
 // become fallback.
 std::string Utf8ToCp866(std::string_view text, char fallback = '?');
 
+// The capital letter for a small one (Latin a-z, Cyrillic а-я and ё); every
+// other byte is its own. The one letter-case table of both programs: text and
+// file names are compared through it.
+uint8_t Cp866UpperCase(uint8_t byte);
+
+// A name in UTF-8 made fit for comparison without regard to letter case: each
+// letter that code page 866 has becomes its capital, every other character
+// stays, and a byte that is no UTF-8 becomes a value no character has.
+std::u32string FoldedName(std::string_view text);
+
+// UTF-8 text that outside input (a file name, a setting) brought, made safe to
+// show on a terminal or in a title: the controls 0-31 and 127 become the
+// pictures code page 866 shows for them, a C1 control and a byte that is no
+// UTF-8 become U+FFFD; the rest stays.
+std::string ShowableUtf8(std::string_view text);
+
 // Decodes one UTF-8 character from the front of text: the code point and the
 // number of bytes it took, 0 when text holds only the start of a character,
 // or a negative count for a broken sequence of that many bytes.

@@ -83,7 +83,8 @@ DisplayKind ParseDisplayKind(const std::string& value) {
   if (value == "plain") return DisplayKind::kPlain;
   if (value == "headless") return DisplayKind::kHeadless;
   if (!value.empty() && value != "auto")
-    WriteAll(STDERR_FILENO, "TULKA_DISPLAY=" + value + " is not auto, window, terminal, plain or headless; using auto\n");
+    WriteAll(STDERR_FILENO, "TULKA_DISPLAY=" + ShowableUtf8(value) +
+                                " is not auto, window, terminal, plain or headless; using auto\n");
   return DisplayKind::kAuto;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/codepage/cp866.h"
 #include "platform/display/display_backend.h"
 #include "platform/machine/keyboard.h"
 #include "platform/display/headless_dump.h"
@@ -57,7 +58,7 @@ std::unique_ptr<DisplayBackend> MakeHeadlessBackend() {
   if (!script.error.empty()) {
     // A broken script is a fault of the test that wrote it: say so and stop
     // before the program does anything.
-    const std::string message = "TULKA_KEYS: " + script.error + "\n";
+    const std::string message = "TULKA_KEYS: " + ShowableUtf8(script.error) + "\n";
     [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, message.data(), message.size());
     std::_Exit(2);
   }

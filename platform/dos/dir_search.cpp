@@ -6,35 +6,36 @@
 #include <string>
 #include <string_view>
 
+#include "platform/codepage/cp866.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/program.h"
 
 namespace platform {
 namespace {
 
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Whether name matches pattern, ignoring letter case: * is any run of
 // characters, ? any one character.
-bool MatchesWildcards(std::string_view pattern, std::string_view name) {
+bool MatchesWildcards(std::string_view pattern_text, std::string_view name_text) {
+  const std::u32string pattern = FoldedName(pattern_text);
+  const std::u32string name = FoldedName(name_text);
   size_t p = 0, n = 0;
-  size_t star = std::string_view::npos, star_name = 0;
+  size_t star = std::u32string::npos, star_name = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
+    if (p < pattern.size() && pattern[p] == U'*') {
       star = p++;
       star_name = n;
     } else if (p < pattern.size() &&
-               (pattern[p] == '?' || FoldAscii(pattern[p]) == FoldAscii(name[n]))) {
+               (pattern[p] == U'?' || pattern[p] == name[n])) {
       ++p;
       ++n;
-    } else if (star != std::string_view::npos) {
+    } else if (star != std::u32string::npos) {
       p = star + 1;
       n = ++star_name;
     } else {
       return false;
     }
   }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
+  while (p < pattern.size() && pattern[p] == U'*') ++p;
   return p == pattern.size();
 }
 
@@ -46,6 +47,11 @@ bool AttributesAllowed(std::string_view name, const struct stat& info, uint8_t m
   return true;
 }
 
+std::string_view BaseName(std::string_view path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
 bool FindFirst(std::string_view pattern, uint8_t attribute_mask) {
@@ -53,7 +59,14 @@ bool FindFirst(std::string_view pattern, uint8_t attribute_mask) {
   const size_t slash = pattern.find_last_of('/');
   const std::string_view last =
       slash == std::string_view::npos ? pattern : pattern.substr(slash + 1);
-  if (last.empty()) return false;
+  if (last.empty() || last == "." || last == "..") return false;
+  // A name without wildcards is looked up directly (its letter case through
+  // the lookup): a folder that may be entered but not listed still shows it.
+  if (last.find_first_of("*?") == std::string_view::npos) {
+    struct stat info;
+    const std::string path = ResolveDosName(pattern);
+    return stat(path.c_str(), &info) == 0 && AttributesAllowed(BaseName(path), info, attribute_mask);
+  }
   const std::string directory =
       slash == std::string_view::npos ? "." : ResolveDosName(pattern.substr(0, slash + 1));
   DIR* handle = opendir(directory.c_str());

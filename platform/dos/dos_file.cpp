@@ -3,17 +3,21 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <ctime>
 
+#include "platform/codepage/cp866.h"
+#include "platform/dos/descriptor_io.h"
+#include "platform/dos/private_file.h"
 #include "platform/dos/program.h"
+#include "platform/dos/state_folder.h"
 
 namespace platform {
 namespace {
@@ -34,13 +38,17 @@ UncommittedSlot uncommitted_files[kUncommittedSlots];
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 bool RegisterUncommitted(const std::string& path) {
-  if (path.size() >= PATH_MAX) return false;
+  if (path.size() >= PATH_MAX) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
   for (UncommittedSlot& slot : uncommitted_files) {
     if (slot.used.load()) continue;
     std::memcpy(slot.path, path.c_str(), path.size() + 1);
     slot.used.store(true);
     return true;
   }
+  errno = EMFILE;
   return false;
 }
 
@@ -48,16 +56,6 @@ void ReleaseUncommitted(const std::string& path) {
   for (UncommittedSlot& slot : uncommitted_files) {
     if (slot.used.load() && path == slot.path) slot.used.store(false);
   }
-}
-
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
 }
 
 // How the component is spelled in the directory that prefix names (the
@@ -70,12 +68,11 @@ std::string SpellingOnDisk(const std::string& prefix, std::string_view component
   if (errno != ENOENT) return {};
   DIR* directory = opendir(prefix.empty() ? "." : prefix.c_str());
   if (directory == nullptr) return {};
+  const std::u32string wanted = FoldedName(component);
   std::string best;
   while (const dirent* entry = readdir(directory)) {
     const std::string_view entry_name = entry->d_name;
-    if (EqualIgnoringCase(entry_name, component) && (best.empty() || entry_name < best)) {
-      best = entry_name;
-    }
+    if (FoldedName(entry_name) == wanted && (best.empty() || entry_name < best)) best = entry_name;
   }
   closedir(directory);
   return best;
@@ -120,85 +117,75 @@ bool IsReadOnlyFile(const struct stat& info) {
   return S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0;
 }
 
-// The path that symbolic links lead to, the last link's target even when that
-// does not exist yet; errno-style error (ELOOP) through error.
-std::string FollowLinks(std::string path, int& error) {
-  error = 0;
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    char target[PATH_MAX];
-    const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
-    if (length < 0) {
-      error = errno;
-      return path;
-    }
-    const std::string link(target, static_cast<size_t>(length));
-    path = link.front() == '/' ? link : DirectoryOf(path) + "/" + link;
-  }
-  error = ELOOP;
-  return path;
+// Whether this user may make and remove entries in the folder. A folder
+// without its owner's write bit is read-only as the DOS attribute was, for
+// root too.
+bool FolderWritable(const std::string& folder) {
+  struct stat info;
+  return stat(folder.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) != 0 &&
+         faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
-// A name for the temporary file beside target: ".NAME.tulka-XXXXXX", the name
-// shortened so that the whole stays within one directory entry.
-std::string TemporaryName(const std::string& directory, const std::string& base) {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static uint64_t state = static_cast<uint64_t>(getpid()) ^
-                          static_cast<uint64_t>(
-                              std::chrono::steady_clock::now().time_since_epoch().count());
-  constexpr size_t kSuffix = 6;
-  const std::string prefix = "." + base.substr(0, NAME_MAX - kSuffix - 8) + ".tulka-";
-  std::string name = directory + "/" + prefix;
-  for (size_t i = 0; i < kSuffix; ++i) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    name += kLetters[(state >> 33) % (sizeof kLetters - 1)];
-  }
-  return name;
+// The mode a new file gets: the usual 0666 through the umask.
+mode_t NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
 }
 
-// Creates a new temporary file beside target, registered as uncommitted,
-// with the given permissions (or the default ones through the umask when mode
-// is 0). Gives the descriptor, or -1 with errno set.
-int CreateTemporary(const std::string& directory, const std::string& base, mode_t mode,
-                    std::string& temp_path) {
+// A temporary file ".NAME.tulka-XXXXXXXX" beside target, registered as
+// uncommitted. The descriptor, or -1 with errno set.
+int CreateTemporary(const std::string& target, std::string& temp_path) {
+  const std::string prefix = "." + BaseNameOf(target) + ".tulka-";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_path = TemporaryName(directory, base);
-    if (!RegisterUncommitted(temp_path)) {
-      errno = EMFILE;
-      return -1;
-    }
-    const int fd = open(temp_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) {
-      const int error = errno;
-      ReleaseUncommitted(temp_path);
-      errno = error;
-      if (error == EEXIST) continue;
-      return -1;
-    }
-    if (mode != 0 && fchmod(fd, mode) != 0) {
-      const int error = errno;
-      close(fd);
-      unlink(temp_path.c_str());
-      ReleaseUncommitted(temp_path);
-      errno = error;
-      return -1;
-    }
-    return fd;
+    temp_path = RandomFileName(DirectoryOf(target), prefix);
+    if (!RegisterUncommitted(temp_path)) return -1;
+    const int fd = CreatePrivateFile(temp_path);
+    if (fd >= 0) return fd;
+    const int error = errno;
+    ReleaseUncommitted(temp_path);
+    errno = error;
+    if (error != EEXIST) return -1;
   }
   errno = EEXIST;
   return -1;
 }
 
-// 0, or errno of the directory's flush. File systems that cannot flush a
-// directory (EINVAL) count as flushed.
-int SyncDirectory(const std::string& directory) {
-  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  const int result = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
-  close(fd);
-  return result;
+// The safety copy of a file about to be rewritten in place: beside it when
+// its folder is writable, else in the state folder. The descriptor, or -1.
+int CreateSafetyCopy(const std::string& target, std::string& copy_path) {
+  const std::string base = BaseNameOf(target);
+  std::string folder = DirectoryOf(target);
+  std::string prefix = "." + base + ".tulka-old-";
+  if (!FolderWritable(folder)) {
+    if (!PrepareStateDirectory().empty()) {
+      errno = EACCES;
+      return -1;
+    }
+    folder = StateDirectory();
+    prefix = base + ".tulka-old-";
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    copy_path = RandomFileName(folder, prefix);
+    const int fd = CreatePrivateFile(copy_path);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Copies count bytes from the start of one descriptor to the start of another
+// through write(), so that a full disk shows as it does for any write. 0 or
+// errno.
+int CopyContent(int from, int to, int64_t count) {
+  if (lseek(from, 0, SEEK_SET) < 0 || lseek(to, 0, SEEK_SET) < 0) return errno;
+  char buffer[65536];
+  while (count > 0) {
+    const size_t got = ReadUpTo(from, buffer, static_cast<size_t>(std::min<int64_t>(count, sizeof buffer)));
+    if (got == 0) return EIO;
+    if (!WriteAll(to, std::string_view(buffer, got))) return errno != 0 ? errno : EIO;
+    count -= static_cast<int64_t>(got);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -207,7 +194,7 @@ DosFile::~DosFile() {
   if (!IsOpen()) return;
   // Not closed by the program: ended by a run-time error, so a file created
   // anew is left as it was.
-  if (uncommitted_) {
+  if (replace_ == Replace::kRename) {
     unlink(temp_path_.c_str());
     ReleaseUncommitted(temp_path_);
   }
@@ -220,8 +207,9 @@ void DosFile::Forget() {
   fd_ = -1;
   path_.clear();
   temp_path_.clear();
-  target_path_.clear();
-  uncommitted_ = false;
+  pending_.clear();
+  pending_at_ = 0;
+  replace_ = Replace::kNone;
 }
 
 void DosFile::Begin(std::string_view name) {
@@ -236,61 +224,163 @@ void DosFile::RequireOpen() const {
   if (!IsOpen()) Fail(kFileNotOpen, "file not open");
 }
 
-void DosFile::OpenExisting(std::string_view name) {
-  Begin(name);
+void DosFile::TakeLock(int fd, const char* what) {
+  if (sharing_ != Sharing::kDenyOthers) return;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return;
+  const int error = errno;
+  close(fd);
+  if (fd == fd_) Forget();
+  Fail(error == EWOULDBLOCK ? kAccessDenied : DosErrorFromErrno(error), what);
+}
+
+void DosFile::Remember() {
+  if (sharing_ != Sharing::kDenyOthers) return;
+  struct stat info;
+  if (fstat(fd_, &info) != 0) {
+    seen_ = {};
+    return;
+  }
+  seen_ = {true, info.st_dev, info.st_ino, info.st_size,
+           static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+// The editor's file is replaced only as this object last saw it: not while
+// another editor holds it, and not after someone else changed it (or made
+// it, when this object never saw it).
+void DosFile::CheckNotHeldOrChanged() {
+  if (sharing_ != Sharing::kDenyOthers) return;
+  const int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT && !seen_.valid) return;
+    if (errno == ENOENT) Fail(kAccessDenied, "was removed by another program since it was read, not saved:");
+    return;  // the create reports what stands in the way
+  }
+  TakeLock(fd, "is in use by another editor, not saved:");
+  struct stat info;
+  const bool same = fstat(fd, &info) == 0 && seen_.valid && info.st_dev == seen_.device &&
+                    info.st_ino == seen_.inode && info.st_size == seen_.size &&
+                    static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec ==
+                        seen_.modified_ns;
+  close(fd);
+  if (!same) Fail(kAccessDenied, "was changed by another program since it was read, not saved:");
+}
+
+int DosFile::OpenDescriptor(Access access, int& fd) {
   // O_NONBLOCK so that a FIFO cannot hold the open; it is refused below.
-  const int fd = open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) Fail(OpenFailureCode(errno, path_), "cannot open");
+  const int flags = (access == Access::kRead ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  fd = open(path_.c_str(), flags);
+  if (fd < 0) return OpenFailureCode(errno, path_);
   struct stat info;
   int code = 0;
   if (fstat(fd, &info) != 0) {
     code = DosErrorFromErrno(errno);
-  } else if ((!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode)) || IsReadOnlyFile(info)) {
+  } else if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode)) {
+    code = kAccessDenied;
+  } else if (access == Access::kReadWrite && IsReadOnlyFile(info)) {
     code = kAccessDenied;
   } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     code = DosErrorFromErrno(errno);
   }
   if (code != 0) {
     close(fd);
-    Fail(code, "cannot open");
+    fd = -1;
   }
+  return code;
+}
+
+int DosFile::TryOpenExisting(std::string_view name, Access access) {
+  Begin(name);
+  int fd = -1;
+  const int code = OpenDescriptor(access, fd);
+  if (code != 0) return code;
   fd_ = fd;
+  return 0;
+}
+
+void DosFile::OpenExisting(std::string_view name, Access access) {
+  const int code = TryOpenExisting(name, access);
+  if (code != 0) Fail(code, "cannot open");
+  TakeLock(fd_, "is in use by another editor, cannot open");
+  Remember();
 }
 
 void DosFile::CreateAnew(std::string_view name) {
   Begin(name);
-  int error = 0;
-  const std::string target = FollowLinks(path_, error);
-  if (error != 0) Fail(DosErrorFromErrno(error), "cannot create");
-  const std::string directory = DirectoryOf(target);
-  struct stat info;
-  mode_t mode = 0;
-  if (lstat(target.c_str(), &info) == 0) {
-    if (S_ISCHR(info.st_mode)) {
-      CreateOnDevice(target);
-      return;
+  struct stat link_info;
+  if (lstat(path_.c_str(), &link_info) != 0) {
+    if (errno != ENOENT) Fail(DosErrorFromErrno(errno), "cannot create");
+    if (!IsDirectory(DirectoryOf(path_))) Fail(kPathNotFound, "cannot create");
+    if (struct stat folder; stat(DirectoryOf(path_).c_str(), &folder) == 0 && (folder.st_mode & S_IWUSR) == 0) {
+      Fail(kAccessDenied, "cannot create");
     }
-    if (!S_ISREG(info.st_mode) || IsReadOnlyFile(info)) Fail(kAccessDenied, "cannot create");
-    mode = info.st_mode & 07777;
-  } else if (errno == ENOENT) {
-    if (!IsDirectory(directory)) Fail(kPathNotFound, "cannot create");
-  } else {
-    Fail(DosErrorFromErrno(errno), "cannot create");
+    CheckNotHeldOrChanged();
+    CreateForRename(false, 0, NewFileMode());
+    return;
   }
-  if (stat(directory.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) == 0) {
-    Fail(kAccessDenied, "cannot create");
+  if (S_ISLNK(link_info.st_mode)) {
+    CheckNotHeldOrChanged();
+    CreateInPlace(true);
+    return;
   }
-  std::string temp_path;
-  const int fd = CreateTemporary(directory, BaseNameOf(target), mode, temp_path);
-  if (fd < 0) Fail(DosErrorFromErrno(errno), "cannot create");
-  fd_ = fd;
-  temp_path_ = temp_path;
-  target_path_ = target;
-  uncommitted_ = true;
+  if (S_ISCHR(link_info.st_mode)) {
+    CreateOnDevice();
+    return;
+  }
+  if (!S_ISREG(link_info.st_mode) || IsReadOnlyFile(link_info)) Fail(kAccessDenied, "cannot create");
+  CheckNotHeldOrChanged();
+  const bool invisible = link_info.st_nlink == 1 && link_info.st_uid == geteuid() &&
+                         FolderWritable(DirectoryOf(path_));
+  if (invisible && CreateForRename(true, link_info.st_gid, link_info.st_mode & 07777)) return;
+  CreateInPlace(false);
 }
 
-void DosFile::CreateOnDevice(const std::string& device) {
-  const int fd = open(device.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+// The temporary file for a replacement by rename. False (and no temporary
+// file) when the old file's group cannot be given to it.
+bool DosFile::CreateForRename(bool exists, gid_t old_group, mode_t mode) {
+  std::string temp_path;
+  const int fd = CreateTemporary(path_, temp_path);
+  if (fd < 0) Fail(DosErrorFromErrno(errno), "cannot create");
+  struct stat info;
+  if (exists && (fstat(fd, &info) != 0 || (info.st_gid != old_group && fchown(fd, -1, old_group) != 0))) {
+    close(fd);
+    unlink(temp_path.c_str());
+    ReleaseUncommitted(temp_path);
+    return false;
+  }
+  fd_ = fd;
+  temp_path_ = temp_path;
+  final_mode_ = mode;
+  replace_ = Replace::kRename;
+  TakeLock(fd_, "cannot create");
+  return true;
+}
+
+// The file itself, opened as the kernel follows links for this user; the new
+// content waits in memory until Commit. A dangling link makes its target.
+void DosFile::CreateInPlace(bool through_link) {
+  const int flags = O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (through_link ? O_CREAT : 0);
+  const int fd = open(path_.c_str(), flags, 0666);
+  if (fd < 0) Fail(OpenFailureCode(errno, path_), "cannot create");
+  struct stat info;
+  int code = 0;
+  if (fstat(fd, &info) != 0) {
+    code = DosErrorFromErrno(errno);
+  } else if (!S_ISREG(info.st_mode) || IsReadOnlyFile(info)) {
+    code = kAccessDenied;
+  } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    code = DosErrorFromErrno(errno);
+  }
+  if (code != 0) {
+    close(fd);
+    Fail(code, "cannot create");
+  }
+  fd_ = fd;
+  replace_ = Replace::kInPlace;
+  TakeLock(fd_, "is in use by another editor, not saved:");
+}
+
+void DosFile::CreateOnDevice() {
+  const int fd = open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) Fail(DosErrorFromErrno(errno), "cannot create");
   fd_ = fd;
 }
@@ -298,6 +388,14 @@ void DosFile::CreateOnDevice(const std::string& device) {
 void DosFile::Read(void* buffer, int64_t count) {
   RequireOpen();
   auto* bytes = static_cast<char*>(buffer);
+  if (replace_ == Replace::kInPlace) {
+    const size_t available = pending_.size() - std::min(pending_at_, pending_.size());
+    const size_t taken = std::min(available, static_cast<size_t>(count));
+    std::memcpy(bytes, pending_.data() + pending_at_, taken);
+    pending_at_ += taken;
+    if (taken < static_cast<size_t>(count)) Fail(kReadPastEnd, "read past the end of");
+    return;
+  }
   while (count > 0) {
     const ssize_t got = read(fd_, bytes, static_cast<size_t>(count));
     if (got < 0) {
@@ -314,6 +412,12 @@ void DosFile::Read(void* buffer, int64_t count) {
 void DosFile::Write(const void* buffer, int64_t count) {
   RequireOpen();
   const auto* bytes = static_cast<const char*>(buffer);
+  if (replace_ == Replace::kInPlace) {
+    if (pending_.size() < pending_at_ + static_cast<size_t>(count)) pending_.resize(pending_at_ + count);
+    std::memcpy(pending_.data() + pending_at_, bytes, static_cast<size_t>(count));
+    pending_at_ += static_cast<size_t>(count);
+    return;
+  }
   while (count > 0) {
     const ssize_t put = write(fd_, bytes, static_cast<size_t>(count));
     if (put < 0) {
@@ -329,6 +433,11 @@ void DosFile::Write(const void* buffer, int64_t count) {
 
 void DosFile::Seek(int64_t position) {
   RequireOpen();
+  if (replace_ == Replace::kInPlace) {
+    if (position < 0) Fail(DosErrorFromErrno(EINVAL), "cannot seek in");
+    pending_at_ = static_cast<size_t>(position);
+    return;
+  }
   if (lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) {
     Fail(DosErrorFromErrno(errno), "cannot seek in");
   }
@@ -336,6 +445,7 @@ void DosFile::Seek(int64_t position) {
 
 int64_t DosFile::Length() {
   RequireOpen();
+  if (replace_ == Replace::kInPlace) return static_cast<int64_t>(pending_.size());
   struct stat info;
   if (fstat(fd_, &info) != 0) Fail(DosErrorFromErrno(errno), "cannot read the length of");
   return info.st_size;
@@ -351,23 +461,95 @@ DosDateTime DosFile::DateTime() {
           local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
-void DosFile::Commit() {
-  RequireOpen();
+// The temporary file gets its final mode once complete, is flushed, and is
+// renamed over the old one. The folder is opened before the rename, so
+// nothing can keep it from being flushed after it but the flush itself; a
+// flush that fails then is not reported: the file is replaced and its own
+// content is on the disk.
+void DosFile::CommitRename() {
+  if (fchmod(fd_, final_mode_) != 0) Fail(DosErrorFromErrno(errno), "cannot write");
   if (fsync(fd_) != 0 && errno != EINVAL) Fail(DosErrorFromErrno(errno), "cannot write");
-  if (!uncommitted_) return;
-  if (rename(temp_path_.c_str(), target_path_.c_str()) != 0) {
-    Fail(DosErrorFromErrno(errno), "cannot create");
+  const int folder = open(DirectoryOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) Fail(DosErrorFromErrno(errno), "cannot write");
+  if (rename(temp_path_.c_str(), path_.c_str()) != 0) {
+    const int error = errno;
+    close(folder);
+    Fail(DosErrorFromErrno(error), "cannot create");
   }
   ReleaseUncommitted(temp_path_);
-  uncommitted_ = false;
   temp_path_.clear();
-  const int error = SyncDirectory(DirectoryOf(target_path_));
-  if (error != 0) Fail(DosErrorFromErrno(error), "cannot write");
+  replace_ = Replace::kNone;
+  SyncFolder(folder);
+  close(folder);
+}
+
+// Writes the pending content over the file's own and flushes it: 0, or the
+// errno of what failed. On a failure the old content is put back from the
+// safety copy.
+int DosFile::WriteInPlace(int safety_fd, int64_t old_size) {
+  int error = 0;
+  if (lseek(fd_, 0, SEEK_SET) < 0 || !WriteAll(fd_, pending_) ||
+      ftruncate(fd_, static_cast<off_t>(pending_.size())) != 0 || (fsync(fd_) != 0 && errno != EINVAL)) {
+    error = errno != 0 ? errno : EIO;
+  }
+  if (error == 0) return 0;
+  if (old_size == 0 || (CopyContent(safety_fd, fd_, old_size) == 0 && ftruncate(fd_, old_size) == 0 &&
+                        fsync(fd_) == 0)) {
+    return -error;  // restored: the copy is no longer needed
+  }
+  return error;
+}
+
+// A complete copy of the old content is made and flushed first, then the new
+// content is written over the file; the copy goes once that is flushed. A
+// kill in between leaves the copy beside the file (or in the state folder).
+void DosFile::CommitInPlace() {
+  struct stat info;
+  if (fstat(fd_, &info) != 0) Fail(DosErrorFromErrno(errno), "cannot write");
+  std::string copy_path;
+  int copy_fd = -1;
+  if (info.st_size > 0) {
+    copy_fd = CreateSafetyCopy(path_, copy_path);
+    if (copy_fd < 0) Fail(DosErrorFromErrno(errno), "cannot create a safety copy of");
+    const int error = CopyContent(fd_, copy_fd, info.st_size);
+    if (error != 0 || (fsync(copy_fd) != 0 && errno != EINVAL)) {
+      const int failure = error != 0 ? error : errno;
+      close(copy_fd);
+      unlink(copy_path.c_str());
+      Fail(DosErrorFromErrno(failure), "cannot create a safety copy of");
+    }
+  }
+  errno = 0;
+  const int result = WriteInPlace(copy_fd, info.st_size);
+  if (copy_fd >= 0) {
+    close(copy_fd);
+    if (result <= 0) unlink(copy_path.c_str());
+  }
+  if (result != 0) Fail(DosErrorFromErrno(result < 0 ? -result : result), "cannot write");
+  pending_.clear();
+  pending_at_ = 0;
+  replace_ = Replace::kNone;
+}
+
+void DosFile::Commit() {
+  RequireOpen();
+  switch (replace_) {
+    case Replace::kRename:
+      CommitRename();
+      break;
+    case Replace::kInPlace:
+      CommitInPlace();
+      break;
+    case Replace::kNone:
+      if (fsync(fd_) != 0 && errno != EINVAL) Fail(DosErrorFromErrno(errno), "cannot write");
+      return;
+  }
+  Remember();
 }
 
 void DosFile::Close() {
   RequireOpen();
-  if (uncommitted_) Commit();
+  if (replace_ != Replace::kNone) Commit();
   const int fd = fd_;
   Forget();
   // The descriptor is released whatever close says; only a lost write counts.

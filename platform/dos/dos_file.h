@@ -8,11 +8,19 @@
 // an existing file is found whatever the letter case of its name. A pending
 // break from the keyboard becomes run-time error 255 at every call.
 //
-// A file "created anew" is written to a temporary file beside it and renamed
-// over the old one only when it is complete (Commit, or Close), so a failed or
-// interrupted write never destroys the file that was there. A run-time error
-// discards every uncommitted temporary file. The replacement keeps the old
-// file's permissions, and a symbolic link stays a link to the new file.
+// A file "created anew" never loses its old content to a failed or
+// interrupted write, and keeps what a user expects of it. Where replacing it
+// by a rename is invisible (this user owns it, it has one link and is no
+// symbolic link, its folder is writable, its group can be kept) the new
+// content goes to a temporary file readable by its owner only, flushed and
+// renamed over the old one at Commit or Close. Otherwise (another owner, hard
+// links, a link, a folder that cannot be written) the file is rewritten in
+// place at Commit, behind a complete safety copy (beside it, else in the state
+// folder) that is removed once the new content is flushed, and keeps its
+// inode, owner, group, mode and links. Links are followed by the kernel, with
+// its protections. A run-time error discards every uncommitted temporary file.
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -26,17 +34,29 @@ struct DosDateTime {
 
 class DosFile {
  public:
+  enum class Access { kRead, kReadWrite };
+  // kDenyOthers is the editor's hold on its file: an advisory lock that a
+  // second such holder is refused by (access denied), and a check that the
+  // file was not changed by anyone since this object last read or wrote it,
+  // before it is replaced (access denied too, and nothing is written).
+  enum class Sharing { kShared, kDenyOthers };
+
   DosFile() = default;
+  explicit DosFile(Sharing sharing) : sharing_(sharing) {}
   // A file still open here was not closed by the program (a run-time error
   // ended it): it is closed, and a file created anew is not committed.
   ~DosFile();
   DosFile(const DosFile&) = delete;
   DosFile& operator=(const DosFile&) = delete;
 
-  // Opens an existing file for reading and writing (DOS mode 2); an open file
-  // is closed first. Only regular files and character devices open; a file
-  // without its owner's write permission is read-only (access denied).
-  void OpenExisting(std::string_view name);
+  // Opens an existing file for reading only, or for reading and writing (DOS
+  // modes 0 and 2); an open file is closed first. Only regular files and
+  // character devices open; for writing, a file without its owner's write
+  // permission is read-only (access denied).
+  void OpenExisting(std::string_view name, Access access = Access::kReadWrite);
+  // The same, but a failure gives its DOS error number instead of ending the
+  // run; 0 when the file is open.
+  int TryOpenExisting(std::string_view name, Access access);
   // Creates the file anew, empty; an open file is closed first. A character
   // device is opened for writing as it is, with no temporary file.
   void CreateAnew(std::string_view name);
@@ -60,19 +80,41 @@ class DosFile {
   const std::string& Path() const { return path_; }
 
  private:
+  // How a file created anew replaces the old one at Commit.
+  enum class Replace { kNone, kRename, kInPlace };
+  // What identifies the file's content as this object last saw it.
+  struct Seen {
+    bool valid = false;
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0, modified_ns = 0;
+  };
+
   [[noreturn]] void Fail(int code, const char* what) const;
   void Forget();
   // Checks for a break, closes an open file, looks the name up.
   void Begin(std::string_view name);
   void RequireOpen() const;
-  void CreateOnDevice(const std::string& device);
+  int OpenDescriptor(Access access, int& fd);
+  void CreateOnDevice();
+  bool CreateForRename(bool exists, gid_t old_group, mode_t mode);
+  void CreateInPlace(bool through_link);
+  void CheckNotHeldOrChanged();
+  void TakeLock(int fd, const char* what);
+  void Remember();
+  void CommitRename();
+  void CommitInPlace();
+  int WriteInPlace(int safety_fd, int64_t old_size);
 
   int fd_ = -1;
-  std::string name_;         // the name as the caller gave it, for error reports
-  std::string path_;         // the file's own name
-  std::string target_path_;  // what a file created anew replaces (links followed)
-  std::string temp_path_;    // while a file created anew is not yet committed
-  bool uncommitted_ = false;
+  Sharing sharing_ = Sharing::kShared;
+  std::string name_;       // the name as the caller gave it, for error reports
+  std::string path_;       // the file's own name
+  Replace replace_ = Replace::kNone;
+  std::string temp_path_;  // kRename: the temporary file until Commit
+  mode_t final_mode_ = 0;  // kRename: the mode the new file gets
+  std::string pending_;    // kInPlace: the new content until Commit
+  size_t pending_at_ = 0;  // kInPlace: where the next write goes
+  Seen seen_;              // kDenyOthers: the file as last read or written
 };
 
 // The name with each component that exists, whatever its letter case, spelled

@@ -10,9 +10,10 @@
 
 #include "platform/codepage/cp866.h"
 #include "platform/display/display.h"
+#include "platform/dos/descriptor_io.h"
 #include "platform/dos/dos_file.h"
-#include "platform/machine/installed_font.h"
 #include "platform/dos/signals.h"
+#include "platform/machine/installed_font.h"
 
 namespace platform {
 namespace {
@@ -44,6 +45,20 @@ void RunExitAction() {
   }
 }
 
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The font left installed is kept for the next run; when it cannot be, one
+// line says why, and the run still ends with its own exit code.
+void KeepInstalledFont() {
+  const std::string problem = SaveInstalledFont();
+  if (problem.empty()) return;
+  WriteAll(STDERR_FILENO,
+           ShowableUtf8(BaseName(ProgramPath()) + ": the font left installed is not kept: " + problem) + "\n");
+}
+
 }  // namespace
 
 int RunProgram(int argc, char** argv, ProgramMain main) {
@@ -63,7 +78,7 @@ int RunProgram(int argc, char** argv, ProgramMain main) {
   if (last_run_error.is_run_error) DiscardUncommittedFiles();
   RunExitAction();
   EndDisplay();
-  SaveInstalledFont();
+  KeepInstalledFont();
   return exit_code & 0xFF;
 }
 

@@ -55,6 +55,9 @@ void InstallBreakHandlers() {
   for (int s : {SIGINT, SIGTERM, SIGHUP}) Install(s, OnBreakSignal);
   for (int s : {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Install(s, OnFatalSignal);
   std::signal(SIGPIPE, SIG_IGN);
+  // A file grown past the size limit is a failed write (EFBIG, a full disk to
+  // the program), not a death that leaves its temporary file behind.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool BreakPending() { return break_pending != 0; }

@@ -8,13 +8,14 @@
 
 namespace platform {
 
-// TULKA_STATE_DIR, else $XDG_STATE_HOME/tulka, else ~/.local/state/tulka.
-std::string StateDirectory();
+// The state file in the state folder; empty when there is no state folder.
 std::string InstalledFontPath();
 
-// At start: the adapter takes the installed font, or its ROM font.
+// At start: the adapter takes the installed font, or its ROM font. Only a
+// regular file of exactly one font is taken; nothing else is waited on.
 void LoadInstalledFont();
 // At the end: the font the run leaves installed is kept for the next run.
-void SaveInstalledFont();
+// Empty when it was kept (or nothing had to be), else a line that says why not.
+std::string SaveInstalledFont();
 
 }  // namespace platform

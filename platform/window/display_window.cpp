@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/codepage/cp866.h"
 #include "platform/display/display.h"
 #include "platform/display/display_backend.h"
 #include "platform/machine/keyboard.h"
@@ -70,11 +71,12 @@ SDL_Rect PictureRect(int width, int height, Aspect aspect) {
 
 std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-// "tulka - FONT.FNT": the program and the font file it was given.
+// "tulka - FONT.FNT": the program and the font file it was given, every
+// control byte of the name shown as its picture.
 std::string WindowTitle() {
   std::string title = BaseName(ProgramPath());
   if (ParamCount() >= 1) title += " - " + BaseName(ParamPath(1));
-  return title;
+  return ShowableUtf8(title);
 }
 
 int64_t NowMicroseconds() {
@@ -222,7 +224,7 @@ class WindowBackend final : public DisplayBackend {
     // Asked for by name, the window's absence is worth a word; under auto the
     // run just goes on in the terminal.
     if (RequestedDisplay() == DisplayKind::kWindow) {
-      const std::string message = "TULKA_DISPLAY=window: cannot open a window (" + error + ")\n";
+      const std::string message = "TULKA_DISPLAY=window: cannot open a window (" + ShowableUtf8(error) + ")\n";
       std::fputs(message.c_str(), stderr);
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -288,8 +288,6 @@ const FileErrorCase kFileErrorCases[] = {
     {"MissingInput", {"none.dos", "out.fnt"}, 2, nullptr},
     {"InputInAMissingFolder", {"nodir/none.dos", "out.fnt"}, 3, nullptr},
     {"InputIsAFolder", {"folder", "out.fnt"}, 5, nullptr},
-    {"ReadOnlyInput", {"readonly.dos", "out.fnt"}, 5, nullptr},
-    {"ReadOnlyInputOverAnExistingOutput", {"readonly.dos", "old.fnt"}, 5, nullptr},
     {"OutputIsAFolder", {"font.dos", "folder"}, 5, nullptr},
     {"OutputInAMissingFolder", {"font.dos", "nodir/out.fnt"}, 3, nullptr},
     {"ReadOnlyOutput", {"font.dos", "readonly.fnt"}, 5, nullptr},
@@ -321,9 +319,25 @@ TEST_P(DornavexFileErrorTest, EndsWithTheRunTimeErrorAndLosesNothing) {
 INSTANTIATE_TEST_SUITE_P(Files, DornavexFileErrorTest, ::testing::ValuesIn(kFileErrorCases),
                          NameOf<FileErrorCase>);
 
+// An input that may only be read is only read: it converts.
+TEST(DornavexTest, ReadOnlyInputConverts) {
+  for (const char* output : {"out.fnt", "old.fnt"}) {
+    SCOPED_TRACE(output);
+    Sandbox box;
+    box.Write("readonly.dos", PatternFont());
+    box.Write("old.fnt", Native() + std::string(710, 'c'));
+    fs::permissions(box.Path("readonly.dos"), fs::perms(0444));
+    const RunResult run = Convert(box, {"readonly.dos", output});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    ExpectNativeOf(box.Read(output), PatternFont());
+    EXPECT_EQ(box.Read("readonly.dos"), PatternFont());
+  }
+}
+
 // A disk that fills up under a real file (the file size limit of the shell
 // that starts the program), in both directions, over an old output and onto
-// a new name.
+// a new name; with the signal of the limit ignored by the shell, and with the
+// signal as it comes by default.
 TEST(DornavexTest, ADiskFullInTheMiddleLeavesTheOldOutputAndNoTemporaryFile) {
   struct Case {
     const char* input;
@@ -332,19 +346,21 @@ TEST(DornavexTest, ADiskFullInTheMiddleLeavesTheOldOutputAndNoTemporaryFile) {
   };
   for (const Case& c : {Case{"font.dos", "old.fnt", kToNative}, Case{"old.fnt", "font.dos", kToDos},
                         Case{"font.dos", "new.fnt", kToNative}}) {
-    SCOPED_TRACE(std::string(c.input) + " -> " + c.output);
-    Sandbox box;
-    box.Write("font.dos", PatternFont());
-    box.Write("old.fnt", Native() + std::string(710, 'c'));
-    const FolderState before = Snapshot(box);
-    testing_support::RunOptions options;
-    // 2 blocks, 1 or 2 KB as the shell counts them: the glyph write runs out
-    // of room part-way.
-    options.args = {"-c", "ulimit -f 2 && trap '' XFSZ && exec \"$0\" \"$@\"",
-                    testing_support::DornavexPath().string(), c.input, c.output};
-    const RunResult run = box.Run("/bin/sh", options);
-    ExpectRunError(run, 101, c.direction);
-    EXPECT_EQ(Differences(before, Snapshot(box)), "");
+    for (const char* trap : {"trap '' XFSZ && ", ""}) {
+      SCOPED_TRACE(std::string(c.input) + " -> " + c.output + (*trap != '\0' ? ", signal ignored" : ""));
+      Sandbox box;
+      box.Write("font.dos", PatternFont());
+      box.Write("old.fnt", Native() + std::string(710, 'c'));
+      const FolderState before = Snapshot(box);
+      testing_support::RunOptions options;
+      // 2 blocks, 1 or 2 KB as the shell counts them: the glyph write runs out
+      // of room part-way.
+      options.args = {"-c", "ulimit -f 2 && " + std::string(trap) + "exec \"$0\" \"$@\"",
+                      testing_support::DornavexPath().string(), c.input, c.output};
+      const RunResult run = box.Run("/bin/sh", options);
+      ExpectRunError(run, 101, c.direction);
+      EXPECT_EQ(Differences(before, Snapshot(box)), "");
+    }
   }
 }
 

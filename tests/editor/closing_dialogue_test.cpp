@@ -485,20 +485,21 @@ TEST_F(ClosingDialogueTest, HeadingShowsTheNameAndTheStampOfTheLastWrite) {
 
 // The editor copied as bin/myedit with no bin/myedit.dat beside it: an
 // existing file loads, but the default font that "/D" asks for at the end is
-// missing. The run ends there with run-time error 2, no farewell and the file
-// as the table screen wrote it on entry: the kept glyph is not in it, though
-// it stays installed.
-TEST_F(ClosingDialogueTest, MissingDefaultFontAtTheEndIsFileNotFound) {
+// missing. The edited font stays installed, the dialogue goes on, and the
+// last question still saves the work; the run then ends with run-time error
+// 2 instead of the farewell.
+TEST_F(ClosingDialogueTest, MissingDefaultFontAtTheEndStillLetsTheWorkBeSaved) {
   Sandbox box;
   fs::create_directory(box.Path("bin"));
   fs::copy_file(testing_support::TulkaPath(), box.Path("bin/myedit"));
   box.Write("FONT.FNT", testing_support::ShortFormFile(glyphs_));
-  const RunResult run = box.Run(box.Path("bin/myedit"), Options({"FONT.FNT", "/D"}, kEditLetterA + kLeaveTable));
+  const RunResult run =
+      box.Run(box.Path("bin/myedit"), Options({"FONT.FNT", "/D", "/N"}, kEditLetterA + kLeaveTable + "<Enter>"));
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_NE(run.out.find("Runtime error 2: cannot open " + box.Path("bin/myedit.dat").string()), std::string::npos)
       << run.out;
   EXPECT_EQ(run.out.find(kFarewell), std::string::npos) << run.out;
-  EXPECT_TRUE(box.Read("FONT.FNT") == FullFormFile(glyphs_, std::string(fontfile::kCommentBytes, '\0'))) << "the file";
+  ExpectSavedFile(box.Read("FONT.FNT"), WithGlyph(glyphs_, kLetterA, kTopLeftPixel), {});
   EXPECT_TRUE(run.DumpFile("font.bin") == WithGlyph(glyphs_, kLetterA, kTopLeftPixel)) << "installed font";
 }
 

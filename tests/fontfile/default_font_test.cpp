@@ -141,7 +141,7 @@ TEST_F(DefaultFontRunTest, DefaultFontFileOfEachFormOrFault) {
       {"longer than full", font + Comment() + std::string(900, '\x77'), false, -1, false, Installed::kGlyphs},
       {"bare glyph table", glyphs_, false, -1, true, Installed::kBlank},
       {"damaged header", DamagedHeaderBytes() + glyphs_ + Comment(), false, -1, true, Installed::kBlank},
-      {"read-only", font + Comment(), true, 5, false, Installed::kRomFont},
+      {"read-only (it is only read)", font + Comment(), true, -1, false, Installed::kGlyphs},
       {"old 128-glyph form", font.substr(0, kOldFormBytes), false, 100, false, Installed::kRomFont},
       {"empty", "", false, 100, false, Installed::kRomFont},
   };
@@ -191,6 +191,25 @@ TEST_F(DefaultFontRunTest, FileBesideTheProgramIsReadWhateverTheCurrentFolder) {
   const RunResult run = RunOnNewFile(box_.Path("work"));
   EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 255) << run.exit_code << run.out;
   EXPECT_TRUE(run.DumpFile("font.bin") == glyphs_) << "installed font";
+}
+
+// Installed under any prefix, the program finds its font in ../share/tulka
+// relative to its own real location, through a link to the program too.
+TEST_F(DefaultFontRunTest, FileInTheDataFolderBesideTheProgramsFolderIsRead) {
+  fs::create_directories(box_.Path("share/tulka"));
+  box_.Write("share/tulka/myedit.dat", HeaderBytes() + glyphs_);
+  fs::create_directory(box_.Path("elsewhere"));
+  fs::create_symlink(box_.Path("bin/myedit"), box_.Path("elsewhere/myedit"));
+  for (const char* program : {"bin/myedit", "elsewhere/myedit"}) {
+    SCOPED_TRACE(program);
+    fs::remove(box_.Path("NEW.FNT"));
+    testing_support::RunOptions options;
+    options.args = {"NEW.FNT"};
+    options.keys = "<Esc>";
+    const RunResult run = box_.Run(box_.Path(program), options);
+    EXPECT_EQ(run.exit_code, 255) << run.out;
+    EXPECT_TRUE(run.DumpFile("font.bin") == glyphs_) << "installed font";
+  }
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ const JoinCase kJoinCases[] = {
     {"A shorter than a header", kTiny, kShort, 100, "Runtime error 100: read past the end of HALF.FNT"},
     {"A missing", kMissing, kShort, 2, "Runtime error 2: cannot open HALF.FNT"},
     {"B missing", kShort, kMissing, 2, "Runtime error 2: cannot open FULL.FNT"},
-    {"A read-only", kReadOnly, kShort, 5, "Runtime error 5: cannot open HALF.FNT"},
+    {"A read-only (it is only read)", kReadOnly, kShort, 0, kJoined},
     {"B read-only", kOld, kReadOnly, 5, "Runtime error 5: cannot open FULL.FNT"},
 };
 
@@ -149,8 +149,9 @@ TEST_F(JoinTest, SameFileAsBothHalvesRepeatsItsLowerHalf) {
   EXPECT_TRUE(box.Read("font.fnt") == HeaderBytes() + lower + lower);
 }
 
-// The new file replaces the old one whole: a second link to the old file
-// keeps the old bytes, the permissions stay, and no temporary file is left.
+// The new content replaces the old one whole; a file with a second link is
+// rewritten in place, so both names show the joined font, the permissions
+// stay, and no temporary file or safety copy is left.
 TEST_F(JoinTest, FullFontFileIsReplacedWhole) {
   Sandbox box;
   box.Write("HALF.FNT", Build(kOld, half_glyphs_));
@@ -162,13 +163,17 @@ TEST_F(JoinTest, FullFontFileIsReplacedWhole) {
   const RunResult run = box.Tulka(Options({"/JOIN", "HALF.FNT", "FULL.FNT"}));
   ASSERT_EQ(run.exit_code, 0) << run.out;
   EXPECT_NE(box.Read("FULL.FNT"), old_full);
-  EXPECT_TRUE(box.Read("LINK.FNT") == old_full);
+  EXPECT_TRUE(box.Read("LINK.FNT") == box.Read("FULL.FNT"));
+  EXPECT_EQ(fs::hard_link_count(box.Path("FULL.FNT")), 2u);
   EXPECT_EQ(fs::status(box.Path("FULL.FNT")).permissions(), fs::perms(0640));
   for (const auto& entry : fs::directory_iterator(box.Dir()))
     EXPECT_EQ(entry.path().filename().string().find(".tulka-"), std::string::npos) << entry.path();
 }
 
-TEST_F(JoinTest, FolderThatCannotTakeTheNewFileKeepsTheOldOne) {
+// A folder that cannot be written keeps no temporary file: the file is
+// rewritten in place, behind a safety copy in the state folder that goes once
+// the new content is on the disk.
+TEST_F(JoinTest, FileInAFolderThatCannotBeWrittenIsRewrittenInPlace) {
   Sandbox box;
   fs::create_directory(box.Path("fonts"));
   box.Write("fonts/HALF.FNT", Build(kOld, half_glyphs_));
@@ -177,10 +182,11 @@ TEST_F(JoinTest, FolderThatCannotTakeTheNewFileKeepsTheOldOne) {
   fs::permissions(box.Path("fonts"), fs::perms(0555));
 
   const RunResult run = box.Tulka(Options({"/Join", "fonts/HALF.FNT", "fonts/FULL.FNT"}));
-  EXPECT_EQ(run.exit_code, 5);
-  EXPECT_NE(run.out.find("Runtime error 5: cannot create fonts/FULL.FNT"), std::string::npos) << run.out;
-  EXPECT_TRUE(box.Read("fonts/FULL.FNT") == old_full);
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_TRUE(box.Read("fonts/FULL.FNT") == HeaderBytes() + old_full.substr(kHeaderBytes, kHalfFontBytes) +
+                                                 half_glyphs_.substr(kHalfFontBytes));
   EXPECT_EQ(std::distance(fs::directory_iterator(box.Path("fonts")), fs::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(box.StateDir()), fs::directory_iterator()), 0);
 }
 
 }  // namespace

@@ -136,7 +136,6 @@ constexpr ErrorCase kErrorCases[] = {
     {"fifo", true, 5},
     {"socket", true, 5},
     {"nowrite/new.bin", true, 5},
-    {"nowrite/inside.bin", true, 5},
 };
 
 TEST_F(DosFileErrorTest, FailuresGiveTheDosErrorAndTheNameAsGiven) {

@@ -306,13 +306,14 @@ TEST(HeadlessRunTest, ARunTimeErrorIsReportedOnTheScreenAndOnStandardOutput) {
   }
 }
 
-TEST(HeadlessRunTest, TheBellOfTheRunIsInTheToneLog) {
+TEST(HeadlessRunTest, ABellInANameIsShownAsItsGlyphNotRung) {
   Sandbox sandbox;
-  // The report writes the name through the console, where byte 7 is the bell.
   const RunResult run = sandbox.Dornavex(Options({"a\ab", "OUT.FNT"}));
   EXPECT_EQ(run.exit_code, 2);
-  EXPECT_EQ(run.DumpFile("tones.txt"), "BELL\n");
-  EXPECT_EQ(run.ScreenRow(2), Padded("Runtime error 2: cannot open ab"));
+  EXPECT_EQ(run.DumpFile("tones.txt"), "");
+  std::string row = Padded("Runtime error 2: cannot open a?b");
+  row.replace(row.find('?'), 1, "\u2022");
+  EXPECT_EQ(run.ScreenRow(2), row);
 }
 
 struct DisplayCase {

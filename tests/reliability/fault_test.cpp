@@ -305,20 +305,15 @@ TEST(HardwareFailureTest, AFailedFlushIsError162AndTheOldFileStays) {
 }
 
 // A folder without write permission (the DOS read-only attribute, which holds
-// for root too) and a medium mounted read-only.
+// for root too) takes no new file, and a medium mounted read-only takes
+// nothing. (An existing file in a read-only folder is rewritten in place: the
+// multi-user tests.)
 TEST(ReadOnlyTest, NothingIsWrittenAndTheRunSaysWhy) {
   struct Case {
     FaultCase fault;
     bool read_only_medium;  // else a read-only folder
   };
   const Case cases[] = {
-      {{"editor, existing file in a read-only folder",
-        EditorFile(),
-        Program::kTulka,
-        {"FONT.FNT"},
-        5,
-        "cannot create FONT.FNT"},
-       false},
       {{"editor, new file in a read-only folder",
         {},
         Program::kTulka,
@@ -352,7 +347,7 @@ TEST(ReadOnlyTest, NothingIsWrittenAndTheRunSaysWhy) {
         Program::kTulka,
         {"/Join", "HALF.FNT", "FULL.FNT"},
         150,
-        "cannot open HALF.FNT"},
+        "cannot open FULL.FNT"},
        true},
   };
   for (const Case& c : cases) {
@@ -571,13 +566,16 @@ TEST_F(DefaultFontFaultTest, ADefaultFontFileGoneAtTheOpenIsFileNotFound) {
 }
 
 // An existing file needs no default font until the closing dialogue installs
-// it: that load fails, and the file keeps the run's last save.
+// it: that load fails, the dialogue goes on to its last question, and the
+// run ends with the load's error after it; not saving there keeps the run's
+// last save.
 TEST_F(DefaultFontFaultTest, MissingWhenTheClosingDialogueLoadsItKeepsTheLastSave) {
   const std::string original =
       testing_support::FullFormFile(Glyphs(), testing_support::CommentBytes({"closing dialogue"}));
   WriteFile(box_.Path("work/FONT.FNT"), original);
-  // One save, Esc, then "No, load the default font".
-  const RunResult run = RunEditor({"FONT.FNT"}, InvertAndSaveKeys(1) + "<Esc><Down><Enter>");
+  // One save, Esc, "No, load the default font", no comment, no save.
+  const RunResult run =
+      RunEditor({"FONT.FNT"}, InvertAndSaveKeys(1) + "<Esc><Down><Enter><Down><Enter><Down><Enter>");
   ExpectRunError(run, 2, "cannot open " + default_font_.string());
   EXPECT_TRUE(ReadFile(box_.Path("work/FONT.FNT")) == SavedState(original, 1));
   EXPECT_EQ(TemporaryFiles(box_.Path("work")), std::vector<std::string>{});
