@@ -8,7 +8,8 @@
 
 #include "platform/codepage/cp866.h"
 #include "platform/dos/descriptor_io.h"
-#include "platform/machine/installed_font.h"
+#include "platform/dos/private_file.h"
+#include "platform/dos/state_folder.h"
 
 namespace platform {
 namespace {
@@ -55,17 +56,12 @@ bool DecodeEntry(std::string_view& table, uint16_t position, Unimap& map) {
   return false;
 }
 
-void MakeStateDirectory() {
-  const std::string dir = StateDirectory();
-  for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
-    mkdir(dir.substr(0, slash).c_str(), 0700);
-    if (slash == std::string::npos) break;
-  }
-}
-
 }  // namespace
 
-std::string ConsoleFontPath() { return StateDirectory() + "/console-font.psf"; }
+std::string ConsoleFontPath() {
+  const std::string folder = StateDirectory();
+  return folder.empty() ? "" : folder + "/console-font.psf";
+}
 
 std::string EncodeConsoleFont(const SavedConsoleFont& saved) {
   const ConsoleFont& font = saved.font;
@@ -123,29 +119,36 @@ std::optional<SavedConsoleFont> DecodeConsoleFont(std::string_view bytes) {
   return saved;
 }
 
+// Only a regular file is read: a link, a FIFO or a device in its place is not.
 std::optional<SavedConsoleFont> ReadConsoleFont() {
-  const int fd = open(ConsoleFontPath().c_str(), O_RDONLY | O_CLOEXEC);
+  const std::string path = ConsoleFontPath();
+  if (path.empty()) return std::nullopt;
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return std::nullopt;
+  struct stat info;
   std::string bytes(kMaxFileBytes + 1, '\0');
-  const size_t length = ReadUpTo(fd, bytes.data(), bytes.size());
+  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  bytes.resize(regular ? ReadUpTo(fd, bytes.data(), bytes.size()) : 0);
   close(fd);
-  bytes.resize(length);
+  if (!regular) return std::nullopt;
   return DecodeConsoleFont(bytes);
 }
 
+// Written to a private temporary file and renamed over the old one.
 bool WriteConsoleFont(const SavedConsoleFont& saved) {
-  MakeStateDirectory();
-  const std::string path = ConsoleFontPath();
-  const std::string temp = path + ".new";
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (ConsoleFontPath().empty() || !PrepareStateDirectory().empty()) return false;
+  const std::string temp = RandomFileName(StateDirectory(), ".console-font.psf.");
+  const int fd = CreatePrivateFile(temp);
   if (fd < 0) return false;
   const bool complete = WriteAll(fd, EncodeConsoleFont(saved)) && fsync(fd) == 0;
   close(fd);
-  if (complete && rename(temp.c_str(), path.c_str()) == 0) return true;
+  if (complete && rename(temp.c_str(), ConsoleFontPath().c_str()) == 0) return true;
   unlink(temp.c_str());
   return false;
 }
 
-void RemoveConsoleFont() { unlink(ConsoleFontPath().c_str()); }
+void RemoveConsoleFont() {
+  if (const std::string path = ConsoleFontPath(); !path.empty()) unlink(path.c_str());
+}
 
 }  // namespace platform
