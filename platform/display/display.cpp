@@ -92,7 +92,11 @@ bool DisplayServerThere() {
   return !GetEnvironment("DISPLAY").empty() || !GetEnvironment("WAYLAND_DISPLAY").empty();
 }
 
-std::unique_ptr<DisplayBackend> MakeWindow() { return window_factory != nullptr ? window_factory() : nullptr; }
+std::unique_ptr<DisplayBackend> MakeWindow() {
+  if (window_factory != nullptr) return window_factory();
+  if (requested == DisplayKind::kWindow) WriteAll(STDERR_FILENO, "TULKA_DISPLAY=window: this program has no window\n");
+  return nullptr;
+}
 
 std::unique_ptr<DisplayBackend> ChooseBackend() {
   switch (requested) {
@@ -101,8 +105,7 @@ std::unique_ptr<DisplayBackend> ChooseBackend() {
     case DisplayKind::kPlain:
       return MakePlainBackend();
     case DisplayKind::kWindow:
-      if (auto window = MakeWindow()) return window;
-      break;
+      return MakeWindow();
     case DisplayKind::kTerminal:
       if (auto terminal = MakeTerminalBackend()) return terminal;
       break;
@@ -147,6 +150,11 @@ void RequireFullScreen() {
   EmitPendingRow();
   line_mode = false;
   if (!backend) backend = ChooseBackend();
+  if (!backend) {
+    // A window asked for by name and none opens: the back-end said why.
+    line_mode = true;
+    Halt(1);
+  }
   backend->Begin(TheVga());
 }
 

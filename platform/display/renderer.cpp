@@ -85,8 +85,13 @@ void DrawCursor(const Vga& vga, uint32_t* pixels) {
 uint32_t VgaPaletteColour(int index) { return kPalette[static_cast<std::size_t>(index & 0x0F)]; }
 
 void RenderScreen(const Vga& vga, uint32_t* pixels, bool blink_on, bool cursor_on) {
-  for (int row = 0; row < kScreenRows; ++row) DrawTextRow(vga, row, blink_on, pixels);
-  if (cursor_on && vga.CursorVisible()) DrawCursor(vga, pixels);
+  RenderRows(vga, pixels, 0, kScreenRows - 1, blink_on, cursor_on);
+}
+
+void RenderRows(const Vga& vga, uint32_t* pixels, int first_row, int last_row, bool blink_on, bool cursor_on) {
+  for (int row = first_row; row <= last_row; ++row) DrawTextRow(vga, row, blink_on, pixels);
+  const bool cursor_row_drawn = vga.cursor_row >= first_row && vga.cursor_row <= last_row;
+  if (cursor_on && vga.CursorVisible() && cursor_row_drawn) DrawCursor(vga, pixels);
 }
 
 }  // namespace platform

@@ -29,5 +29,8 @@ uint32_t VgaPaletteColour(int index);
 // the cursor's blinking; the cursor shows when it is true and the adapter's
 // cursor is visible.
 void RenderScreen(const Vga& vga, uint32_t* pixels, bool blink_on, bool cursor_on);
+// Draws only the text rows first_row to last_row (and the cursor when it is
+// on one of them) into the same whole-screen pixels, leaving the rest.
+void RenderRows(const Vga& vga, uint32_t* pixels, int first_row, int last_row, bool blink_on, bool cursor_on);
 
 }  // namespace platform

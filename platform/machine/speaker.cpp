@@ -1,6 +1,5 @@
 #include "platform/machine/speaker.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <chrono>
 
@@ -77,14 +76,7 @@ void InstallSoundDevice(SoundDeviceStart start, SoundDeviceStop stop) {
 void StartSoundDevice(AudioOutput* fallback) {
   const bool remote = std::getenv("SSH_CONNECTION") != nullptr || std::getenv("SSH_TTY") != nullptr;
   if (device_start == nullptr || remote) return;
-  // The device's threads inherit this mask: breaks and resizes stay with the
-  // thread that waits for them.
-  sigset_t blocked, previous;
-  sigemptyset(&blocked);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT, SIGQUIT}) sigaddset(&blocked, s);
-  pthread_sigmask(SIG_BLOCK, &blocked, &previous);
   device_start(fallback);
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void StopSoundDevice() {

@@ -1,8 +1,9 @@
 #include "platform/window/sdl_audio.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
+#include <pthread.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <filesystem>
@@ -12,6 +13,8 @@
 
 #include "platform/dos/program.h"
 #include "platform/machine/speaker.h"
+#include "platform/window/quiet_standard_error.h"
+#include "platform/window/sdl_library.h"
 
 namespace platform {
 
@@ -85,28 +88,6 @@ int64_t NowMicroseconds() {
       .count();
 }
 
-// Keeps standard error shut while it lives: the sound libraries under SDL
-// report a missing sound card there, which would land on the user's terminal
-// (or in the middle of the terminal back-end's screen).
-class QuietStandardError {
- public:
-  QuietStandardError() : saved_(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0)) {
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    if (null >= 0) close(null);
-  }
-  ~QuietStandardError() {
-    if (saved_ < 0) return;
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-  }
-  QuietStandardError(const QuietStandardError&) = delete;
-  QuietStandardError& operator=(const QuietStandardError&) = delete;
-
- private:
-  int saved_;
-};
-
 // The speaker on an SDL audio device. The wave is shared with SDL's audio
 // thread under the device lock; the device itself with SDL's timer thread,
 // which closes it after a spell of silence, under mutex_.
@@ -137,11 +118,13 @@ class SdlSpeaker final : public AudioOutput {
   // Where sound goes when no audio device opens.
   void SetFallback(AudioOutput* fallback) { fallback_ = fallback; }
 
-  // Closes the device and forgets a failed opening: the next run of a
-  // back-end tries again.
+  // Closes the device and SDL's audio, and forgets a failed opening: the
+  // next run of a back-end tries again.
   void Shut() {
     std::lock_guard lock(mutex_);
     CloseLocked();
+    if (audio_started_) Sdl().QuitSubSystem(SDL_INIT_TIMER | SDL_INIT_AUDIO);
+    audio_started_ = false;
     failed_ = false;
     current_ = 0;
     fallback_ = nullptr;
@@ -162,14 +145,42 @@ class SdlSpeaker final : public AudioOutput {
   }
 
   void ScheduleLocked(std::initializer_list<Step> steps) {
-    SDL_LockAudioDevice(device_);
+    Sdl().LockAudioDevice(device_);
     for (const Step& step : steps) wave_->Schedule(step.at, step.hertz);
-    SDL_UnlockAudioDevice(device_);
+    Sdl().UnlockAudioDevice(device_);
     last_change_ = NowMicroseconds();
   }
 
   bool OpenLocked() {
-    if (failed_) return false;
+    if (failed_ || !StartAudioLocked()) {
+      failed_ = true;  // no SDL or no device: the tones go to the fallback for the rest of the run
+      return false;
+    }
+    // SDL's audio and timer threads inherit this mask: breaks and resizes
+    // stay with the thread that waits for them.
+    sigset_t blocked, previous;
+    sigemptyset(&blocked);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT, SIGQUIT}) sigaddset(&blocked, s);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    const bool opened = OpenDeviceLocked();
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return opened;
+  }
+
+  // Loads SDL and starts its audio, at the first sound of a run.
+  bool StartAudioLocked() {
+    if (audio_started_) return true;
+    if (LoadSdl() == nullptr) return false;
+    // The program's own handlers turn SIGINT and SIGTERM into a break.
+    Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const std::string name = std::filesystem::path(ProgramPath()).filename().string();
+    Sdl().SetHint(SDL_HINT_APP_NAME, name.c_str());
+    const QuietStandardError quiet;
+    audio_started_ = Sdl().InitSubSystem(SDL_INIT_TIMER | SDL_INIT_AUDIO) == 0;
+    return audio_started_;
+  }
+
+  bool OpenDeviceLocked() {
     SDL_AudioSpec wanted{};
     wanted.freq = 48000;
     wanted.format = AUDIO_S16SYS;
@@ -180,23 +191,23 @@ class SdlSpeaker final : public AudioOutput {
     SDL_AudioSpec got{};
     {
       const QuietStandardError quiet;
-      device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+      device_ = Sdl().OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     }
     if (device_ == 0) {
-      failed_ = true;  // no device: the tones stay silent for the rest of the run
+      failed_ = true;
       return false;
     }
     wave_.emplace(got.freq);
-    SDL_PauseAudioDevice(device_, 0);
-    close_timer_ = SDL_AddTimer(kCloseAfterMilliseconds, CloseWhenSilent, this);
+    Sdl().PauseAudioDevice(device_, 0);
+    close_timer_ = Sdl().AddTimer(kCloseAfterMilliseconds, CloseWhenSilent, this);
     return true;
   }
 
   void CloseLocked() {
     if (device_ == 0) return;
-    SDL_RemoveTimer(close_timer_);
+    Sdl().RemoveTimer(close_timer_);
     close_timer_ = 0;
-    SDL_CloseAudioDevice(device_);
+    Sdl().CloseAudioDevice(device_);
     device_ = 0;
     wave_.reset();
   }
@@ -213,9 +224,9 @@ class SdlSpeaker final : public AudioOutput {
     auto* self = static_cast<SdlSpeaker*>(userdata);
     std::lock_guard lock(self->mutex_);
     if (self->device_ == 0) return 0;
-    SDL_LockAudioDevice(self->device_);
+    Sdl().LockAudioDevice(self->device_);
     const bool idle = self->wave_->Idle();
-    SDL_UnlockAudioDevice(self->device_);
+    Sdl().UnlockAudioDevice(self->device_);
     const bool quiet_long = NowMicroseconds() - self->last_change_ >= int64_t{interval} * 1000;
     if (!idle || !quiet_long) return interval;
     self->CloseLocked();
@@ -226,6 +237,7 @@ class SdlSpeaker final : public AudioOutput {
   SDL_AudioDeviceID device_ = 0;
   std::optional<SquareWave> wave_;
   bool failed_ = false;
+  bool audio_started_ = false;
   SDL_TimerID close_timer_ = 0;
   int64_t last_change_ = 0;
   int current_ = 0;  // the tone that a beep returns to
@@ -244,14 +256,6 @@ bool installed = false;
 
 void InstallSdlSpeaker(AudioOutput* fallback) {
   if (installed) return;
-  // The program's own handlers turn SIGINT and SIGTERM into a break.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  const std::string name = std::filesystem::path(ProgramPath()).filename().string();
-  SDL_SetHint(SDL_HINT_APP_NAME, name.c_str());
-  {
-    const QuietStandardError quiet;
-    if (SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_AUDIO) != 0) return;
-  }
   installed = true;
   TheSpeaker().SetFallback(fallback);
   SetAudioOutput(&TheSpeaker());
@@ -261,7 +265,6 @@ void RemoveSdlSpeaker() {
   if (!installed) return;
   SetAudioOutput(nullptr);
   TheSpeaker().Shut();
-  SDL_QuitSubSystem(SDL_INIT_TIMER | SDL_INIT_AUDIO);
   installed = false;
 }
 

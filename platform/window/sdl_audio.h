@@ -12,10 +12,10 @@
 
 namespace platform {
 
-// Makes the speaker sound through SDL where SDL's audio starts here. Where it
-// does not, nothing is installed; where no device opens at the first sound,
-// the sound goes to fallback (a terminal's bell) or nowhere. Either way the
-// delays keep their time. Back-ends call it when they take over the screen.
+// Makes the speaker sound through SDL. SDL is loaded and its audio started at
+// the first sound; where SDL is not installed or no device opens, the sound
+// goes to fallback (a terminal's bell) or nowhere. Either way the delays keep
+// their time. Back-ends call it when they take over the screen.
 void InstallSdlSpeaker(AudioOutput* fallback = nullptr);
 // Silences and removes the SDL speaker; back-ends call it before they give the
 // screen back (and before SDL_Quit). Nothing happens when none is installed.

@@ -1,17 +1,25 @@
 // The window back-end under SDL's offscreen video driver, read back pixel by
-// pixel from its renderer: what the window shows against what the renderer
-// draws for the same adapter.
+// pixel from its renderer or its surface (both ways of drawing): what the
+// window shows against what the renderer draws for the same adapter. And the
+// runs where no window can be seen, or SDL is missing.
 
 #include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fontfile/font_file.h"
@@ -25,6 +33,8 @@
 #include "screens/editor_state.h"
 #include "screens/sample_text.h"
 #include "tests/support/machine.h"
+#include "tests/support/program_run.h"
+#include "tests/support/vterm_emulator.h"
 
 namespace platform {
 namespace {
@@ -61,11 +71,19 @@ Picture ReadWindow() {
     ADD_FAILURE() << "no window";
     return picture;
   }
-  SDL_Renderer* renderer = SDL_GetRenderer(window);
-  SDL_GetRendererOutputSize(renderer, &picture.width, &picture.height);
-  picture.pixels.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
-  SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, picture.pixels.data(),
-                       picture.width * static_cast<int>(sizeof(uint32_t)));
+  const int pitch_of = static_cast<int>(sizeof(uint32_t));
+  if (SDL_Renderer* renderer = SDL_GetRenderer(window)) {
+    SDL_GetRendererOutputSize(renderer, &picture.width, &picture.height);
+    picture.pixels.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
+    SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, picture.pixels.data(), picture.width * pitch_of);
+  } else {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    picture.width = surface->w;
+    picture.height = surface->h;
+    picture.pixels.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
+    SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
+                      SDL_PIXELFORMAT_ARGB8888, picture.pixels.data(), picture.width * pitch_of);
+  }
   for (uint32_t& pixel : picture.pixels) pixel &= 0xFFFFFF;
   return picture;
 }
@@ -117,11 +135,27 @@ uint32_t WindowDot(const Picture& window, int column, int row, int dot, int scan
 
 void UseOffscreenSdl() {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("SDL_RENDER_DRIVER", "software", 1);  // exact pixels, readable after the frame is shown
   // Straight into the window's surface, with no OpenGL underneath: a software
   // OpenGL driver would cost time and leave leaks behind when SDL unloads it.
   setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);       // tones go nowhere
+}
+
+// The two ways the back-end draws: into the window's surface (where no GPU
+// draws, as here), or through SDL's renderer when SDL_RENDER_DRIVER names
+// one (its software renderer here: exact pixels, readable after the frame).
+enum class Path { kSurface, kRenderer };
+
+void UsePath(Path path) {
+  if (path == Path::kRenderer) {
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+  } else {
+    unsetenv("SDL_RENDER_DRIVER");
+  }
+}
+
+std::string PathName(const ::testing::TestParamInfo<Path>& info) {
+  return info.param == Path::kSurface ? "Surface" : "Renderer";
 }
 
 SDL_Event KeyDown(SDL_Scancode code, Uint16 modifiers = KMOD_NONE) {
@@ -135,12 +169,13 @@ SDL_Event KeyDown(SDL_Scancode code, Uint16 modifiers = KMOD_NONE) {
 
 void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
 
-// A back-end of its own on an adapter of the test's own.
-class WindowBackendTest : public ::testing::Test {
+// A back-end of its own on an adapter of the test's own, drawing one way.
+class WindowFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { UseOffscreenSdl(); }
 
-  WindowBackendTest() {
+  explicit WindowFixture(Path path) : path_(path) {
+    UsePath(path);
     unsetenv("TULKA_ASPECT");
     vga_.font = RomFont();
     vga_.cursor_start = 0x20;  // no cursor unless a test shows one
@@ -151,7 +186,7 @@ class WindowBackendTest : public ::testing::Test {
     ClearBreak();
   }
 
-  ~WindowBackendTest() override {
+  ~WindowFixture() override {
     if (backend_) backend_->End(vga_);
     ClearKeyboard();
     ClearBreak();
@@ -161,6 +196,7 @@ class WindowBackendTest : public ::testing::Test {
     backend_ = MakeWindowBackend();
     ASSERT_NE(backend_, nullptr) << SDL_GetError();
     backend_->Begin(vga_);
+    ASSERT_EQ(SDL_GetRenderer(TheWindow()) != nullptr, path_ == Path::kRenderer) << "drawn the other way";
   }
 
   void Resize(int width, int height) {
@@ -181,11 +217,19 @@ class WindowBackendTest : public ::testing::Test {
     ++vga_.font_generation;
   }
 
+  Path path_;
   Vga vga_;
   std::unique_ptr<DisplayBackend> backend_;
 };
 
-TEST_F(WindowBackendTest, ShowsTheRenderersPictureInAMarginOfTheBorderColour) {
+class WindowBackendTest : public WindowFixture, public ::testing::WithParamInterface<Path> {
+ protected:
+  WindowBackendTest() : WindowFixture(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, WindowBackendTest, ::testing::Values(Path::kSurface, Path::kRenderer), PathName);
+
+TEST_P(WindowBackendTest, ShowsTheRenderersPictureInAMarginOfTheBorderColour) {
   vga_.border = 5;
   Open();
   const Picture window = ReadWindow();
@@ -194,7 +238,7 @@ TEST_F(WindowBackendTest, ShowsTheRenderersPictureInAMarginOfTheBorderColour) {
   EXPECT_EQ(Difference(window, *Render(vga_, true), 5), "");
 }
 
-TEST_F(WindowBackendTest, CellsHaveNineDotsTheNinthJoiningLineGraphicsOnly) {
+TEST_P(WindowBackendTest, CellsHaveNineDotsTheNinthJoiningLineGraphicsOnly) {
   SetGlyph(0xC4, 0x81);  // a line graphic: its eighth dot goes on into the ninth
   SetGlyph(0x41, 0x81);
   vga_.At(0, 0) = {0xC4, 0x1E};
@@ -210,7 +254,7 @@ TEST_F(WindowBackendTest, CellsHaveNineDotsTheNinthJoiningLineGraphicsOnly) {
   }
 }
 
-TEST_F(WindowBackendTest, ShowsTheSixteenColoursOnTheEightBackgrounds) {
+TEST_P(WindowBackendTest, ShowsTheSixteenColoursOnTheEightBackgrounds) {
   SetGlyph(0x08, 0xF0);  // left half text colour, right half background
   for (int colour = 0; colour < 16; ++colour) {
     vga_.At(colour, 3) = {0x08, static_cast<uint8_t>(colour | ((colour & 7) ^ 7) << 4)};
@@ -229,29 +273,47 @@ struct Size {
   int scale, left, top;
 };
 
-class WindowScaleTest : public WindowBackendTest, public ::testing::WithParamInterface<Size> {};
+class WindowScaleTest : public WindowFixture, public ::testing::WithParamInterface<std::tuple<Path, Size>> {
+ protected:
+  WindowScaleTest() : WindowFixture(std::get<0>(GetParam())) {}
+};
 
 TEST_P(WindowScaleTest, PictureTakesTheLargestWholeScaleCentred) {
+  const Size size = std::get<1>(GetParam());
   vga_.border = 2;
   Open();
-  Resize(GetParam().width, GetParam().height);
+  Resize(size.width, size.height);
   const Picture window = ReadWindow();
-  ASSERT_EQ(window.width, GetParam().width);
-  ASSERT_EQ(window.height, GetParam().height);
+  ASSERT_EQ(window.width, size.width);
+  ASSERT_EQ(window.height, size.height);
   const Placement at = PlacementIn(window);
-  EXPECT_EQ(at.scale, GetParam().scale);
-  EXPECT_EQ(at.left, GetParam().left);
-  EXPECT_EQ(at.top, GetParam().top);
+  EXPECT_EQ(at.scale, size.scale);
+  EXPECT_EQ(at.left, size.left);
+  EXPECT_EQ(at.top, size.top);
   EXPECT_EQ(Difference(window, *Render(vga_, true), 2), "");
+  // A change after the resize lands where the new scale puts it.
+  vga_.At(79, 24) = {'#', 0x4E};
+  backend_->Present(vga_);
+  EXPECT_EQ(Difference(ReadWindow(), *Render(vga_, true), 2), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowScaleTest,
-                         ::testing::Values(Size{736, 416, 1, 8, 8}, Size{1472, 832, 2, 16, 16},
-                                           Size{1000, 600, 1, 140, 100}, Size{1600, 900, 2, 80, 50},
-                                           Size{3000, 900, 2, 780, 50}, Size{2300, 1300, 3, 70, 50},
-                                           Size{1440, 900, 2, 0, 50}));
+                         ::testing::Combine(::testing::Values(Path::kSurface, Path::kRenderer),
+                                            ::testing::Values(Size{736, 416, 1, 8, 8}, Size{1472, 832, 2, 16, 16},
+                                                              Size{1000, 600, 1, 140, 100},
+                                                              Size{1600, 900, 2, 80, 50}, Size{3000, 900, 2, 780, 50},
+                                                              Size{2300, 1300, 3, 70, 50},
+                                                              Size{1440, 900, 2, 0, 50})));
 
-TEST_F(WindowBackendTest, FourThreeAspectStretchesThePictureToAFourThreeShape) {
+TEST_P(WindowBackendTest, TheWindowCannotBeMadeSmallerThanOneScaleOfThePicture) {
+  Open();
+  int width = 0, height = 0;
+  SDL_GetWindowMinimumSize(TheWindow(), &width, &height);
+  EXPECT_EQ(width, kBaseWidth);
+  EXPECT_EQ(height, kBaseHeight);
+}
+
+TEST_P(WindowBackendTest, FourThreeAspectStretchesThePictureToAFourThreeShape) {
   setenv("TULKA_ASPECT", "4:3", 1);
   // Blank cells on backgrounds 1 to 7, in a black border.
   for (size_t i = 0; i < vga_.cells.size(); ++i) vga_.cells[i] = {' ', static_cast<uint8_t>((i % 7 + 1) << 4)};
@@ -275,7 +337,7 @@ TEST_F(WindowBackendTest, FourThreeAspectStretchesThePictureToAFourThreeShape) {
   EXPECT_NE(window.At(kMargin + kFrameWidth / 2, kMargin + kHeight - 1), black);
 }
 
-TEST_F(WindowBackendTest, ChangedGlyphShowsInEveryCellOnTheNextFrame) {
+TEST_P(WindowBackendTest, ChangedGlyphShowsInEveryCellOnTheNextFrame) {
   vga_.cells.fill({'A', 0x07});
   Open();
   const Picture before = ReadWindow();
@@ -291,7 +353,7 @@ TEST_F(WindowBackendTest, ChangedGlyphShowsInEveryCellOnTheNextFrame) {
   }
 }
 
-TEST_F(WindowBackendTest, EachChangeShowsOnTheNextFrameAndLeavesNoTrace) {
+TEST_P(WindowBackendTest, EachChangeShowsOnTheNextFrameAndLeavesNoTrace) {
   vga_.cursor_start = 0;
   vga_.cursor_end = 15;
   vga_.cursor_column = 3;
@@ -317,33 +379,46 @@ TEST_F(WindowBackendTest, EachChangeShowsOnTheNextFrameAndLeavesNoTrace) {
   step("cursor hidden");
 }
 
-TEST_F(WindowBackendTest, TextAndCursorBlinkTogetherEverySixteenFramesOfSeventyHertz) {
+// A VGA turns its cursor on or off every 8 frames of 70 Hz (114 ms) and
+// blinking text every 16 (229 ms).
+TEST_P(WindowBackendTest, CursorBlinksEveryEightFramesAndTextEverySixteen) {
   vga_.At(10, 5) = {'X', 0x8F};
   vga_.cursor_start = 13;
   vga_.cursor_end = 14;
   vga_.cursor_column = 20;
   vga_.cursor_row = 5;
   Open();
-  const auto on = Render(vga_, true);
-  const auto off = Render(vga_, false);
-  // Looked at every 15 ms for 1.2 s: only the two phases, each for about
-  // 229 ms, so the phase changes five times (fewer if the test is held up).
-  int changes = 0;
-  bool was_on = true;
+  std::vector<std::unique_ptr<Frame>> phases;  // text on and off, each with the cursor on and off
+  for (const bool text_on : {true, false}) {
+    for (const bool cursor_on : {true, false}) {
+      auto frame = std::make_unique<Frame>();
+      RenderScreen(vga_, frame->data(), text_on, cursor_on);
+      for (uint32_t& pixel : *frame) pixel &= 0xFFFFFF;
+      phases.push_back(std::move(frame));
+    }
+  }
+  // Looked at every 15 ms for 1.2 s: the text changes about five times, the
+  // cursor about ten (fewer if the test is held up).
+  int text_changes = 0, cursor_changes = 0;
+  int was = 0;
   const auto start = std::chrono::steady_clock::now();
   while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1200)) {
     const Picture window = ReadWindow();
-    const bool is_on = Difference(window, *on, 0).empty();
-    ASSERT_TRUE(is_on || Difference(window, *off, 0).empty()) << "neither phase";
-    if (is_on != was_on) ++changes;
-    was_on = is_on;
+    int is = 0;
+    while (is < 4 && !Difference(window, *phases[static_cast<size_t>(is)], 0).empty()) ++is;
+    ASSERT_LT(is, 4) << "none of the four phases";
+    text_changes += (is / 2) != (was / 2) ? 1 : 0;
+    cursor_changes += (is % 2) != (was % 2) ? 1 : 0;
+    was = is;
     backend_->Delay(vga_, 15);
   }
-  EXPECT_GE(changes, 3);
-  EXPECT_LE(changes, 6);
+  EXPECT_GE(text_changes, 3);
+  EXPECT_LE(text_changes, 6);
+  EXPECT_GE(cursor_changes, 7);
+  EXPECT_LE(cursor_changes, 11);
 }
 
-TEST_F(WindowBackendTest, KeyEventsReachTheKeyboardBuffer) {
+TEST_P(WindowBackendTest, KeyEventsReachTheKeyboardBuffer) {
   Open();
   Push(KeyDown(SDL_SCANCODE_UP));
   Push(KeyDown(SDL_SCANCODE_F));
@@ -358,7 +433,7 @@ TEST_F(WindowBackendTest, KeyEventsReachTheKeyboardBuffer) {
   EXPECT_FALSE(KeyWaiting());
 }
 
-TEST_F(WindowBackendTest, ClosingTheWindowIsABreakFromTheKeyboard) {
+TEST_P(WindowBackendTest, ClosingTheWindowIsABreakFromTheKeyboard) {
   Open();
   SDL_Event close{};
   close.type = SDL_WINDOWEVENT;
@@ -370,7 +445,7 @@ TEST_F(WindowBackendTest, ClosingTheWindowIsABreakFromTheKeyboard) {
   EXPECT_FALSE(KeyWaiting());
 }
 
-TEST_F(WindowBackendTest, CtrlCIsABreakFromTheKeyboardAfterTheKeysTypedBeforeIt) {
+TEST_P(WindowBackendTest, CtrlCIsABreakFromTheKeyboardAfterTheKeysTypedBeforeIt) {
   Open();
   Push(KeyDown(SDL_SCANCODE_DOWN));
   Push(KeyDown(SDL_SCANCODE_C, KMOD_LCTRL));
@@ -381,7 +456,7 @@ TEST_F(WindowBackendTest, CtrlCIsABreakFromTheKeyboardAfterTheKeysTypedBeforeIt)
   EXPECT_FALSE(KeyWaiting());
 }
 
-TEST_F(WindowBackendTest, AltEnterTogglesFullScreenAndGivesNoKey) {
+TEST_P(WindowBackendTest, AltEnterTogglesFullScreenAndGivesNoKey) {
   Open();
   const auto full = [] { return (SDL_GetWindowFlags(TheWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; };
   ASSERT_FALSE(full());
@@ -394,7 +469,7 @@ TEST_F(WindowBackendTest, AltEnterTogglesFullScreenAndGivesNoKey) {
   EXPECT_FALSE(KeyWaiting());
 }
 
-TEST_F(WindowBackendTest, DelayWaitsRealTimeAndKeepsTheKeysTyped) {
+TEST_P(WindowBackendTest, DelayWaitsRealTimeAndKeepsTheKeysTyped) {
   Open();
   Push(KeyDown(SDL_SCANCODE_ESCAPE));
   const auto start = std::chrono::steady_clock::now();
@@ -409,11 +484,12 @@ TEST_F(WindowBackendTest, DelayWaitsRealTimeAndKeepsTheKeysTyped) {
 // its display, on a new file in a scratch folder; each run ends with Ctrl+C
 // after the keys, so the window still shows the screen as it waited for the
 // break's key, and the adapter holds that screen too.
-class WindowEditorTest : public ::testing::Test {
+class WindowEditorTest : public ::testing::TestWithParam<Path> {
  protected:
   static void SetUpTestSuite() { UseOffscreenSdl(); }
 
   void SetUp() override {
+    UsePath(GetParam());
     unsetenv("TULKA_ASPECT");
     InstallWindowBackend(MakeWindowBackend);  // as the editor's main does
     std::string pattern = ::testing::TempDir() + "window_editor_test.XXXXXX";
@@ -474,13 +550,15 @@ class WindowEditorTest : public ::testing::Test {
 
 constexpr int kBreak = 255;
 
-TEST_F(WindowEditorTest, FirstScreenHasThePixelsTheRendererGives) {
+INSTANTIATE_TEST_SUITE_P(Paths, WindowEditorTest, ::testing::Values(Path::kSurface, Path::kRenderer), PathName);
+
+TEST_P(WindowEditorTest, FirstScreenHasThePixelsTheRendererGives) {
   ASSERT_EQ(Run({}), kBreak);
   EXPECT_TRUE(ShowsTheAdapter());
   EXPECT_NE(window_.At(kBaseWidth / 2, kBaseHeight / 2), window_.At(0, 0)) << "an empty picture";
 }
 
-TEST_F(WindowEditorTest, GlyphKeptInTheGlyphEditorChangesEveryCellShowingIt) {
+TEST_P(WindowEditorTest, GlyphKeptInTheGlyphEditorChangesEveryCellShowingIt) {
   ASSERT_EQ(Run({}), kBreak);
   const Picture first = window_;
   const Vga first_vga = vga_;
@@ -503,6 +581,149 @@ TEST_F(WindowEditorTest, GlyphKeptInTheGlyphEditorChangesEveryCellShowingIt) {
     }
   }
   EXPECT_GE(cells, 2) << "glyph " << int{kept} << " shows in the table and beside the view";
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// A folder whose libSDL2-2.0.so.0 is no library: with it first on
+// LD_LIBRARY_PATH, loading SDL fails as on a machine without SDL (and a
+// program that linked SDL would not start at all).
+class NoSdlFolder {
+ public:
+  NoSdlFolder() : path_(sandbox_.Path("no-sdl")) {
+    std::filesystem::create_directory(path_);
+    testing_support::WriteFile(path_ / "libSDL2-2.0.so.0", "");
+  }
+  std::string Path() const { return path_.string(); }
+
+ private:
+  testing_support::Sandbox sandbox_;
+  std::filesystem::path path_;
+};
+
+struct NoWindowCase {
+  const char* name;
+  const char* display;                       // TULKA_DISPLAY
+  std::map<std::string, std::string> env;    // "" unsets; "NO_SDL" stands for the folder above
+  int exit_code;
+  const char* says;                          // on standard error, "" for nothing
+};
+
+class NoWindowTest : public ::testing::TestWithParam<NoWindowCase> {};
+
+// No run waits on a window no one can see: asked for by name, a window that
+// cannot be seen ends the run at once with a line; under auto the run goes
+// on without one (plain here, whose keys run out at once: a break).
+TEST_P(NoWindowTest, EndsAtOnceOrGoesOnWithoutAWindow) {
+  const NoSdlFolder no_sdl;
+  std::map<std::string, std::string> env = {{"SDL_VIDEODRIVER", ""}, {"SDL_RENDER_DRIVER", ""}};
+  for (const auto& [name, value] : GetParam().env) env[name] = value == "NO_SDL" ? no_sdl.Path() : value;
+  const testing_support::Sandbox sandbox;
+  const auto result = sandbox.Tulka(
+      {.args = {"NEW.FNT"}, .keys = "", .env = env, .cwd = {}, .stdin_data = {}, .display = GetParam().display});
+  EXPECT_EQ(result.exit_code, GetParam().exit_code) << result.err;
+  if (*GetParam().says != '\0') {
+    EXPECT_NE(result.err.find(GetParam().says), std::string::npos) << result.err;
+  } else {
+    EXPECT_EQ(result.err.find("window"), std::string::npos) << result.err;
+  }
+}
+
+const std::map<std::string, std::string> kNoDisplay = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+// An X display number no server has: SDL finds no display there.
+const std::map<std::string, std::string> kStaleDisplay = {{"DISPLAY", ":59999"}, {"WAYLAND_DISPLAY", ""}};
+const std::map<std::string, std::string> kNoSdl = {{"DISPLAY", ":59999"}, {"LD_LIBRARY_PATH", "NO_SDL"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, NoWindowTest,
+    ::testing::Values(
+        NoWindowCase{"NoDisplay", "window", kNoDisplay, 1, "TULKA_DISPLAY=window: cannot open a window (SDL found no display"},
+        NoWindowCase{"StaleDisplay", "window", kStaleDisplay, 1, "TULKA_DISPLAY=window: cannot open a window"},
+        NoWindowCase{"StaleDisplayUnderAuto", "auto", kStaleDisplay, 255, ""},
+        NoWindowCase{"NoSdl", "window", kNoSdl, 1, "TULKA_DISPLAY=window: cannot open a window (SDL is not there"},
+        NoWindowCase{"NoSdlUnderAuto", "auto", kNoSdl, 255, ""}),
+    [](const ::testing::TestParamInfo<NoWindowCase>& run) { return std::string(run.param.name); });
+
+TEST(NoSdlTest, TheProgramDoesNotLinkSdl) {
+  const NoSdlFolder no_sdl;
+  const testing_support::Sandbox sandbox;
+  const auto result = sandbox.Tulka({.args = {"/?"}, .keys = "", .env = {{"LD_LIBRARY_PATH", no_sdl.Path()}},
+                                     .cwd = {}, .stdin_data = {}, .display = "auto"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.out.find("Usage"), std::string::npos) << result.out;
+}
+
+// The editor in a pseudo-terminal that a terminal emulator reads, where SDL
+// cannot load: it shows the table, rings the bell of code 7 in the terminal
+// (the sound's fallback), and ends at Ctrl+C. The exit status, -1 when it
+// did not end.
+struct TerminalRun {
+  bool showed_table = false;
+  int bells = 0;
+  int exit_code = -1;
+};
+
+TerminalRun RunInTerminalWithoutSdl(const testing_support::Sandbox& sandbox, const std::string& no_sdl) {
+  std::vector<std::string> variables = {"TULKA_DISPLAY=terminal", "TERM=xterm-256color", "LD_LIBRARY_PATH=" + no_sdl,
+                                        "TULKA_STATE_DIR=" + sandbox.StateDir().string(), "HOME=" + sandbox.Dir().string(),
+                                        "PATH=/usr/bin:/bin"};
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  std::string program = testing_support::TulkaPath().string();
+  std::string font = "NEW.FNT";
+  char* argv[] = {program.data(), font.data(), nullptr};
+  const std::string dir = sandbox.Dir().string();
+  int master = -1;
+  winsize size{25, 80, 0, 0};
+  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child == 0) {
+    if (chdir(dir.c_str()) == 0) execve(program.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  TerminalRun run;
+  if (child < 0) return run;
+  testing_support::Emulator screen(80, 25, [master](const char* bytes, size_t length) {
+    if (write(master, bytes, length) < 0) return;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool sent = false;
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd in{master, POLLIN, 0};
+    if (poll(&in, 1, 50) > 0) {
+      char chunk[8192];
+      const ssize_t n = read(master, chunk, sizeof chunk);
+      if (n <= 0) break;  // the program has ended
+      screen.Feed(chunk, static_cast<size_t>(n));
+    }
+    if (!sent && screen.RowHas(24, "Choose symbol")) {
+      run.showed_table = true;
+      run.bells = screen.bells;
+      sent = write(master, "\x03", 1) == 1;
+    }
+  }
+  int status = 0;
+  if (waitpid(child, &status, WNOHANG) == child && WIFEXITED(status)) {
+    run.exit_code = WEXITSTATUS(status);
+  } else {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  close(master);
+  return run;
+}
+
+TEST(NoSdlTest, TheEditorWorksInATerminalWithoutSdl) {
+  const NoSdlFolder no_sdl;
+  const testing_support::Sandbox sandbox;
+  const TerminalRun run = RunInTerminalWithoutSdl(sandbox, no_sdl.Path());
+  EXPECT_TRUE(run.showed_table);
+  EXPECT_EQ(run.bells, 1) << "the table's code 7 rings in the terminal";
+  EXPECT_EQ(run.exit_code, 255);
 }
 
 }  // namespace

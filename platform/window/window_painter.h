@@ -1,0 +1,53 @@
+#pragma once
+// How the window's picture is laid out and put on the screen. The renderer's
+// 720 x 400 frame, scaled by a whole number to fit (sharp pixels), sits in a
+// margin of the border colour; TULKA_ASPECT=4:3 stretches it to the shape of
+// a 4:3 monitor instead. A painter puts it in the window one of two ways:
+// through SDL's renderer where a GPU draws (the whole window each time, the
+// GPU's work), or straight into the window's surface where the CPU would
+// draw, sending only the changed cells to the display server.
+
+#include <SDL.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/display/renderer.h"
+
+namespace platform {
+
+// The overscan a VGA monitor shows around the picture, in dots.
+constexpr int kBorderDots = 8;
+
+enum class Aspect { kSquareDots, kFourThree };
+
+Aspect AspectFromEnvironment();
+
+// A window of this whole-number scale: the picture and its margin.
+int WindowWidth(int scale);
+int WindowHeight(int scale, Aspect aspect);
+
+// Where the picture goes on a drawable of this size: the largest whole-number
+// scale that fits, centred, the rest of the drawable in the border colour (a
+// full screen may leave little of it). A drawable smaller than the picture
+// gets it shrunk to fit.
+SDL_Rect PictureRect(int width, int height, Aspect aspect);
+
+class WindowPainter {
+ public:
+  virtual ~WindowPainter() = default;
+  // Shows the frame where it changed: the rectangles (in the frame's dots)
+  // or, when all is set, the whole window with its border. False when the
+  // window could not be drawn (hidden, minimised); then all of it is due.
+  virtual bool Show(const Frame& frame, const std::vector<SDL_Rect>& changed, int border, bool all) = 0;
+};
+
+// The renderer path: the frame in a texture, stretched onto the window.
+std::unique_ptr<WindowPainter> MakeRendererPainter(SDL_Window* window, SDL_Renderer* renderer, Aspect aspect);
+// The surface path; null where the window has no surface.
+std::unique_ptr<WindowPainter> MakeSurfacePainter(SDL_Window* window, Aspect aspect);
+
+// Whether the window can be drawn now.
+bool WindowVisible(SDL_Window* window);
+
+}  // namespace platform
