@@ -10,6 +10,7 @@ namespace {
 
 volatile std::sig_atomic_t break_pending = 0;
 volatile std::sig_atomic_t break_signal = 0;
+volatile std::sig_atomic_t write_in_progress = 0;
 EmergencyRestore emergency_restore = nullptr;
 
 [[noreturn]] void DieOf(int signal_number) {
@@ -28,7 +29,7 @@ EmergencyRestore emergency_restore = nullptr;
 void OnBreakSignal(int signal_number) {
   // The program reaches a key read, delay or file call within moments; one that
   // does not answer a second break is taken down.
-  if (break_pending != 0) DieOf(signal_number);
+  if (break_pending != 0 || write_in_progress != 0) DieOf(signal_number);
   break_pending = 1;
   break_signal = signal_number;
 }
@@ -54,6 +55,12 @@ void InstallBreakHandlers() {
   break_signal = 0;
   for (int s : {SIGINT, SIGTERM, SIGHUP}) Install(s, OnBreakSignal);
   for (int s : {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Install(s, OnFatalSignal);
+  // The other signals whose default is to end the process, where the run was
+  // not started with them ignored.
+  for (int s : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU}) {
+    struct sigaction old;
+    if (sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) Install(s, OnFatalSignal);
+  }
   std::signal(SIGPIPE, SIG_IGN);
   // A file grown past the size limit is a failed write (EFBIG, a full disk to
   // the program), not a death that leaves its temporary file behind.
@@ -70,6 +77,8 @@ void ClearBreak() {
 void RaiseBreak() { break_pending = 1; }
 
 void SetEmergencyRestore(EmergencyRestore restore) { emergency_restore = restore; }
+
+void SetWriteInProgress(bool in_progress) { write_in_progress = in_progress ? 1 : 0; }
 
 int LastBreakSignal() { return break_signal; }
 

@@ -3,7 +3,10 @@
 // a break from the keyboard: noted here, and turned into run-time error 255 at
 // the next key read, delay or file call. A second break before that, SIGQUIT
 // and every crash restore the terminal, discard unfinished files, and then take
-// the signal's default action.
+// the signal's default action; so do the other signals that end a process by
+// default (SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU) unless the
+// run started with them ignored. SIGPIPE is ignored: a write to a closed pipe
+// fails as a write and is reported as one.
 
 #include <csignal>
 
@@ -25,6 +28,11 @@ void RaiseBreak();
 // signal handler: only async-signal-safe calls.
 using EmergencyRestore = void (*)();
 void SetEmergencyRestore(EmergencyRestore restore);
+
+// Set while a back-end's write may block (a terminal that stopped reading):
+// the program cannot reach a check of the break then, so a break ends the run
+// at once, as a second break does.
+void SetWriteInProgress(bool in_progress);
 
 // The signal that a break came as, 0 when none; the terminal back-end uses it
 // to tell a resize or a suspension from a break.

@@ -4,6 +4,9 @@
 // terminal sends (platform/terminal_keys.h). The terminal is given back on
 // every end: End for a normal end and a run-time error, a prebuilt restore for
 // the signals that kill the process, and for a suspension until it resumes.
+// Ctrl+Z (the terminal's suspend character) suspends the run as it suspends
+// any program in a shell with job control; without job control it is the
+// DOS character 26.
 //
 // Waiting is blocking: ppoll on standard input with the watched signals
 // unblocked only inside it, so a signal cannot slip in between the check of
@@ -11,6 +14,7 @@
 // While the terminal is smaller than the screen it shows a message, and the
 // keys typed then are dropped (Ctrl+C still ends the run).
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -72,12 +76,19 @@ void CopyInto(char (&buffer)[96], size_t& length, const std::string& bytes) {
   std::memcpy(buffer, bytes.data(), length);
 }
 
+// The frame still waiting in the terminal's queue is dropped, so the restore
+// has room even where the terminal stopped reading, and it is written without
+// blocking: a dying run never hangs on its terminal.
 void RestoreTerminalFromSignal() {
+  tcflush(STDOUT_FILENO, TCOFLUSH);
+  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
   if (emergency_protocol != 0) {
     [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, emergency.with_protocol, emergency.with_protocol_length);
   } else {
     [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, emergency.plain, emergency.plain_length);
   }
+  if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags);
   tcsetattr(STDIN_FILENO, TCSANOW, &emergency.saved);
   tcflush(STDIN_FILENO, TCIFLUSH);
   RestoreConsoleFromSignal();
@@ -95,8 +106,27 @@ termios RawModeOf(const termios& saved) {
   return raw;
 }
 
-// With the terminal gone nothing more can be shown, and there is no one to tell.
-void WriteAll(std::string_view bytes) { platform::WriteAll(STDOUT_FILENO, bytes); }
+// With the terminal gone nothing more can be shown, and there is no one to
+// tell. A terminal that stops reading blocks the write; a break then ends the
+// run at once (platform/dos/signals.h).
+void WriteAll(std::string_view bytes) {
+  SetWriteInProgress(true);
+  platform::WriteAll(STDOUT_FILENO, bytes);
+  SetWriteInProgress(false);
+}
+
+// The keys as this terminal is set up: its erase character, and its suspend
+// character where the run can be suspended (SIGTSTP not ignored).
+KeyConventions ConventionsOf(const termios& saved, const TerminalCharset& charset) {
+  KeyConventions conventions;
+  conventions.erase = saved.c_cc[VERASE] == 8 ? 8 : 0x7F;
+  struct sigaction tstp;
+  sigaction(SIGTSTP, nullptr, &tstp);
+  const cc_t suspend = saved.c_cc[VSUSP];
+  if (tstp.sa_handler != SIG_IGN && suspend != _POSIX_VDISABLE && suspend < 0x20) conventions.suspend = suspend;
+  conventions.charset = &charset;
+  return conventions;
+}
 
 bool WatchedSignalPending() { return resized != 0 || suspend_requested != 0 || continued != 0 || BreakPending(); }
 
@@ -149,18 +179,19 @@ class TerminalBackend final : public DisplayBackend {
  public:
   explicit TerminalBackend(const termios& saved)
       : saved_(saved),
-        capabilities_(OnConsole(CapabilitiesFor(GetEnvironment("TERM"), GetEnvironment("COLORTERM")))),
-        screen_(capabilities_) {}
+        charset_(TerminalCharset::OfLocale()),
+        conventions_(ConventionsOf(saved, charset_)),
+        screen_(OnConsole(CapabilitiesFor(GetEnvironment("TERM"), GetEnvironment("COLORTERM"), GetEnvironment("STY"))), charset_) {}
 
   void Begin(const Vga&) override {
     emergency.saved = saved_;
-    CopyInto(emergency.plain, emergency.plain_length, LeaveSequence(capabilities_, false));
-    CopyInto(emergency.with_protocol, emergency.with_protocol_length, LeaveSequence(capabilities_, true));
+    CopyInto(emergency.plain, emergency.plain_length, LeaveSequence(Capabilities(), false));
+    CopyInto(emergency.with_protocol, emergency.with_protocol_length, LeaveSequence(Capabilities(), true));
     emergency_protocol = 0;
     SetEmergencyRestore(RestoreTerminalFromSignal);
     InstallHandlers();
     tcsetattr(STDIN_FILENO, TCSANOW, &raw_);
-    WriteAll(EnterSequence(capabilities_) + std::string(kKeyboardProtocolQuery));
+    WriteAll(EnterSequence(Capabilities()) + std::string(kTerminalQueries));
     awaiting_reply_ = true;
     ReadSize();
     SetAudioOutput(&bell_);
@@ -174,13 +205,13 @@ class TerminalBackend final : public DisplayBackend {
 
   void WaitForKeys(const Vga& vga) override {
     Present(vga);
-    while (!Decode(false) && !BreakPending()) {
+    while (!Decode(false, vga) && !BreakPending()) {
       switch (WaitForInput(input_.empty() ? -1 : MillisecondsUntil(EscDeadline()))) {
         case Wakeup::kSignal:
           Present(vga);
           break;
         case Wakeup::kTimeout:
-          if (Decode(true)) return;
+          if (Decode(true, vga)) return;
           break;
         case Wakeup::kInput:
           ReadInput();
@@ -199,11 +230,11 @@ class TerminalBackend final : public DisplayBackend {
           Present(vga);
           break;
         case Wakeup::kTimeout:
-          if (!input_.empty() && Clock::now() >= EscDeadline()) Decode(true);
+          if (!input_.empty() && Clock::now() >= EscDeadline()) Decode(true, vga);
           break;
         case Wakeup::kInput:
           ReadInput();
-          Decode(false);
+          Decode(false, vga);
           break;
       }
     }
@@ -213,7 +244,7 @@ class TerminalBackend final : public DisplayBackend {
     StopSoundDevice();
     SetAudioOutput(nullptr);
     if (awaiting_reply_) DrainReply();
-    WriteAll(LeaveSequence(capabilities_, protocol_pushed_));
+    WriteAll(LeaveSequence(Capabilities(), protocol_pushed_));
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
     // What the terminal or the user sent that the run did not read stays out
     // of the shell.
@@ -271,9 +302,11 @@ class TerminalBackend final : public DisplayBackend {
     }
   }
 
+  const TerminalCapabilities& Capabilities() const { return screen_.Capabilities(); }
+
   // Gives the terminal back and stops as SIGTSTP would have stopped the run.
   void Suspend() {
-    WriteAll(LeaveSequence(capabilities_, protocol_pushed_));
+    WriteAll(LeaveSequence(Capabilities(), protocol_pushed_));
     protocol_pushed_ = false;
     emergency_protocol = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
@@ -290,7 +323,7 @@ class TerminalBackend final : public DisplayBackend {
   void Resume() {
     ResumeConsole();
     tcsetattr(STDIN_FILENO, TCSANOW, &raw_);
-    std::string out = EnterSequence(capabilities_);
+    std::string out = EnterSequence(Capabilities());
     if (keyboard_protocol_ && !protocol_pushed_) {
       out += kKeyboardProtocolPush;
       protocol_pushed_ = true;
@@ -325,26 +358,37 @@ class TerminalBackend final : public DisplayBackend {
 
   Clock::time_point EscDeadline() const { return last_input_ + std::chrono::milliseconds(kEscTimeoutMilliseconds); }
 
-  // Turns the input read so far into keys; true when a key went into the
-  // keyboard buffer or Ctrl+C raised a break.
-  bool Decode(bool timed_out) {
+  // Turns the input read so far into keys, and acts on the terminal's
+  // answers; true when a key went into the keyboard buffer or Ctrl+C raised
+  // a break. Without a screen (the run is ending) keys are dropped.
+  bool Decode(bool timed_out, const Vga* vga) {
     bool delivered = false;
     while (!input_.empty()) {
-      const TerminalDecodeStep step = DecodeTerminalInput(input_, timed_out);
+      const TerminalDecodeStep step = DecodeTerminalInput(input_, timed_out, conventions_);
       if (step.consumed == 0) break;
       input_.erase(0, step.consumed);
-      switch (step.input.kind) {
+      const TerminalInput& input = step.input;
+      switch (input.kind) {
         case TerminalInputKind::kKey:
-          if (screen_.Fits()) {
-            PushKey(step.input.key);
+          if (vga != nullptr && screen_.Fits()) {
+            PushKey(input.key);
             delivered = true;
           }
           break;
         case TerminalInputKind::kBreak:
+          if (vga == nullptr) break;
           RaiseBreak();
           return true;
+        case TerminalInputKind::kSuspend:
+          if (vga == nullptr) break;
+          Suspend();
+          Present(*vga);
+          break;
         case TerminalInputKind::kKeyboardFlags:
-          EnableKeyboardProtocol();
+          if (vga != nullptr) EnableKeyboardProtocol();
+          break;
+        case TerminalInputKind::kTerminalType:
+          if (input.parameter == kScreenTerminalType) LeaveTrueColour();
           break;
         case TerminalInputKind::kDeviceAttributes:
           awaiting_reply_ = false;
@@ -354,6 +398,15 @@ class TerminalBackend final : public DisplayBackend {
       }
     }
     return delivered;
+  }
+  bool Decode(bool timed_out, const Vga& vga) { return Decode(timed_out, &vga); }
+
+  // GNU screen answered, under another terminal's COLORTERM.
+  void LeaveTrueColour() {
+    if (!Capabilities().true_colour) return;
+    TerminalCapabilities capabilities = Capabilities();
+    capabilities.true_colour = false;
+    screen_.SetCapabilities(capabilities);
   }
 
   void EnableKeyboardProtocol() {
@@ -374,18 +427,14 @@ class TerminalBackend final : public DisplayBackend {
       const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
       if (n <= 0) return;
       input_.append(chunk, static_cast<size_t>(n));
-      while (true) {
-        const TerminalDecodeStep step = DecodeTerminalInput(input_, false);
-        if (step.consumed == 0) break;
-        input_.erase(0, step.consumed);
-        if (step.input.kind == TerminalInputKind::kDeviceAttributes) awaiting_reply_ = false;
-      }
+      Decode(false, nullptr);
     }
   }
 
   const termios saved_;
   const termios raw_ = RawModeOf(saved_);
-  const TerminalCapabilities capabilities_;
+  const TerminalCharset charset_;
+  const KeyConventions conventions_;
   TerminalScreen screen_;
   TerminalBell bell_;
   std::string input_;  // bytes read and not yet decoded

@@ -31,6 +31,9 @@ constexpr uint32_t kKittyPrivateLast = 63743;
 
 constexpr TerminalInput kNone{};
 constexpr TerminalInput kBreak{TerminalInputKind::kBreak, {}};
+constexpr TerminalInput kSuspend{TerminalInputKind::kSuspend, {}};
+// What xterm and mlterm send for Alt+8 when Alt sets the eighth bit: '8' | 80h.
+constexpr char32_t kMetaEight = 0xB8;
 
 constexpr TerminalInput Key(KeyPress key) { return {TerminalInputKind::kKey, key}; }
 constexpr TerminalInput Char(char32_t character) { return Key(Character(static_cast<uint8_t>(character))); }
@@ -45,17 +48,18 @@ constexpr std::array<TerminalInput, 28> kKeypad = {
     Key(Extended(key::kEnd)), Key(Extended(key::kIns)), Key(Extended(key::kDel)),
 };
 
-// A byte below 80h as the key that typed it.
-TerminalInput ByteKey(uint8_t byte) {
+// A byte below 80h as the key that typed it. Of DEL and ^H, the terminal's
+// erase character is Backspace and the other Ctrl+Backspace.
+TerminalInput ByteKey(uint8_t byte, const KeyConventions& conventions) {
+  if (byte != 0 && byte == conventions.suspend) return kSuspend;
+  if (byte == 8 || byte == 127) return Key(byte == conventions.erase ? kBackspace : kCtrlBackspace);
   switch (byte) {
     case 0: return Key(kCtrlSpace);
     case 3: return kBreak;
-    case 8: return Key(kCtrlBackspace);  // ^H: what most terminals send for Ctrl+Backspace
     case 9: return Key(kTab);
     case 13: return Key(kEnter);
     case 27: return Key(kEscape);
     case 32: return Key(kSpace);
-    case 127: return Key(kBackspace);    // DEL: what most terminals send for Backspace
     default: return Key(Character(byte));
   }
 }
@@ -77,17 +81,17 @@ uint8_t AltCode(char32_t key) {
   return 0;
 }
 
-TerminalInput AltKey(char32_t key) {
+TerminalInput AltKey(char32_t key, const KeyConventions& conventions) {
   const uint8_t code = AltCode(key);
-  return code != 0 ? Key(Extended(code)) : ByteKey(static_cast<uint8_t>(key));
+  return code != 0 ? Key(Extended(code)) : ByteKey(static_cast<uint8_t>(key), conventions);
 }
 
 // Ctrl and an ASCII key, as kitty's protocol and xterm's modifyOtherKeys
 // report it: the control code the key stands for.
-TerminalInput CtrlKey(char32_t key) {
+TerminalInput CtrlKey(char32_t key, const KeyConventions& conventions) {
   if (key >= 'A' && key <= 'Z') key += 'a' - 'A';
   if (key == 'c') return kBreak;
-  if (key >= 'a' && key <= 'z') return Char(key - 'a' + 1);
+  if (key >= 'a' && key <= 'z') return ByteKey(static_cast<uint8_t>(key - 'a' + 1), conventions);
   switch (key) {
     case ' ': case '2': case '@': return Key(kCtrlSpace);
     case '[': return Char(27);
@@ -95,7 +99,7 @@ TerminalInput CtrlKey(char32_t key) {
     case ']': return Char(29);
     case '^': case '6': return Char(30);
     case '_': case '-': return Char(31);
-    default: return ByteKey(static_cast<uint8_t>(key));
+    default: return ByteKey(static_cast<uint8_t>(key), conventions);
   }
 }
 
@@ -104,7 +108,7 @@ constexpr uint32_t kShift = 1, kAlt = 2, kCtrl = 4;
 // A key reported by its code and modifiers (kitty's CSI u, xterm's CSI 27 ~).
 // base is the key in the standard layout where the terminal gives it, so that
 // Ctrl+С on a Cyrillic layout is Ctrl+C.
-TerminalInput CodedKey(uint32_t code, uint32_t base, uint32_t modifiers) {
+TerminalInput CodedKey(uint32_t code, uint32_t base, uint32_t modifiers, const KeyConventions& conventions) {
   const uint32_t held = modifiers > 0 ? modifiers - 1 : 0;
   switch (code) {
     case 27: return Key(kEscape);
@@ -120,9 +124,9 @@ TerminalInput CodedKey(uint32_t code, uint32_t base, uint32_t modifiers) {
   char32_t key = code;
   if (key >= 0x80 && (held & (kCtrl | kAlt)) != 0 && base >= 0x20 && base < 0x7F) key = base;
   if (key < 0x80) {
-    if ((held & kCtrl) != 0) return CtrlKey(key);
-    if ((held & kAlt) != 0) return AltKey(key);
-    return ByteKey(static_cast<uint8_t>(key));
+    if ((held & kCtrl) != 0) return CtrlKey(key, conventions);
+    if ((held & kAlt) != 0) return AltKey(key, conventions);
+    return ByteKey(static_cast<uint8_t>(key), conventions);
   }
   const int byte = UnicodeToCp866(key);
   return byte >= 0 ? Char(static_cast<char32_t>(byte)) : kNone;
@@ -201,22 +205,23 @@ struct ParameterReader {
   void NextSub() { ++sub; }
 };
 
-TerminalInput CsiInput(uint8_t marker, const Parameters& p, uint8_t final) {
+TerminalInput CsiInput(uint8_t marker, const Parameters& p, uint8_t final, const KeyConventions& conventions) {
   if (marker == '?') {
     if (final == 'u') return {TerminalInputKind::kKeyboardFlags, {}};
     if (final == 'c') return {TerminalInputKind::kDeviceAttributes, {}};
     return kNone;
   }
-  if (marker != 0) return kNone;  // secondary device attributes, mouse reports, ...
+  if (marker == '>' && final == 'c') return {TerminalInputKind::kTerminalType, {}, p.Get(0)};
+  if (marker != 0) return kNone;  // mouse reports, ...
   switch (final) {
     case '~':
-      if (p.Get(0) == 27) return CodedKey(p.Get(2), 0, p.Get(1));  // xterm's modifyOtherKeys
+      if (p.Get(0) == 27) return CodedKey(p.Get(2), 0, p.Get(1), conventions);  // xterm's modifyOtherKeys
       return TildeKey(p.Get(0));
     case '^': case '$': case '@': return TildeKey(p.Get(0));
     case 'u': {
       const uint32_t event = p.Get(1, 1);
       if (event == 3) return kNone;  // a key release
-      return CodedKey(p.Get(0), p.Get(0, 2), p.Get(1));
+      return CodedKey(p.Get(0), p.Get(0, 2), p.Get(1), conventions);
     }
     default: return LetterKey(final);
   }
@@ -226,30 +231,30 @@ bool IsFinal(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 bool IsIntermediate(uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
 
 // The bytes after ESC and its second byte ([ or O) ended before the sequence
-// did. With nothing more to come, a bare ESC [ or ESC O is Alt and that key;
+// did. With nothing more to come, a bare ESC [ or ESC O is Esc and that key;
 // a longer remnant is dropped.
 TerminalDecodeStep Unfinished(std::string_view bytes, bool timed_out) {
   if (!timed_out) return {};
-  if (bytes.size() == 2) return {2, AltKey(static_cast<uint8_t>(bytes[1]))};
+  if (bytes.size() == 2) return {1, Key(kEscape)};
   return {bytes.size(), kNone};
 }
 
 // A byte that cannot belong to the sequence ended it at `at`: ESC [ or ESC O
-// alone is Alt and that key, anything longer is dropped, and the byte is
+// alone is Esc and that key, anything longer is dropped, and the byte is
 // decoded afresh.
-TerminalDecodeStep Broken(std::string_view bytes, size_t at) {
-  if (at == 2) return {2, AltKey(static_cast<uint8_t>(bytes[1]))};
+TerminalDecodeStep Broken(size_t at) {
+  if (at == 2) return {1, Key(kEscape)};
   return {at, kNone};
 }
 
 // ESC [ ...: parameters, intermediates, a final byte.
-TerminalDecodeStep DecodeCsi(std::string_view bytes, bool timed_out) {
+TerminalDecodeStep DecodeCsi(std::string_view bytes, bool timed_out, const KeyConventions& conventions) {
   size_t at = 2;
   if (at < bytes.size() && bytes[at] == '[') {
     // The Linux console's F1 to F5: ESC [ [ A to E.
     if (at + 1 >= bytes.size()) return Unfinished(bytes, timed_out);
     const auto final = static_cast<uint8_t>(bytes[at + 1]);
-    if (!IsFinal(final)) return Broken(bytes, at + 1);
+    if (!IsFinal(final)) return Broken(at + 1);
     return {at + 2, final == 'A' ? Key(Extended(key::kF1)) : final == 'B' ? Key(Extended(key::kF2)) : kNone};
   }
   uint8_t marker = 0;
@@ -266,13 +271,13 @@ TerminalDecodeStep DecodeCsi(std::string_view bytes, bool timed_out) {
       reader.NextSub();
     } else if (byte == '$' && marker == 0 && !intermediate) {
       // rxvt ends Shift+key with $, which elsewhere is an intermediate byte.
-      return {at + 1, CsiInput(0, reader.parameters, byte)};
+      return {at + 1, CsiInput(0, reader.parameters, byte, conventions)};
     } else if (IsIntermediate(byte)) {
       intermediate = true;
     } else if (IsFinal(byte)) {
-      return {at + 1, intermediate ? kNone : CsiInput(marker, reader.parameters, byte)};
+      return {at + 1, intermediate ? kNone : CsiInput(marker, reader.parameters, byte, conventions)};
     } else {
-      return Broken(bytes, at);
+      return Broken(at);
     }
   }
   if (at >= kMaxSequence) return {at, kNone};
@@ -286,48 +291,42 @@ TerminalDecodeStep DecodeSs3(std::string_view bytes, bool timed_out) {
   if (at >= kMaxSequence) return {at, kNone};
   if (at >= bytes.size()) return Unfinished(bytes, timed_out);
   const auto final = static_cast<uint8_t>(bytes[at]);
-  if (!IsFinal(final)) return Broken(bytes, at);
+  if (!IsFinal(final)) return Broken(at);
   return {at + 1, Ss3Key(final)};
 }
 
-TerminalDecodeStep DecodeEscape(std::string_view bytes, bool timed_out) {
+// ESC and 8 is Alt+8; ESC and any other key is the Esc key, and the key is
+// decoded afresh (rxvt's Alt and a cursor key, ESC and the key's sequence,
+// so gives Esc and the key).
+TerminalDecodeStep DecodeEscape(std::string_view bytes, bool timed_out, const KeyConventions& conventions) {
   if (bytes.size() == 1) return timed_out ? TerminalDecodeStep{1, Key(kEscape)} : TerminalDecodeStep{};
   const auto second = static_cast<uint8_t>(bytes[1]);
-  if (second == '[') return DecodeCsi(bytes, timed_out);
+  if (second == '[') return DecodeCsi(bytes, timed_out, conventions);
   if (second == 'O') return DecodeSs3(bytes, timed_out);
-  if (second == kEsc) {
-    // rxvt sends Alt and a cursor key as ESC and the key's sequence.
-    if (bytes.size() == 2 && !timed_out) return {};
-    if (bytes.size() > 2 && (bytes[2] == '[' || bytes[2] == 'O')) {
-      const TerminalDecodeStep inner = DecodeEscape(bytes.substr(1), timed_out);
-      if (inner.consumed == 0) return {};
-      return {inner.consumed + 1, inner.input};
-    }
-    return {1, Key(kEscape)};
-  }
-  // ESC and a key is Alt and the key. Where DOS has no Alt code for it the
-  // Alt is dropped and the key decoded on its own.
-  const uint8_t alt = second < 0x80 ? AltCode(second) : 0;
-  if (alt != 0) return {2, Key(Extended(alt))};
-  return {1, kNone};
+  if (second == '8') return {2, Key(Extended(key::kAlt8))};
+  return {1, Key(kEscape)};
 }
 
-TerminalDecodeStep DecodeText(std::string_view bytes, bool timed_out) {
-  const Utf8Step step = DecodeUtf8(bytes);
+TerminalDecodeStep DecodeText(std::string_view bytes, bool timed_out, const KeyConventions& conventions) {
+  static const TerminalCharset kUtf8;
+  const TerminalCharset& charset = conventions.charset != nullptr ? *conventions.charset : kUtf8;
+  const Utf8Step step = charset.DecodeCharacter(bytes);
   if (step.bytes == 0) return timed_out ? TerminalDecodeStep{bytes.size(), kNone} : TerminalDecodeStep{};
-  if (step.bytes < 0) return {static_cast<size_t>(-step.bytes), kNone};  // broken UTF-8 is no key
-  const int byte = UnicodeToCp866(step.code_point);
-  return {static_cast<size_t>(step.bytes), byte >= 0 ? Char(static_cast<char32_t>(byte)) : kNone};
+  if (step.bytes < 0) return {static_cast<size_t>(-step.bytes), kNone};  // broken bytes are no key
+  const auto consumed = static_cast<size_t>(step.bytes);
+  if (step.code_point == kMetaEight) return {consumed, Key(Extended(key::kAlt8))};
+  const int byte = step.code_point != 0 ? UnicodeToCp866(step.code_point) : -1;
+  return {consumed, byte >= 0 ? Char(static_cast<char32_t>(byte)) : kNone};
 }
 
 }  // namespace
 
-TerminalDecodeStep DecodeTerminalInput(std::string_view bytes, bool timed_out) {
+TerminalDecodeStep DecodeTerminalInput(std::string_view bytes, bool timed_out, const KeyConventions& conventions) {
   if (bytes.empty()) return {};
   const auto first = static_cast<uint8_t>(bytes[0]);
-  if (first == kEsc) return DecodeEscape(bytes, timed_out);
-  if (first < 0x80) return {1, ByteKey(first)};
-  return DecodeText(bytes, timed_out);
+  if (first == kEsc) return DecodeEscape(bytes, timed_out, conventions);
+  if (first < 0x80) return {1, ByteKey(first, conventions)};
+  return DecodeText(bytes, timed_out, conventions);
 }
 
 }  // namespace platform

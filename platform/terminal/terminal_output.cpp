@@ -1,6 +1,8 @@
 #include "platform/terminal/terminal_output.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "platform/terminal/ansi_colours.h"
@@ -13,6 +15,7 @@ namespace {
 constexpr std::string_view kCsi = "\x1b[";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
+constexpr std::string_view kResetCursorColour = "\x1b]112\x1b\\";
 
 void AppendNumber(std::string& out, int number) { out += std::to_string(number); }
 
@@ -41,20 +44,22 @@ void AppendParam(std::string& params, std::string_view param) {
 
 }  // namespace
 
-TerminalCapabilities CapabilitiesFor(std::string_view term, std::string_view colorterm) {
+TerminalCapabilities CapabilitiesFor(std::string_view term, std::string_view colorterm, std::string_view sty) {
   TerminalCapabilities capabilities;
-  capabilities.true_colour = colorterm == "truecolor" || colorterm == "24bit";
+  capabilities.true_colour = (colorterm == "truecolor" || colorterm == "24bit") && sty.empty();
   if (term == "linux") {
-    // The Linux console has no alternate screen and its own cursor sequence.
+    // The Linux console has no alternate screen, its own cursor sequence,
+    // and takes ESC ] for its palette.
     capabilities.cursor_shapes = CursorShapeControl::kLinuxConsole;
     capabilities.alternate_screen = false;
     capabilities.bright_as_bold = true;
+    capabilities.cursor_colour = false;
   }
   return capabilities;
 }
 
 std::string EnterSequence(const TerminalCapabilities& capabilities) {
-  return capabilities.alternate_screen ? "\x1b[?1049h" : "";
+  return std::string(capabilities.alternate_screen ? "\x1b[?1049h" : "") + "\x1b[?1h\x1b=";
 }
 
 std::string LeaveSequence(const TerminalCapabilities& capabilities, bool keyboard_protocol) {
@@ -64,13 +69,16 @@ std::string LeaveSequence(const TerminalCapabilities& capabilities, bool keyboar
   out += kShowCursor;
   if (capabilities.cursor_shapes == CursorShapeControl::kDecscusr) out += "\x1b[0 q";
   if (capabilities.cursor_shapes == CursorShapeControl::kLinuxConsole) out += "\x1b[?0c";
+  if (capabilities.cursor_colour) out += kResetCursorColour;
+  out += "\x1b[?1l\x1b>";
   // Without an alternate screen the editor's picture would stay under the
   // lines written after it.
   out += capabilities.alternate_screen ? "\x1b[?1049l" : "\x1b[H\x1b[2J";
   return out;
 }
 
-TerminalScreen::TerminalScreen(TerminalCapabilities capabilities) : capabilities_(capabilities) {}
+TerminalScreen::TerminalScreen(TerminalCapabilities capabilities, TerminalCharset charset)
+    : capabilities_(capabilities), charset_(std::move(charset)) {}
 
 void TerminalScreen::Resize(int columns, int rows) {
   columns_ = columns;
@@ -89,6 +97,12 @@ void TerminalScreen::Invalidate() {
   pen_.reset();
   cursor_visible_.reset();
   cursor_shape_.reset();
+  cursor_colour_.reset();
+}
+
+void TerminalScreen::SetCapabilities(TerminalCapabilities capabilities) {
+  capabilities_ = capabilities;
+  Invalidate();
 }
 
 bool TerminalScreen::Fits() const { return columns_ >= kScreenColumns && rows_ >= kScreenRows; }
@@ -106,9 +120,19 @@ TerminalScreen::Pen TerminalScreen::PenOf(uint8_t attribute) {
 }
 
 TerminalScreen::Shown TerminalScreen::ShownOf(const Cell& cell) const {
+  // Byte 0 shows as a blank, as the blank of 20h does, except where the
+  // font's own glyph 0 is reached directly.
+  const bool blank = cell.character == 0 && !capabilities_.direct_to_font;
+  return {blank ? static_cast<uint8_t>(' ') : cell.character, PenOf(cell.attribute)};
+}
+
+void TerminalScreen::AppendGlyph(std::string& out, uint8_t glyph) const {
   constexpr char32_t kDirectToFont = 0xF000;
-  const char32_t glyph = capabilities_.direct_to_font ? kDirectToFont + cell.character : Cp866ToUnicode(cell.character);
-  return {glyph, PenOf(cell.attribute)};
+  if (capabilities_.direct_to_font) {
+    AppendUtf8(out, kDirectToFont + glyph);
+  } else {
+    charset_.AppendGlyph(out, glyph);
+  }
 }
 
 std::string TerminalScreen::Frame(const Vga& vga) {
@@ -173,7 +197,7 @@ void TerminalScreen::ClearForFullFrame(std::string& out) {
 void TerminalScreen::DrawCell(std::string& out, int column, int row, const Shown& wanted) {
   MoveTo(out, column, row);
   SetPen(out, wanted.pen);
-  AppendUtf8(out, wanted.glyph);
+  AppendGlyph(out, wanted.glyph);
   shown_[static_cast<size_t>(row * kScreenColumns + column)] = wanted;
   // A write into the terminal's last column leaves the cursor waiting to
   // wrap, where relative moves mean different things in different terminals.
@@ -190,7 +214,7 @@ std::optional<std::string> TerminalScreen::RewriteUpTo(int column, int row) cons
   for (int at = *cursor_column_; at < column; ++at) {
     const Shown& cell = shown_[static_cast<size_t>(row * kScreenColumns + at)];
     if (cell.pen != *pen_) return std::nullopt;
-    AppendUtf8(out, cell.glyph);
+    AppendGlyph(out, cell.glyph);
   }
   return out;
 }
@@ -300,6 +324,15 @@ void TerminalScreen::PlaceCursor(std::string& out, const Vga& vga) {
       out += shape == CursorShape::kBlock ? "\x1b[?6c" : "\x1b[?2c";
     }
     cursor_shape_ = shape;
+  }
+  // A VGA draws the cursor in the text colour of the cell it stands on; a
+  // terminal left to itself may draw it in its own foreground, unseen on black.
+  const int colour = vga.At(vga.cursor_column, vga.cursor_row).attribute & 0x0F;
+  if (capabilities_.cursor_colour && cursor_colour_ != colour) {
+    char sequence[24];
+    std::snprintf(sequence, sizeof sequence, "\x1b]12;#%06x\x1b\\", static_cast<unsigned>(VgaPaletteColour(colour) & 0xFFFFFF));
+    out += sequence;
+    cursor_colour_ = colour;
   }
   if (cursor_visible_ != true) {
     out += kShowCursor;

@@ -1,9 +1,10 @@
 #pragma once
 // The adapter's screen as the bytes a terminal is sent: each frame only the
 // cells that changed since the last one, reached with the cheapest cursor
-// moves and colour changes, then the cursor. Characters go out as UTF-8
-// through code page 866 (bytes 0-31 and 127 as their DOS graphics), so no
-// cell can send the terminal a control or an escape sequence.
+// moves and colour changes, then the cursor. Characters go out as their DOS
+// glyphs in the terminal's character set (platform/terminal/terminal_charset.h;
+// bytes 0-31 and 127 as their DOS graphics), so no cell can send the terminal
+// a control or an escape sequence.
 //
 // Colours: VGA order mapped to ANSI, bright foregrounds, blinking as SGR 5,
 // or the VGA palette as 24-bit colour; light grey on black is the terminal's
@@ -17,6 +18,7 @@
 #include <string_view>
 
 #include "platform/machine/vga.h"
+#include "platform/terminal/terminal_charset.h"
 
 namespace platform {
 
@@ -37,20 +39,29 @@ struct TerminalCapabilities {
   // Each cell as its font position (U+F000 + byte), for a Linux console
   // loaded with the adapter's font.
   bool direct_to_font = false;
+  bool cursor_colour = true;  // OSC 12 sets the cursor's colour
 };
 
-// What a terminal of the given TERM and COLORTERM can do.
-TerminalCapabilities CapabilitiesFor(std::string_view term, std::string_view colorterm);
+// What a terminal of the given TERM and COLORTERM can do. Inside GNU screen
+// (sty, its session name, is set) COLORTERM is the outer terminal's: screen
+// itself takes 24-bit colours for other attributes, so it gets 16 colours.
+TerminalCapabilities CapabilitiesFor(std::string_view term, std::string_view colorterm, std::string_view sty = {});
 
-// Taking the screen over: the alternate screen. Giving it back: the keyboard
-// protocol popped when it was pushed, default colours, the cursor visible in
-// its default shape, the normal screen.
+// What the secondary device attributes of GNU screen begin with.
+inline constexpr uint32_t kScreenTerminalType = 83;
+
+// Taking the screen over: the alternate screen, the cursor and keypad keys in
+// application mode (so that st sends its Ins and Del as keys). Giving it back:
+// the keyboard protocol popped when it was pushed, default colours, the
+// cursor visible in its default shape and colour, the keys in normal mode,
+// the normal screen.
 std::string EnterSequence(const TerminalCapabilities& capabilities);
 std::string LeaveSequence(const TerminalCapabilities& capabilities, bool keyboard_protocol);
 
-// Asks for kitty's keyboard flags, then the device attributes: a terminal that
-// answers the second without the first has no such protocol.
-inline constexpr std::string_view kKeyboardProtocolQuery = "\x1b[?u\x1b[c";
+// Asks for kitty's keyboard flags, the secondary device attributes (the
+// terminal's type), then the primary ones: a terminal that answers the last
+// without the first has no such protocol, and the last is the final answer.
+inline constexpr std::string_view kTerminalQueries = "\x1b[?u\x1b[>c\x1b[c";
 // Turns on disambiguated keys (Esc, Ctrl and Alt combinations as CSI u) and
 // the standard-layout key, so Ctrl+C is found on any keyboard layout.
 inline constexpr std::string_view kKeyboardProtocolPush = "\x1b[>5u";
@@ -58,13 +69,16 @@ inline constexpr std::string_view kKeyboardProtocolPush = "\x1b[>5u";
 // What the terminal shows, and the bytes that bring it to the adapter's state.
 class TerminalScreen {
  public:
-  explicit TerminalScreen(TerminalCapabilities capabilities);
+  explicit TerminalScreen(TerminalCapabilities capabilities, TerminalCharset charset = {});
 
   // The terminal's size in cells. Forgets what it shows: the next frame
   // clears it and draws everything.
   void Resize(int columns, int rows);
   // Forgets what the terminal shows (after a suspension, for one).
   void Invalidate();
+  // Draws with other capabilities from the next frame on, everything anew.
+  void SetCapabilities(TerminalCapabilities capabilities);
+  const TerminalCapabilities& Capabilities() const { return capabilities_; }
   bool Fits() const;
 
   // The bytes for one frame; empty when nothing changed.
@@ -78,7 +92,7 @@ class TerminalScreen {
     friend bool operator==(const Pen&, const Pen&) = default;
   };
   struct Shown {
-    char32_t glyph = U' ';
+    uint8_t glyph = ' ';  // the code page 866 byte
     Pen pen;
     friend bool operator==(const Shown&, const Shown&) = default;
   };
@@ -86,6 +100,7 @@ class TerminalScreen {
 
   static Pen PenOf(uint8_t attribute);
   Shown ShownOf(const Cell& cell) const;
+  void AppendGlyph(std::string& out, uint8_t glyph) const;
 
   void DrawMessage(std::string& out);
   void ClearForFullFrame(std::string& out);
@@ -103,6 +118,7 @@ class TerminalScreen {
   int TerminalRow(int row) const { return origin_row_ + row; }
 
   TerminalCapabilities capabilities_;
+  TerminalCharset charset_;
   int columns_ = kScreenColumns;
   int rows_ = kScreenRows;
   int origin_column_ = 0;
@@ -117,6 +133,7 @@ class TerminalScreen {
   std::optional<Pen> pen_;
   std::optional<bool> cursor_visible_;
   std::optional<CursorShape> cursor_shape_;
+  std::optional<int> cursor_colour_;  // the VGA colour the cursor was given
 };
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -100,11 +101,7 @@ const std::vector<KeyCase> kKeyCases = {
     {"xterm Alt+PgDn", "\x1b[6;3~", {X(key::kPgDn)}},
     {"xterm Shift+Tab", "\x1b[Z", {X(15)}},
     {"xterm Alt+8", "\x1b" "8", {X(key::kAlt8)}},
-    {"xterm Alt+x", "\x1bx", {X(0x2D)}},
-    {"xterm Alt+Shift+Q", "\x1bQ", {X(0x10)}},
-    {"xterm Alt+1", "\x1b" "1", {X(0x78)}},
-    {"xterm Alt+=", "\x1b=", {X(0x83)}},
-    {"xterm Alt+Enter", "\x1b\r", {kEnter}},
+    {"xterm 8-bit meta Alt+8", "\u00b8", {X(key::kAlt8)}},
     {"xterm modifyOtherKeys Ctrl+C", "\x1b[27;5;99~", {kBreak}},
     {"xterm modifyOtherKeys Alt+8", "\x1b[27;3;56~", {X(key::kAlt8)}},
     {"xterm old modifier form", "\x1bO5P", {X(key::kF1)}},
@@ -124,8 +121,7 @@ const std::vector<KeyCase> kKeyCases = {
     {"rxvt Ctrl+Ins", "\x1b[2^", {X(key::kIns)}},
     {"rxvt Shift+Del", "\x1b[3$", {X(key::kDel)}},
     {"rxvt Ctrl+Shift+PgUp", "\x1b[5@", {X(key::kPgUp)}},
-    {"rxvt Alt+Up", "\x1b\x1b[A", {X(key::kUp)}},
-    {"rxvt Alt+F1", "\x1b\x1bOP", {X(key::kF1)}},
+    {"rxvt Alt+Up, as Esc and Up", "\x1b\x1b[A", {kEsc, X(key::kUp)}},
     // tmux and screen.
     {"tmux", "\x1b[1~", {X(key::kHome)}},
     {"tmux", "\x1b[4~", {X(key::kEnd)}},
@@ -176,8 +172,8 @@ const std::vector<KeyCase> kKeyCases = {
     {"kitty keypad 5 without NumLock", "\x1b[57427~", {}},
     {"kitty Caps Lock", "\x1b[57358u", {}},
     // Single bytes, as every terminal sends them.
-    {"Backspace", "\x7f", {C(8, 0x0E)}},
-    {"Ctrl+Backspace", "\x08", {C(127, 0x0E)}},
+    {"Backspace where DEL erases", "\x7f", {C(8, 0x0E)}},
+    {"Ctrl+Backspace where DEL erases", "\x08", {C(127, 0x0E)}},
     {"Enter", "\r", {kEnter}},
     {"Ctrl+J", "\n", {C(10)}},
     {"Tab", "\t", {C(9, 0x0F)}},
@@ -189,8 +185,8 @@ const std::vector<KeyCase> kKeyCases = {
     {"Ctrl+Z stays a character", "\x1a", {C(26)}},
     {"Esc alone", "\x1b", {kEsc}},
     {"Esc twice", "\x1b\x1b", {kEsc, kEsc}},
-    {"Esc, then a sequence's start with nothing after", "\x1b[", {X(0x1A)}},
-    {"Alt+O", "\x1bO", {X(0x18)}},
+    {"Esc, then a sequence's start with nothing after", "\x1b[", {kEsc, C('[')}},
+    {"Esc, then O", "\x1bO", {kEsc, C('O')}},
     // Typed text.
     {"Cyrillic", "жЖЁ", {C(0xA6), C(0x86), C(0xF0)}},
     {"a DOS graphic", "☺", {C(1)}},
@@ -200,7 +196,8 @@ const std::vector<KeyCase> kKeyCases = {
     // The terminal's answers.
     {"kitty flags", "\x1b[?1u", {{Kind::kKeyboardFlags, {}}}},
     {"device attributes", "\x1b[?62;22c", {{Kind::kDeviceAttributes, {}}}},
-    {"secondary device attributes", "\x1b[>1;95;0c", {}},
+    {"secondary device attributes", "\x1b[>1;95;0c", {{Kind::kTerminalType, {}, 1}}},
+    {"GNU screen's secondary device attributes", "\x1b[>83;40900;0c", {{Kind::kTerminalType, {}, 83}}},
     {"mode report", "\x1b[?2026;2$y", {}},
     {"bracketed paste mark", "\x1b[200~", {}},
     {"SGR mouse report", "\x1b[<0;10;5M", {}},
@@ -224,7 +221,7 @@ TEST_P(TerminalKeysTest, GivesTheSameKeysWhenTheBytesArriveInPieces) {
 INSTANTIATE_TEST_SUITE_P(Sequences, TerminalKeysTest, ::testing::ValuesIn(kKeyCases));
 
 TEST(TerminalKeysWaitTest, AnUnfinishedSequenceWaitsForMoreBytes) {
-  for (const std::string bytes : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\x1b[[", "\x1b\x1b", "\x1b\x1b[", "\xd0"}) {
+  for (const std::string bytes : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\x1b[[", "\xd0"}) {
     EXPECT_EQ(DecodeTerminalInput(bytes, false).consumed, 0u) << Printable(bytes);
   }
 }
@@ -232,8 +229,70 @@ TEST(TerminalKeysWaitTest, AnUnfinishedSequenceWaitsForMoreBytes) {
 TEST(TerminalKeysWaitTest, AControlByteEndsASequence) {
   // An ESC in the middle starts the next sequence; the broken one is dropped.
   EXPECT_EQ(Decode("\x1b[1;5\x1b[B"), std::vector<TerminalInput>{X(key::kDown)});
-  EXPECT_EQ(Decode("\x1b[\r"), (std::vector<TerminalInput>{X(0x1A), kEnter}));
-  EXPECT_EQ(Decode("\x1bO\x7f"), (std::vector<TerminalInput>{X(0x18), C(8, 0x0E)}));
+  EXPECT_EQ(Decode("\x1b[\r"), (std::vector<TerminalInput>{kEsc, C('['), kEnter}));
+  EXPECT_EQ(Decode("\x1bO\x7f"), (std::vector<TerminalInput>{kEsc, C('O'), C(8, 0x0E)}));
+}
+
+// Esc and the next key, typed quickly, arrive together from tmux and screen:
+// the Esc is kept, and only ESC 8 is Alt+8.
+TEST(TerminalKeysEscapeTest, EscThenAKeyInOneReadIsEscAndTheKey) {
+  const std::vector<std::pair<std::string, TerminalInput>> keys = {
+      {"\r", kEnter}, {"*", C('*')}, {"x", C('x')}, {"Q", C('Q')}, {"1", C('1')}, {"=", C('=')}, {" ", C(32, 0x39)},
+      {"\x7f", C(8, 0x0E)}, {"\t", C(9, 0x0F)}, {"ж", C(0xA6)}, {"\x1b[B", X(key::kDown)}, {"\x1bOP", X(key::kF1)},
+  };
+  for (const auto& [bytes, key] : keys) {
+    EXPECT_EQ(Decode("\x1b" + bytes), (std::vector<TerminalInput>{kEsc, key})) << Printable(bytes);
+  }
+  EXPECT_EQ(Decode("\x1b" "8"), std::vector<TerminalInput>{X(key::kAlt8)});
+}
+
+std::vector<TerminalInput> DecodeWith(const std::string& bytes, const KeyConventions& conventions) {
+  std::vector<TerminalInput> inputs;
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    const TerminalDecodeStep step = DecodeTerminalInput(rest, true, conventions);
+    if (step.input.kind != Kind::kNothing) inputs.push_back(step.input);
+    rest.remove_prefix(step.consumed);
+  }
+  return inputs;
+}
+
+// The terminal's own settings: which of DEL and ^H Backspace sends, and the
+// suspend character.
+TEST(TerminalKeysConventionsTest, TheEraseCharacterIsBackspaceAndTheOtherCtrlBackspace) {
+  const TerminalInput backspace = C(8, 0x0E);
+  const TerminalInput ctrl_backspace = C(127, 0x0E);
+  KeyConventions del;
+  EXPECT_EQ(DecodeWith("\x7f\x08", del), (std::vector<TerminalInput>{backspace, ctrl_backspace}));
+  KeyConventions caret_h;
+  caret_h.erase = 8;
+  EXPECT_EQ(DecodeWith("\x7f\x08", caret_h), (std::vector<TerminalInput>{ctrl_backspace, backspace}));
+  EXPECT_EQ(DecodeWith("\x1b[104;5u", caret_h), std::vector<TerminalInput>{backspace}) << "kitty's Ctrl+H is ^H";
+  EXPECT_EQ(DecodeWith("\x1b[127;5u", caret_h), std::vector<TerminalInput>{ctrl_backspace});
+}
+
+TEST(TerminalKeysConventionsTest, TheSuspendCharacterSuspendsWhereThereIsOne) {
+  const TerminalInput suspend{Kind::kSuspend, {}};
+  KeyConventions with;
+  with.suspend = 26;
+  EXPECT_EQ(DecodeWith("\x1a", with), std::vector<TerminalInput>{suspend});
+  EXPECT_EQ(DecodeWith("\x1b[122;5u", with), std::vector<TerminalInput>{suspend}) << "kitty's Ctrl+Z";
+  EXPECT_EQ(DecodeWith("\x1a", KeyConventions{}), std::vector<TerminalInput>{C(26)});
+}
+
+// Typed text in the locale's character set.
+TEST(TerminalKeysConventionsTest, TextIsReadInTheTerminalsCharacterSet) {
+  const TerminalCharset koi8 = TerminalCharset::ForCodeset("KOI8-R");
+  const TerminalCharset ascii = TerminalCharset::ForCodeset("ANSI_X3.4-1968");
+  const TerminalCharset cp866 = TerminalCharset::ForCodeset("CP866");
+  KeyConventions conventions;
+  conventions.charset = &koi8;
+  EXPECT_EQ(DecodeWith("\xd6\xf6" "a", conventions), (std::vector<TerminalInput>{C(0xA6), C(0x86), C('a')})) << "жЖa";
+  conventions.charset = &cp866;
+  EXPECT_EQ(DecodeWith("\xa6\x86", conventions), (std::vector<TerminalInput>{C(0xA6), C(0x86)}));
+  conventions.charset = &ascii;
+  EXPECT_EQ(DecodeWith("\xb8\xe1" "a", conventions), (std::vector<TerminalInput>{X(key::kAlt8), C('a')}))
+      << "the eighth bit is Meta: Alt+8, and Alt+a has no meaning";
 }
 
 TEST(TerminalKeysWaitTest, AnOverlongSequenceIsDroppedWithoutWaiting) {

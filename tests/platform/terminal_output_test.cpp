@@ -51,7 +51,11 @@ void ExpectOnlyOwnControls(const std::string& out) {
   size_t at = 0;
   while (at < out.size()) {
     const auto byte = static_cast<uint8_t>(out[at]);
-    if (byte == 0x1B) {
+    if (byte == 0x1B && out.compare(at, 5, "\x1b]12;") == 0) {
+      // The cursor's colour: OSC 12 ; #rrggbb ST.
+      ASSERT_EQ(out.find("\x1b\\", at), at + 12) << "at " << at;
+      at += 14;
+    } else if (byte == 0x1B) {
       ASSERT_LT(at + 1, out.size());
       ASSERT_EQ(out[at + 1], '[') << "at " << at;
       size_t end = at + 2;
@@ -243,6 +247,26 @@ TEST_F(TerminalCursorTest, TheOrdinaryCursorIsABlinkingUnderlineAndTheOverwriteC
   EXPECT_EQ(emulator_.cursor_shape, VTERM_PROP_CURSORSHAPE_UNDERLINE);
 }
 
+// As on a VGA, the cursor shows in the text colour of the cell it stands on,
+// told again only when that colour changes.
+TEST_F(TerminalCursorTest, TheCursorTakesTheTextColourOfItsCell) {
+  vga_->At(10, 5) = {'a', 0x1E};
+  vga_->At(11, 5) = {'b', 0x0E};
+  vga_->At(12, 5) = {'c', 0x70};
+  vga_->cursor_start = 6;
+  vga_->cursor_column = 10;
+  vga_->cursor_row = 5;
+  EXPECT_NE(screen_.Frame(*vga_).find("\x1b]12;#ffff55\x1b\\"), std::string::npos);
+  vga_->cursor_column = 11;
+  EXPECT_EQ(screen_.Frame(*vga_).find("\x1b]12"), std::string::npos) << "the same colour is not sent again";
+  vga_->cursor_column = 12;
+  EXPECT_NE(screen_.Frame(*vga_).find("\x1b]12;#000000\x1b\\"), std::string::npos);
+  EXPECT_NE(LeaveSequence(TerminalCapabilities{}, false).find("\x1b]112\x1b\\"), std::string::npos);
+  TerminalScreen console(CapabilitiesFor("linux", ""));
+  EXPECT_EQ(console.Frame(*vga_).find("\x1b]"), std::string::npos) << "the Linux console takes ESC ] as its palette";
+  EXPECT_EQ(LeaveSequence(CapabilitiesFor("linux", ""), false).find("\x1b]"), std::string::npos);
+}
+
 TEST_F(TerminalCursorTest, AHiddenCursorThatStaysHiddenCostsNothing) {
   Show(0x20, 7, 0, 0);
   EXPECT_EQ(screen_.Frame(*vga_), "");
@@ -269,17 +293,80 @@ TEST(TerminalSequencesTest, LeavingRestoresWhatEnteringAndDrawingChanged) {
   EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&written.fg));
   EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&written.bg));
   EXPECT_EQ(written.attrs.blink, 0u);
+  EXPECT_EQ(emulator.KeyOutput(VTERM_KEY_UP), "\x1b[A") << "the cursor keys are back in normal mode";
+  EXPECT_EQ(emulator.KeyOutput(VTERM_KEY_KP_5), "5") << "and the keypad";
+}
+
+TEST(TerminalSequencesTest, EnteringPutsTheKeysInApplicationMode) {
+  Emulator emulator(80, 25);
+  emulator.Feed(EnterSequence(CapabilitiesFor("xterm-256color", "")));
+  EXPECT_EQ(emulator.KeyOutput(VTERM_KEY_UP), "\x1bOA");
+  EXPECT_EQ(emulator.KeyOutput(VTERM_KEY_KP_5), "\x1bOu");
 }
 
 TEST(TerminalSequencesTest, CapabilitiesFollowTermAndColorterm) {
   EXPECT_TRUE(CapabilitiesFor("xterm-256color", "truecolor").true_colour);
   EXPECT_TRUE(CapabilitiesFor("tmux-256color", "24bit").true_colour);
   EXPECT_FALSE(CapabilitiesFor("xterm-256color", "").true_colour);
+  EXPECT_FALSE(CapabilitiesFor("screen.xterm-256color", "truecolor", "1234.pts-0.host").true_colour)
+      << "inside GNU screen, whose COLORTERM is the outer terminal's";
   const TerminalCapabilities linux_console = CapabilitiesFor("linux", "");
   EXPECT_EQ(linux_console.cursor_shapes, CursorShapeControl::kLinuxConsole);
   EXPECT_FALSE(linux_console.alternate_screen);
   EXPECT_EQ(LeaveSequence(linux_console, false).find("\x1b[?1049"), std::string::npos);
   EXPECT_EQ(LeaveSequence(linux_console, false).find(" q"), std::string::npos);
+}
+
+// The DOS glyphs in the terminal's character set: each set's own character
+// where it has one, else the closest ASCII, and never a control byte.
+TEST(TerminalCharsetTest, GlyphsGoOutInTheLocalesCharacterSet) {
+  struct Case {
+    const char* codeset;
+    uint8_t glyph;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8", 0xA6, "ж"},        {"UTF-8", 0x01, "☺"},        {"UTF-8", 0xC9, "╔"},
+      {"KOI8-R", 0xA6, "\xd6"},    {"KOI8-R", 0x86, "\xf6"},    {"KOI8-R", 0xCD, "\xa0"},  // ═
+      {"KOI8-R", 0xC4, "-"},       // ─ is 80h in KOI8-R, a C1 control elsewhere
+      {"KOI8-R", 0x01, "o"},       {"CP866", 0xA6, "\xa6"},     {"CP866", 0xC9, "\xc9"},
+      {"CP866", 0x01, "o"},        {"ANSI_X3.4-1968", 0xA6, "z"}, {"ANSI_X3.4-1968", 0xC9, "+"},
+      {"ANSI_X3.4-1968", 0xCD, "="}, {"ANSI_X3.4-1968", 0xB3, "|"}, {"ANSI_X3.4-1968", 0xDB, "#"},
+      {"ANSI_X3.4-1968", 0x7F, "^"}, {"ANSI_X3.4-1968", 'A', "A"}, {"no such set", 0x80, "A"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    TerminalCharset::ForCodeset(c.codeset).AppendGlyph(out, c.glyph);
+    EXPECT_EQ(out, c.bytes) << c.codeset << " glyph " << int{c.glyph};
+  }
+  for (const char* codeset : {"KOI8-R", "CP866", "ANSI_X3.4-1968", "CP1251", "ISO-8859-5"}) {
+    const TerminalCharset charset = TerminalCharset::ForCodeset(codeset);
+    for (int glyph = 0; glyph < 256; ++glyph) {
+      std::string out;
+      charset.AppendGlyph(out, static_cast<uint8_t>(glyph));
+      ASSERT_FALSE(out.empty()) << codeset << " " << glyph;
+      for (unsigned char byte : out) {
+        EXPECT_FALSE(byte < 0x20 || (byte >= 0x7F && byte < 0xA0)) << codeset << " glyph " << glyph << " byte " << int{byte};
+      }
+    }
+  }
+}
+
+TEST(TerminalCharsetTest, TheLocaleNamesTheSetEvenWhereItIsNotInstalled) {
+  struct Case {
+    const char* lang;
+    const char* name;
+  };
+  for (const Case& c : {Case{"C.UTF-8", "UTF-8"}, Case{"C", "ASCII"}, Case{"ru_RU.KOI8-R", "KOI8-R"},
+                        Case{"xx_XX.utf8@euro", "UTF-8"}, Case{"", "ASCII"}}) {
+    setenv("LANG", c.lang, 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+    const TerminalCharset charset = TerminalCharset::OfLocale();
+    EXPECT_EQ(charset.IsUtf8() ? "UTF-8" : charset.Name() == "ANSI_X3.4-1968" ? "ASCII" : charset.Name(), std::string(c.name))
+        << c.lang;
+  }
+  unsetenv("LANG");
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ class Emulator {
   Emulator(int columns, int rows, std::function<void(const char*, size_t)> reply = {})
       : vt_(vterm_new(rows, columns)), reply_(std::move(reply)) {
     vterm_set_utf8(vt_, 1);
-    if (reply_) vterm_output_set_callback(vt_, &Emulator::OnOutput, this);
+    vterm_output_set_callback(vt_, &Emulator::OnOutput, this);
     screen_ = vterm_obtain_screen(vt_);
     static const VTermScreenCallbacks callbacks = {
         nullptr, nullptr, nullptr, &Emulator::OnProperty, &Emulator::OnBell, nullptr, nullptr, nullptr};
@@ -52,6 +52,14 @@ class Emulator {
   bool RowHas(int row, const std::string& text, int width = 200) const {
     return Text(0, row, width).find(text) != std::string::npos;
   }
+  // What the emulator sends for a key in its present modes.
+  std::string KeyOutput(VTermKey key) {
+    capturing_ = true;
+    captured_.clear();
+    vterm_keyboard_key(vt_, key, VTERM_MOD_NONE);
+    capturing_ = false;
+    return captured_;
+  }
   VTermPos Cursor() const {
     VTermPos position{};
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &position);
@@ -75,7 +83,12 @@ class Emulator {
 
  private:
   static void OnOutput(const char* bytes, size_t length, void* user) {
-    static_cast<Emulator*>(user)->reply_(bytes, length);
+    auto* self = static_cast<Emulator*>(user);
+    if (self->capturing_) {
+      self->captured_.append(bytes, length);
+    } else if (self->reply_) {
+      self->reply_(bytes, length);
+    }
   }
   static int OnProperty(VTermProp property, VTermValue* value, void* user) {
     auto* self = static_cast<Emulator*>(user);
@@ -97,6 +110,8 @@ class Emulator {
   VTerm* vt_;
   VTermScreen* screen_;
   std::function<void(const char*, size_t)> reply_;
+  bool capturing_ = false;
+  std::string captured_;
 };
 
 }  // namespace testing_support
