@@ -16,14 +16,12 @@ namespace {
 // every length from the short form up.
 bool EditorAcceptsLength(int64_t length) { return length == kOldFormBytes || length >= kShortFormBytes; }
 
-// A damaged line whose length byte claims more than 70 characters is taken
-// as 70: nothing reads past the line's own record.
+}  // namespace
+
 void ReadCommentBlock(platform::DosFile& file, CommentBlock& comment) {
   file.Read(comment.data(), kCommentBytes);
   for (CommentLine& line : comment) line.length = static_cast<uint8_t>(line.Length());
 }
-
-}  // namespace
 
 bool ReadFontFile(FontFile& font_file, FontImage& font_image, CommentBlock& comment) {
   font_file.file.OpenExisting(font_file.path);

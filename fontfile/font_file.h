@@ -25,5 +25,9 @@ void CloseFontFile(FontFile& font_file);
 
 // Reads the 48-byte header and tests it.
 bool ReadFontFileHeader(platform::DosFile& file);
+// Reads the 710 bytes of a comment from where the file stands. A damaged line
+// whose length byte claims more than 70 characters is taken as 70: nothing
+// reads past the line's own record.
+void ReadCommentBlock(platform::DosFile& file, CommentBlock& comment);
 
 }  // namespace fontfile

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/converter_fixtures.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -19,6 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::ReadFile;
 using testing_support::RunResult;
+using testing_support::Convert;
+using testing_support::PatternFont;
 using testing_support::Sandbox;
 
 constexpr size_t kHeaderBytes = 48;
@@ -30,13 +33,7 @@ const std::string kToDos = "Changing type:  TULKA format --> DOS format.\n";
 // The success line, then the empty line of the exit report.
 const std::string kDone = "The type of the font changed successfully! \n\n";
 const std::string kSameFile = "The input and the output are the same file; nothing was changed.\n";
-const std::string kUsage =
-    "\n"
-    "First and second parameters must be specified.\n"
-    "Example: DORNAVEX.EXE File1 File2\n"
-    "First file - From which to convert.\n"
-    "Second file - To which to convert.\n"
-    "\n";
+const std::string& kUsage = testing_support::kConverterUsage;
 
 // The header bytes 0 to 46 of every native file; byte 47 is reserved.
 const std::string kSignature = std::string("\x2E") + "Quorvantel Software corp. DOS Text mode font." + "\x1A";
@@ -44,13 +41,6 @@ const std::string kSignature = std::string("\x2E") + "Quorvantel Software corp. 
 // A native header with any reserved byte.
 std::string Header(char reserved = '\0') { return kSignature + reserved; }
 
-// A font in which no two neighbouring glyphs are alike and no byte stands
-// where its offset would.
-std::string PatternFont() {
-  std::string font(kGlyphBytes, '\0');
-  for (size_t i = 0; i < font.size(); ++i) font[i] = static_cast<char>((i * 37 + 11) & 0xFF);
-  return font;
-}
 
 // The 256 glyphs of an installed 8x16 PSF1 console font: a 4-byte header
 // (magic 36h 04h, mode, 16 bytes per glyph), then the glyphs.
@@ -62,12 +52,6 @@ std::optional<std::string> ConsoleFontGlyphs(const std::string& name) {
   return psf.substr(4, kGlyphBytes);
 }
 
-RunResult Convert(const Sandbox& box, std::vector<std::string> args, std::string display = "headless") {
-  testing_support::RunOptions options;
-  options.args = std::move(args);
-  options.display = std::move(display);
-  return box.Dornavex(std::move(options));
-}
 
 // A short-form native file holding the glyphs, whatever its reserved byte.
 void ExpectNativeOf(const std::string& file, const std::string& glyphs) {

@@ -61,17 +61,11 @@ CommentBlock SampleComment() {
 
 class FontFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "font_file_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    glyphs_ = PsfGlyphs("alt-antiq-8x16.psf");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { glyphs_ = PsfGlyphs("alt-antiq-8x16.psf"); }
 
-  std::string At(const std::string& name) const { return (dir_ / name).string(); }
+  std::string At(const std::string& name) const { return box_.Path(name).string(); }
 
-  fs::path dir_;
+  testing_support::Sandbox box_;
   std::string glyphs_;
 };
 
@@ -236,7 +230,8 @@ TEST_F(FontFileTest, NamesAreFoundWhateverTheirCaseAndCreatedAsTyped) {
   CloseFontFile(created);
 
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(box_.Dir()))
+    if (entry.path() != box_.StateDir()) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Mixed.Fnt", "New.Fnt"}));
   EXPECT_EQ(fs::file_size(At("Mixed.Fnt")), static_cast<uintmax_t>(kFullFormBytes));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/dos/dir_search.h"
+#include "tests/support/program_run.h"
 
 namespace platform {
 namespace {
@@ -15,9 +16,6 @@ namespace fs = std::filesystem;
 class FindFirstTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "dir_search_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     for (const char* name : {"FONT1.FNT", "font2.fnt", "readme.txt", "readonly.fnt", ".hidden",
                              "Sub/inner.fnt", "Only/.h"}) {
       fs::create_directories(fs::path(At(name)).parent_path());
@@ -29,11 +27,9 @@ class FindFirstTest : public ::testing::Test {
     fs::create_symlink("nowhere", At("dangling"));
   }
 
-  void TearDown() override { fs::remove_all(dir_); }
+  std::string At(const std::string& name) const { return box_.Path(name).string(); }
 
-  std::string At(const std::string& name) const { return dir_ + "/" + name; }
-
-  std::string dir_;
+  testing_support::Sandbox box_;
 };
 
 struct SearchCase {
@@ -94,7 +90,7 @@ TEST_F(FindFirstTest, MatchesWildcardsUnderTheAttributeRule) {
 
 TEST_F(FindFirstTest, APatternWithoutAFolderSearchesTheCurrentOne) {
   const fs::path previous = fs::current_path();
-  fs::current_path(dir_);
+  fs::current_path(box_.Dir());
   EXPECT_TRUE(FindFirst("*.txt", 0));
   EXPECT_FALSE(FindFirst("*.doc", 0));
   fs::current_path(previous);

@@ -20,6 +20,7 @@
 
 #include "platform/dos/program.h"
 #include "platform/dos/signals.h"
+#include "tests/support/program_run.h"
 
 namespace platform {
 namespace {
@@ -38,23 +39,7 @@ int RunErrorOf(const std::function<void()>& call) {
 
 class DosFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "dos_file_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-
-  void TearDown() override {
-    // Folders made unwritable by a test must be writable again to go.
-    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
-      if (entry.is_directory() && !entry.is_symlink()) {
-        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-      }
-    }
-    fs::remove_all(dir_);
-  }
-
-  std::string At(const std::string& name) const { return dir_ + "/" + name; }
+  std::string At(const std::string& name) const { return box_.Path(name).string(); }
 
   void Put(const std::string& name, const std::string& content) const {
     std::ofstream(At(name), std::ios::binary) << content;
@@ -67,16 +52,17 @@ class DosFileTest : public ::testing::Test {
     return content.str();
   }
 
+  // The folder's entries, the sandbox's own state folder left out.
   std::vector<std::string> Entries(const std::string& folder = "") const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(At(folder))) {
-      names.push_back(entry.path().filename().string());
+      if (entry.path() != box_.StateDir()) names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
     return names;
   }
 
-  std::string dir_;
+  testing_support::Sandbox box_;
 };
 
 class DosFileErrorTest : public DosFileTest {

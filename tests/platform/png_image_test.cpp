@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/display/renderer.h"
+#include "tests/support/program_run.h"
 
 namespace platform {
 namespace {
@@ -43,15 +43,9 @@ PngPicture ReadBack(const std::string& path) {
 
 class PngTest : public ::testing::Test {
  protected:
-  PngTest()
-      : folder_(std::filesystem::temp_directory_path() /
-                ("tulka_png_" + std::to_string(std::random_device{}()))) {
-    std::filesystem::create_directories(folder_);
-  }
-  ~PngTest() override { std::filesystem::remove_all(folder_); }
-  std::string PathOf(const char* name) const { return (folder_ / name).string(); }
+  std::string PathOf(const char* name) const { return box_.Path(name).string(); }
 
-  std::filesystem::path folder_;
+  testing_support::Sandbox box_;
 };
 
 TEST_F(PngTest, WritesRgbPixelsInOrder) {

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/machine/speaker.h"
+#include "tests/support/program_run.h"
 
 namespace platform {
 namespace {
@@ -192,18 +192,14 @@ TEST(SquareWaveTest, FrequencyBeyondHearingAtTheRateIsSilence) {
 // real time: what reaches the device, and what happens when none opens.
 class SdlSpeakerTest : public ::testing::Test {
  protected:
-  SdlSpeakerTest() : dir_(std::filesystem::path(::testing::TempDir()) / ("sdl_speaker." + std::to_string(getpid()))) {
-    std::filesystem::create_directories(dir_);
+  SdlSpeakerTest() {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     unsetenv("SDL_DISKAUDIODELAY");  // the driver then takes the samples at the pace of real time
   }
-  ~SdlSpeakerTest() override {
-    RemoveSdlSpeaker();
-    std::filesystem::remove_all(dir_);
-  }
+  ~SdlSpeakerTest() override { RemoveSdlSpeaker(); }
 
   std::vector<int16_t> Played() const {
-    const auto path = dir_ / "played.raw";
+    const auto path = box_.Path("played.raw");
     std::vector<int16_t> samples(std::filesystem::file_size(path) / sizeof(int16_t));
     std::ifstream(path, std::ios::binary)
         .read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(int16_t)));
@@ -218,11 +214,11 @@ class SdlSpeakerTest : public ::testing::Test {
     int tones = 0, offs = 0, beeps = 0;
   };
 
-  std::filesystem::path dir_;
+  testing_support::Sandbox box_;
 };
 
 TEST_F(SdlSpeakerTest, ToneReachesTheDeviceForAsLongAsItSounds) {
-  setenv("SDL_DISKAUDIOFILE", (dir_ / "played.raw").c_str(), 1);
+  setenv("SDL_DISKAUDIOFILE", box_.Path("played.raw").c_str(), 1);
   Counted fallback;
   InstallSdlSpeaker(&fallback);
   const auto start = std::chrono::steady_clock::now();
@@ -248,7 +244,7 @@ TEST_F(SdlSpeakerTest, ToneReachesTheDeviceForAsLongAsItSounds) {
 }
 
 TEST_F(SdlSpeakerTest, WithoutADeviceTheSoundGoesToTheFallback) {
-  setenv("SDL_DISKAUDIOFILE", (dir_ / "no such folder" / "played.raw").c_str(), 1);
+  setenv("SDL_DISKAUDIOFILE", (box_.Path("no such folder") / "played.raw").c_str(), 1);
   Counted fallback;
   InstallSdlSpeaker(&fallback);
   SpeakerBell();

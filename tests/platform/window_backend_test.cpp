@@ -492,19 +492,15 @@ class WindowEditorTest : public ::testing::TestWithParam<Path> {
     UsePath(GetParam());
     unsetenv("TULKA_ASPECT");
     InstallWindowBackend(MakeWindowBackend);  // as the editor's main does
-    std::string pattern = ::testing::TempDir() + "window_editor_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     screens::FontImage = RomFont();
     screens::CommentBlock = {};
     screens::FontFile.name.Assign("W.FNT");
-    screens::FontFile.path = (dir_ / "w.fnt").string();
+    screens::FontFile.path = box_.Path("w.fnt").string();
   }
 
   void TearDown() override {
     InstallWindowBackend(nullptr);
     fontfile::CloseFontFile(screens::FontFile);
-    std::filesystem::remove_all(dir_);
   }
 
   // The exit code of the run; the window's picture and the adapter are kept.
@@ -543,7 +539,7 @@ class WindowEditorTest : public ::testing::TestWithParam<Path> {
            Difference(window_, *Render(vga_, false), vga_.border).empty();
   }
 
-  std::filesystem::path dir_;
+  testing_support::Sandbox box_;
   Picture window_;
   Vga vga_;
 };

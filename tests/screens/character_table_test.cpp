@@ -209,22 +209,23 @@ TEST_F(CharacterTableTest, SymbolLineQuotesThePrintableGlyphAndEndsAtColumn32) {
 struct ColourCase {
   const char* keys;
   int fore, back;
+  uint8_t attribute;  // of the sample text on the screen
 };
 
 std::ostream& operator<<(std::ostream& out, const ColourCase& c) { return out << c.keys; }
 
 const ColourCase kColourKeys[] = {
-    {"", 10, 6},
-    {"8", 11, 6},
-    {"88888", 15, 6},
-    {"888888", 0, 6},
-    {"2", 9, 6},
-    {"22222222222", 15, 6},
-    {"6", 10, 7},
-    {"66", 10, 0},
-    {"4", 10, 5},
-    {"4444444", 10, 7},
-    {"86", 11, 7},
+    {"", 10, 6, 0x6A},
+    {"8", 11, 6, 0x6B},
+    {"88888", 15, 6, 0x6F},
+    {"888888", 0, 6, 0x60},
+    {"2", 9, 6, 0x69},
+    {"22222222222", 15, 6, 0x6F},
+    {"6", 10, 7, 0x7A},
+    {"66", 10, 0, 0x0A},
+    {"4", 10, 5, 0x5A},
+    {"4444444", 10, 7, 0x7A},
+    {"86", 11, 7, 0x7B},
 };
 
 class ColourKeyTest : public CharacterTableTest, public ::testing::WithParamInterface<ColourCase> {};
@@ -233,7 +234,7 @@ TEST_P(ColourKeyTest, DigitKeysStepTheSampleColoursAndWrap) {
   ASSERT_EQ(Run(GetParam().keys), kScriptUsedUp);
   EXPECT_EQ(SampleText.fore, GetParam().fore);
   EXPECT_EQ(SampleText.back, GetParam().back);
-  EXPECT_EQ(AttributeAt(10, 4), GetParam().back * 16 + GetParam().fore);
+  EXPECT_EQ(AttributeAt(10, 4), GetParam().attribute);
   EXPECT_EQ(CurrentGlyph, 128);
 }
 

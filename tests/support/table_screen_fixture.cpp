@@ -1,7 +1,5 @@
 #include "tests/support/table_screen_fixture.h"
 
-#include <cstdlib>
-
 #include "fontfile/font_file.h"
 #include "screens/character_table.h"
 #include "screens/editor_state.h"
@@ -12,19 +10,13 @@
 namespace testing_support {
 
 void TableScreenTest::SetUp() {
-  std::string pattern = ::testing::TempDir() + "table_screen_test.XXXXXX";
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  dir_ = pattern;
   screens::FontImage = platform::RomFont();
   screens::CommentBlock = {};
   screens::FontFile.name = toolkit::UpperCase(file_name_);
   screens::FontFile.path = FilePath().string();
 }
 
-void TableScreenTest::TearDown() {
-  fontfile::CloseFontFile(screens::FontFile);
-  std::filesystem::remove_all(dir_);
-}
+void TableScreenTest::TearDown() { fontfile::CloseFontFile(screens::FontFile); }
 
 int TableScreenTest::RunTableScreen(const std::string& keys, void (*before_screen)()) {
   FreshMachine(keys);

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/program_run.h"
+
 namespace testing_support {
 
 class TableScreenTest : public ::testing::Test {
@@ -22,11 +24,11 @@ class TableScreenTest : public ::testing::Test {
   // first. The exit code the run ended with, or -1 when the screen returned.
   int RunTableScreen(const std::string& keys, void (*before_screen)() = nullptr);
 
-  std::filesystem::path FilePath() const { return dir_ / file_name_; }
+  std::filesystem::path FilePath() const { return box_.Path(file_name_); }
 
  private:
   std::string file_name_;
-  std::filesystem::path dir_;
+  Sandbox box_;
 };
 
 }  // namespace testing_support

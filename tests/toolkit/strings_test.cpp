@@ -61,15 +61,26 @@ TEST(ScrambleTextTest, TheEmptyStringStaysEmptyForEveryKey) {
   for (int key = 0; key < 256; ++key) EXPECT_TRUE(ScrambleText("", static_cast<uint8_t>(key)).Empty()) << key;
 }
 
-TEST(ScrambleTextTest, CombinesEachByteWithTheKeyAndUndoesItself) {
-  const std::string text = std::string("Font\0\xFF\x80 z", 9) + Bytes(0xA0, 0xA3);
-  for (const int key : {0x00, 0x01, 0x5A, 0x80, 0xFF}) {
-    SCOPED_TRACE(key);
-    const String scrambled = ScrambleText(text, static_cast<uint8_t>(key));
-    ASSERT_EQ(scrambled.Length(), static_cast<int>(text.size()));
-    for (size_t i = 0; i < text.size(); ++i)
-      EXPECT_EQ(static_cast<uint8_t>(scrambled[static_cast<int>(i)]), static_cast<uint8_t>(text[i]) ^ key) << i;
-    EXPECT_EQ(ScrambleText(scrambled.View(), static_cast<uint8_t>(key)).View(), text);
+struct ScrambleCase {
+  std::string text;
+  uint8_t key;
+  std::string scrambled;
+};
+
+TEST(ScrambleTextTest, GivesTheKnownBytesAndUndoesItself) {
+  const ScrambleCase cases[] = {
+      // The information box's title as the program file carries it.
+      {"Tulka 3.0", 0x5C, "\x08\x29\x30\x37\x3D\x7C\x6F\x72\x6C"},
+      {std::string("Font\0\xFF\x80 z", 9), 0x00, std::string("Font\0\xFF\x80 z", 9)},
+      {"Font", 0x01, "Gnou"},
+      {"az\xA0\xA3", 0x80, "\xE1\xFA\x20\x23"},
+      {std::string("\0\x0F\xF0\xFF", 4), 0xFF, std::string("\xFF\xF0\x0F\0", 4)},
+  };
+  for (const ScrambleCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    const String scrambled = ScrambleText(c.text, c.key);
+    EXPECT_EQ(scrambled.View(), c.scrambled);
+    EXPECT_EQ(ScrambleText(scrambled.View(), c.key).View(), c.text);
   }
 }
 

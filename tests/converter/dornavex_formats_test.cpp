@@ -1,0 +1,359 @@
+// dornavex with the formats beyond its own two, as a user runs it: each
+// format there and back, recognised by content and chosen by name, refused
+// inputs that leave everything as it was, the help's list, Debian's fonts and
+// pictures saved by other programs.
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/compression/gzip.h"
+#include "tests/support/converter_fixtures.h"
+#include "tests/support/font_fixtures.h"
+#include "tests/support/program_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::RunResult;
+using testing_support::Convert;
+using testing_support::PatternFont;
+using testing_support::Sandbox;
+
+constexpr size_t kHeaderBytes = 48;
+constexpr size_t kGlyphBytes = 4096;
+const std::string kDone = "The type of the font changed successfully! \n\n";
+const std::string& kUsage = testing_support::kConverterUsage;
+
+std::string CommentBytes() {
+  return testing_support::CommentBytes({"A comment of the font,", "", "  ЖЁЛТЫЙ: cp866 letters", "line 4 ■"});
+}
+
+std::string Direction(const std::string& from, const std::string& to) {
+  return std::string(from == "TULKA" ? "Changing type:  " : "Changing type: ") + from + " format --> " + to +
+         " format.\n";
+}
+
+std::string Gzip(const Sandbox& box, const std::string& name) {
+  testing_support::RunOptions options;
+  options.args = {"-k", "-n", "-f", name};
+  EXPECT_EQ(box.Run("/bin/gzip", options).exit_code, 0);
+  return name + ".gz";
+}
+
+// --- Every format there and back ---
+
+struct FormatCase {
+  const char* name;
+  const char* extension;
+  const char* format;  // in the direction line
+  bool readable;
+  bool keeps_comment;
+  const char* starts_with;
+};
+
+const FormatCase kFormats[] = {
+    {"Psf", ".psf", "PSF", true, false, "\x36\x04\x02\x10"},
+    {"Psfu", ".psfu", "PSF", true, false, "\x36\x04\x02\x10"},
+    {"Psf2", ".psf2", "PSF2", true, false, "\x72\xB5\x4A\x86"},
+    {"Bdf", ".bdf", "BDF", true, true, "STARTFONT 2.1\n"},
+    {"Png", ".png", "PNG", true, false, "\x89PNG\r\n\x1A\n"},
+    {"Hex", ".hex", "HEX", false, false, "0020:"},
+    {"C", ".h", "C", false, false, "/* A text-mode font"},
+    {"CSource", ".c", "C", false, false, "/* A text-mode font"},
+    {"UpperCaseExtension", ".PSF2", "PSF2", true, false, "\x72\xB5\x4A\x86"},
+    {"MixedCaseExtension", ".Bdf", "BDF", true, true, "STARTFONT 2.1\n"},
+};
+
+class DornavexFormatTest : public ::testing::TestWithParam<FormatCase> {};
+
+// From a full-form native file and from a bare font into the format, and
+// back to native: the same glyphs, and the comment where the format has one.
+TEST_P(DornavexFormatTest, GoesThereAndBack) {
+  const FormatCase& c = GetParam();
+  Sandbox box;
+  const std::string glyphs = PatternFont();
+  const std::string out = std::string("font") + c.extension;
+  box.Write("font.fnt", testing_support::FullFormFile(glyphs, CommentBytes()));
+  box.Write("font.dos", glyphs);
+
+  for (const auto& [input, from] : {std::pair{"font.dos", "DOS"}, std::pair{"font.fnt", "TULKA"}}) {
+    SCOPED_TRACE(input);
+    const RunResult run = Convert(box, {input, out});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, Direction(from, c.format) + kDone);
+    EXPECT_TRUE(box.Read(out).starts_with(c.starts_with));
+  }
+  if (!c.readable) return;
+
+  const RunResult back = Convert(box, {out, "back.fnt"});
+  EXPECT_EQ(back.exit_code, 0);
+  EXPECT_EQ(back.out, Direction(c.format, "TULKA") + kDone);
+  const std::string native = box.Read("back.fnt");
+  EXPECT_EQ(native.substr(0, kHeaderBytes), testing_support::HeaderBytes());
+  EXPECT_EQ(native.substr(kHeaderBytes, kGlyphBytes), glyphs);
+  EXPECT_EQ(native.size(), c.keeps_comment ? 4854u : 4144u);
+  if (c.keeps_comment) {
+    EXPECT_EQ(native.substr(kHeaderBytes + kGlyphBytes), CommentBytes());
+  }
+
+  // And on to a format again: the other formats' own bytes come back too.
+  EXPECT_EQ(Convert(box, {"back.fnt", std::string("again") + c.extension}).exit_code, 0);
+  EXPECT_EQ(box.Read(std::string("again") + c.extension), box.Read(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DornavexFormatTest, ::testing::ValuesIn(kFormats),
+                         [](const ::testing::TestParamInfo<FormatCase>& test) { return std::string(test.param.name); });
+
+TEST(DornavexFormatsTest, TheTextFormatsHoldEveryGlyphWithItsCharacter) {
+  Sandbox box;
+  box.Write("font.dos", PatternFont());
+  ASSERT_EQ(Convert(box, {"font.dos", "font.hex"}).exit_code, 0);
+  ASSERT_EQ(Convert(box, {"font.dos", "font.h"}).exit_code, 0);
+  const std::string hex = box.Read("font.hex");
+  EXPECT_EQ(std::count(hex.begin(), hex.end(), '\n'), 256);
+  // Glyph 86h stands for Ж, U+0416.
+  std::string line = "0416:";
+  for (size_t i = 0x86 * 16; i < 0x87 * 16; ++i) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02X", static_cast<uint8_t>(PatternFont()[i]));
+    line += digits;
+  }
+  EXPECT_NE(hex.find("\n" + line + "\n"), std::string::npos);
+  const std::string c_array = box.Read("font.h");
+  EXPECT_NE(c_array.find("code page 866"), std::string::npos);
+  EXPECT_NE(c_array.find("font_8x16[4096] = {"), std::string::npos);
+  EXPECT_NE(c_array.find("/* 86h U+0416 */"), std::string::npos);
+}
+
+// --- Refused inputs ---
+
+std::string Psf1(int mode, int height, int glyphs) {
+  return std::string("\x36\x04") + static_cast<char>(mode) + static_cast<char>(height) +
+         std::string(static_cast<size_t>(glyphs * height), '\x18');
+}
+
+struct RefusalCase {
+  const char* name;
+  std::string input;
+  const char* output;
+  std::string lines;  // before the exit report
+};
+
+const RefusalCase kRefusals[] = {
+    {"Psf512Glyphs", Psf1(1, 16, 512), "out.fnt",
+     Direction("PSF", "TULKA") + "The font has 512 glyphs of 8x16; only fonts of 256 glyphs of 8x16 convert.\n"},
+    {"Psf8x8", Psf1(0, 8, 256), "out.bdf",
+     Direction("PSF", "BDF") + "The font has 256 glyphs of 8x8; only fonts of 256 glyphs of 8x16 convert.\n"},
+    {"Psf8x14", Psf1(0, 14, 256), "out.fnt",
+     Direction("PSF", "TULKA") + "The font has 256 glyphs of 8x14; only fonts of 256 glyphs of 8x16 convert.\n"},
+    {"PsfWithBytesAfterIt", Psf1(0, 16, 256) + "zz", "out.psf",
+     Direction("PSF", "PSF") + "The PSF file has 2 bytes after its font.\n"},
+    {"PsfCutShort", Psf1(0, 16, 256).substr(0, 4000), "out.fnt",
+     Direction("PSF", "TULKA") + "The PSF file is cut short: its font needs 4100 bytes, the file has 4000.\n"},
+    {"BdfOf16x16",
+     "STARTFONT 2.1\nFONTBOUNDINGBOX 16 16 0 -4\nCHARS 1\nSTARTCHAR A\nENCODING 65\nDWIDTH 16 0\n"
+     "BBX 16 16 0 -4\nBITMAP\n" + std::string(16 * 5, 'F').replace(4, 1, "\n").replace(9, 1, "\n") + "ENDCHAR\nENDFONT\n",
+     "out.fnt", Direction("BDF", "TULKA") + "The font's glyphs are 16x16; only fonts of 256 glyphs of 8x16 convert.\n"},
+    {"BdfDamaged", "STARTFONT 2.1\nCOMMENT of a damaged font\nFONTBOUNDINGBOX 8 16 0 x\n", "out.fnt",
+     Direction("BDF", "TULKA") + "The BDF file is damaged at line 3: \"x\" is not a number.\n"},
+    {"PngDamaged", std::string("\x89PNG\r\n\x1A\n", 8) + std::string(100, 'q'), "out.fnt",
+     Direction("PNG", "TULKA") + "The PNG file is damaged.\n"},
+    {"GzipDamaged", std::string("\x1F\x8B\x08\x00", 4) + std::string(60, 'g'), "out.fnt", "The gzip file is damaged.\n"},
+};
+
+class DornavexRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+
+// Exit 1 with the line, over an existing output that stays as it was, and no
+// other file made.
+TEST_P(DornavexRefusalTest, SaysWhyAndWritesNothing) {
+  const RefusalCase& c = GetParam();
+  Sandbox box;
+  box.Write("input", c.input);
+  box.Write(c.output, "the old output");
+  const RunResult run = Convert(box, {"input", c.output});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, c.lines + "\n\n");
+  EXPECT_EQ(box.Read(c.output), "the old output");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(box.Dir())) {
+    if (!entry.path().filename().string().starts_with(".")) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"input", c.output}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, DornavexRefusalTest, ::testing::ValuesIn(kRefusals),
+                         [](const ::testing::TestParamInfo<RefusalCase>& test) { return std::string(test.param.name); });
+
+TEST(DornavexFormatsTest, ASignatureInAShortFileIsStillTheShortRead) {
+  Sandbox box;
+  box.Write("tiny.psf", Psf1(2, 16, 1));  // 20 bytes: less than a header
+  const RunResult run = Convert(box, {"tiny.psf", "out.fnt"});
+  EXPECT_EQ(run.exit_code, 100);
+  EXPECT_FALSE(box.Exists("out.fnt"));
+}
+
+// --- The help ---
+
+TEST(DornavexFormatsTest, TheHelpAloneListsTheFormatsAfterTheUsage) {
+  Sandbox box;
+  for (const char* help : {"--help", "-h", "/?"}) {
+    SCOPED_TRACE(help);
+    const RunResult run = Convert(box, {help});
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_TRUE(run.out.starts_with(kUsage + "Formats: ")) << run.out;
+    for (const char* format : {"TULKA", "DOS", "PSF", "PSF2", "BDF", "PNG", "HEX", "C "}) {
+      EXPECT_NE(run.out.find(std::string("\n  ") + format), std::string::npos) << format;
+    }
+    size_t start = 0;
+    for (size_t end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
+      EXPECT_LT(end - start, 80u) << "a line wider than the screen";
+    }
+  }
+  // With a second word it is a conversion; a word of other case is a name.
+  EXPECT_EQ(Convert(box, {"--HELP"}).out, kUsage + "\n");
+  EXPECT_EQ(Convert(box, {}).out, kUsage + "\n");
+}
+
+// --- Debian's console fonts ---
+
+// An 8x16 PSF1 font of 256 glyphs from console-setup-linux, gzipped as Debian
+// ships it.
+std::optional<fs::path> DebianConsoleFont() {
+  for (const char* name : {"CyrKoi-Fixed16.psf.gz", "CyrSlav-Fixed16.psf.gz", "Lat2-Fixed16.psf.gz"}) {
+    const fs::path path = fs::path("/usr/share/consolefonts") / name;
+    if (fs::exists(path)) return path;
+  }
+  return std::nullopt;
+}
+
+TEST(DornavexFormatsTest, ADebianConsoleFontGoesToNativeAndBackWithTheSameGlyphs) {
+  const std::optional<fs::path> font = DebianConsoleFont();
+  if (!font) GTEST_SKIP() << "no 8x16 font in /usr/share/consolefonts (package console-setup-linux)";
+  std::string psf;
+  ASSERT_EQ(platform::Gunzip(testing_support::ReadFile(*font), 1 << 20, psf), platform::GunzipResult::kDone);
+  ASSERT_EQ(psf.substr(0, 4), std::string("\x36\x04\x02\x10", 4));
+  Sandbox box;
+  box.Write("debian.psf.gz", testing_support::ReadFile(*font));
+
+  const RunResult in = Convert(box, {"debian.psf.gz", "debian.fnt"});
+  EXPECT_EQ(in.out, Direction("PSF", "TULKA") + kDone);
+  EXPECT_EQ(box.Read("debian.fnt").substr(kHeaderBytes), psf.substr(4, kGlyphBytes));
+  EXPECT_EQ(Convert(box, {"debian.fnt", "back.psf"}).exit_code, 0);
+  EXPECT_EQ(box.Read("back.psf").substr(4, kGlyphBytes), psf.substr(4, kGlyphBytes));
+  // The bare glyphs of the console font by way of native.
+  EXPECT_EQ(Convert(box, {"debian.fnt", "debian.dos"}).exit_code, 0);
+  EXPECT_EQ(box.Read("debian.dos"), psf.substr(4, kGlyphBytes));
+}
+
+TEST(DornavexFormatsTest, GzippedFontsOfEachReadableKind) {
+  Sandbox box;
+  box.Write("font.dos", PatternFont());
+  for (const char* out : {"font.psf", "font.psf2", "font.bdf"}) {
+    ASSERT_EQ(Convert(box, {"font.dos", out}).exit_code, 0);
+    const std::string gz = Gzip(box, out);
+    const RunResult run = Convert(box, {gz, "back.fnt"});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(box.Read("back.fnt").substr(kHeaderBytes, kGlyphBytes), PatternFont()) << out;
+  }
+  box.Write("text", "not a font at all, but longer than a header of 48 bytes");
+  const RunResult run = Convert(box, {Gzip(box, "text"), "out.fnt"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "The gzip file holds no PSF, BDF or PNG font.\n\n\n");
+}
+
+// --- Sheets saved by other programs ---
+
+// The sheet of a font as an image editor could save it: in any PNG colour
+// type, the grid in another colour, one pixel set by hand.
+std::string SavedSheet(const std::string& sheet_png, uint32_t format, bool colormap) {
+  png_image in{};
+  in.version = PNG_IMAGE_VERSION;
+  EXPECT_TRUE(png_image_begin_read_from_memory(&in, sheet_png.data(), sheet_png.size()));
+  in.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(in));
+  EXPECT_TRUE(png_image_finish_read(&in, nullptr, rgb.data(), 0, nullptr));
+  const size_t width = in.width;
+  auto pixel = [&](size_t x, size_t y) { return &rgb[(y * width + x) * 3]; };
+  for (size_t y = 0; y < in.height; ++y) {
+    for (size_t x = 0; x < width; ++x) {
+      if (x % 9 == 0 || y % 17 == 0) std::fill_n(pixel(x, y), 3, png_byte{0xC0});  // a lighter grid
+    }
+  }
+  std::fill_n(pixel(1 + 1 * 9 + 3, 1 + 4 * 17 + 2), 3, png_byte{0});  // glyph 41h, row 2, column 3
+  png_image out{};
+  out.version = PNG_IMAGE_VERSION;
+  out.width = in.width;
+  out.height = in.height;
+  std::vector<png_byte> pixels;
+  std::vector<png_byte> palette;
+  if (colormap) {
+    out.format = PNG_FORMAT_RGB_COLORMAP;
+    palette = {0, 0, 0, 0xFF, 0xFF, 0xFF, 0xC0, 0xC0, 0xC0};
+    out.colormap_entries = 3;
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+      pixels.push_back(rgb[i] == 0 ? 0 : rgb[i] == 0xFF ? 1 : 2);
+    }
+  } else {
+    out.format = format;
+    const size_t channels = PNG_IMAGE_PIXEL_CHANNELS(format);
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+      for (size_t k = 0; k < channels; ++k) pixels.push_back(k == 3 ? 0xFF : rgb[i + std::min<size_t>(k, 2)]);
+    }
+  }
+  png_alloc_size_t size = 0;
+  EXPECT_TRUE(png_image_write_get_memory_size(out, size, 0, pixels.data(), 0, palette.empty() ? nullptr : palette.data()));
+  std::string png(size, '\0');
+  EXPECT_TRUE(png_image_write_to_memory(&out, png.data(), &size, 0, pixels.data(), 0, palette.empty() ? nullptr : palette.data()));
+  png.resize(size);
+  return png;
+}
+
+TEST(DornavexFormatsTest, ASheetEditedAndSavedInAnyColourTypeReadsBack) {
+  Sandbox box;
+  box.Write("font.dos", PatternFont());
+  ASSERT_EQ(Convert(box, {"font.dos", "sheet.png"}).exit_code, 0);
+  std::string edited = PatternFont();
+  edited[0x41 * 16 + 2] = static_cast<char>(edited[0x41 * 16 + 2] | 0x10);
+  struct Saved {
+    const char* name;
+    uint32_t format;
+    bool colormap;
+  };
+  for (const Saved& saved : {Saved{"palette", 0, true}, Saved{"rgb", PNG_FORMAT_RGB, false},
+                             Saved{"rgba", PNG_FORMAT_RGBA, false}, Saved{"grey", PNG_FORMAT_GRAY, false}}) {
+    SCOPED_TRACE(saved.name);
+    box.Write("edited.png", SavedSheet(box.Read("sheet.png"), saved.format, saved.colormap));
+    const RunResult run = Convert(box, {"edited.png", "edited.fnt"});
+    EXPECT_EQ(run.out, Direction("PNG", "TULKA") + kDone);
+    EXPECT_EQ(box.Read("edited.fnt").substr(kHeaderBytes), edited);
+  }
+}
+
+TEST(DornavexFormatsTest, APictureOfAnotherSizeIsRefused) {
+  Sandbox box;
+  const std::vector<uint32_t> white(290 * 546, 0xFFFFFFFF);
+  png_image out{};
+  out.version = PNG_IMAGE_VERSION;
+  out.width = 290;
+  out.height = 546;
+  out.format = PNG_FORMAT_BGRA;
+  png_alloc_size_t size = 0;
+  ASSERT_TRUE(png_image_write_get_memory_size(out, size, 0, white.data(), 0, nullptr));
+  std::string png(size, '\0');
+  ASSERT_TRUE(png_image_write_to_memory(&out, png.data(), &size, 0, white.data(), 0, nullptr));
+  png.resize(size);
+  box.Write("big.png", png);
+  const RunResult run = Convert(box, {"big.png", "out.fnt"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, Direction("PNG", "TULKA") +
+                         "The picture is 290x546; a sheet of 16x16 glyphs with its grid is 145x273.\n\n\n");
+  EXPECT_FALSE(box.Exists("out.fnt"));
+}
+
+}  // namespace
