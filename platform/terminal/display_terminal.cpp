@@ -37,6 +37,7 @@
 #include "platform/dos/signals.h"
 #include "platform/dos/sleep.h"
 #include "platform/machine/speaker.h"
+#include "platform/terminal/terminal_graphics.h"
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminal_output.h"
 
@@ -181,19 +182,22 @@ class TerminalBackend final : public DisplayBackend {
       : saved_(saved),
         charset_(TerminalCharset::OfLocale()),
         conventions_(ConventionsOf(saved, charset_)),
-        screen_(OnConsole(CapabilitiesFor(GetEnvironment("TERM"), GetEnvironment("COLORTERM"), GetEnvironment("STY"))), charset_) {}
+        screen_(OnConsole(CapabilitiesFor(GetEnvironment("TERM"), GetEnvironment("COLORTERM"), GetEnvironment("STY"))), charset_),
+        graphics_(GraphicsChoiceFor(GetEnvironment("TULKA_GRAPHICS"), GetEnvironment("TERM"),
+                                    !GetEnvironment("TMUX").empty(), !GetEnvironment("STY").empty())) {}
 
-  void Begin(const Vga&) override {
+  void Begin(const Vga& vga) override {
     emergency.saved = saved_;
-    CopyInto(emergency.plain, emergency.plain_length, LeaveSequence(Capabilities(), false));
-    CopyInto(emergency.with_protocol, emergency.with_protocol_length, LeaveSequence(Capabilities(), true));
+    PrepareEmergencyRestore();
     emergency_protocol = 0;
     SetEmergencyRestore(RestoreTerminalFromSignal);
     InstallHandlers();
     tcsetattr(STDIN_FILENO, TCSANOW, &raw_);
-    WriteAll(EnterSequence(Capabilities()) + std::string(kTerminalQueries));
+    WriteAll(EnterSequence(Capabilities()) + graphics_.Ask() + std::string(kTerminalQueries));
     awaiting_reply_ = true;
     ReadSize();
+    // The first frame waits a moment for the answer, to be drawn as pixels.
+    if (graphics_.Asking()) AwaitReply(vga);
     SetAudioOutput(&bell_);
     StartSoundDevice(&bell_);
   }
@@ -206,12 +210,13 @@ class TerminalBackend final : public DisplayBackend {
   void WaitForKeys(const Vga& vga) override {
     Present(vga);
     while (!Decode(false, vga) && !BreakPending()) {
-      switch (WaitForInput(input_.empty() ? -1 : MillisecondsUntil(EscDeadline()))) {
+      switch (WaitForInput(WithBlink(vga, input_.empty() ? -1 : MillisecondsUntil(EscDeadline())))) {
         case Wakeup::kSignal:
           Present(vga);
           break;
         case Wakeup::kTimeout:
-          if (Decode(true, vga)) return;
+          if (!input_.empty() && Clock::now() >= EscDeadline() && Decode(true, vga)) return;
+          Present(vga);  // a blink
           break;
         case Wakeup::kInput:
           ReadInput();
@@ -225,12 +230,13 @@ class TerminalBackend final : public DisplayBackend {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     while (!BreakPending() && Clock::now() < deadline) {
       const int left = MillisecondsUntil(deadline);
-      switch (WaitForInput(input_.empty() ? left : std::min(left, MillisecondsUntil(EscDeadline())))) {
+      switch (WaitForInput(WithBlink(vga, input_.empty() ? left : std::min(left, MillisecondsUntil(EscDeadline()))))) {
         case Wakeup::kSignal:
           Present(vga);
           break;
         case Wakeup::kTimeout:
           if (!input_.empty() && Clock::now() >= EscDeadline()) Decode(true, vga);
+          Present(vga);  // a blink
           break;
         case Wakeup::kInput:
           ReadInput();
@@ -244,7 +250,7 @@ class TerminalBackend final : public DisplayBackend {
     StopSoundDevice();
     SetAudioOutput(nullptr);
     if (awaiting_reply_) DrainReply();
-    WriteAll(LeaveSequence(Capabilities(), protocol_pushed_));
+    WriteAll(graphics_.Remove() + LeaveSequence(Capabilities(), protocol_pushed_));
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
     // What the terminal or the user sent that the run did not read stays out
     // of the shell.
@@ -280,8 +286,10 @@ class TerminalBackend final : public DisplayBackend {
     winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
       screen_.Resize(size.ws_col, size.ws_row);
+      graphics_.Resize(size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel);
     } else {
       screen_.Resize(kScreenColumns, kScreenRows);
+      graphics_.Resize(kScreenColumns, kScreenRows, 0, 0);
     }
   }
 
@@ -306,7 +314,7 @@ class TerminalBackend final : public DisplayBackend {
 
   // Gives the terminal back and stops as SIGTSTP would have stopped the run.
   void Suspend() {
-    WriteAll(LeaveSequence(Capabilities(), protocol_pushed_));
+    WriteAll(graphics_.Remove() + LeaveSequence(Capabilities(), protocol_pushed_));
     protocol_pushed_ = false;
     emergency_protocol = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
@@ -329,8 +337,13 @@ class TerminalBackend final : public DisplayBackend {
       protocol_pushed_ = true;
       emergency_protocol = 1;
     }
+    // The terminal may have changed meanwhile: text until it answers again.
+    out += graphics_.Ask();
+    out += kTerminalQueries;
+    awaiting_reply_ = true;
     WriteAll(out);
     screen_.Invalidate();
+    graphics_.Invalidate();
     ReadSize();
   }
 
@@ -338,8 +351,21 @@ class TerminalBackend final : public DisplayBackend {
     std::string out;
     out.append(static_cast<size_t>(bell_.pending), '\a');
     bell_.pending = 0;
-    out += screen_.Frame(vga);
+    out += graphics_.Frame(vga, screen_);
     if (!out.empty()) WriteAll(out);
+  }
+
+  // A wait's timeout shortened to the next blink of a picture.
+  int WithBlink(const Vga& vga, int timeout_milliseconds) const {
+    const int blink = graphics_.MillisecondsToNextBlink(vga);
+    if (blink < 0) return timeout_milliseconds;
+    return timeout_milliseconds < 0 ? blink : std::min(timeout_milliseconds, blink);
+  }
+
+  void PrepareEmergencyRestore() {
+    const std::string remove = graphics_.RemoveSequence();
+    CopyInto(emergency.plain, emergency.plain_length, remove + LeaveSequence(Capabilities(), false));
+    CopyInto(emergency.with_protocol, emergency.with_protocol_length, remove + LeaveSequence(Capabilities(), true));
   }
 
   // Reads what standard input has. The end of the terminal is a break from
@@ -364,6 +390,12 @@ class TerminalBackend final : public DisplayBackend {
   bool Decode(bool timed_out, const Vga* vga) {
     bool delivered = false;
     while (!input_.empty()) {
+      bool waiting = false;
+      if (const size_t taken = graphics_.Take(input_, waiting); taken > 0) {
+        input_.erase(0, taken);
+        continue;
+      }
+      if (waiting && !timed_out) break;
       const TerminalDecodeStep step = DecodeTerminalInput(input_, timed_out, conventions_);
       if (step.consumed == 0) break;
       input_.erase(0, step.consumed);
@@ -392,6 +424,8 @@ class TerminalBackend final : public DisplayBackend {
           break;
         case TerminalInputKind::kDeviceAttributes:
           awaiting_reply_ = false;
+          graphics_.Answered();
+          PrepareEmergencyRestore();
           break;
         case TerminalInputKind::kNothing:
           break;
@@ -417,6 +451,17 @@ class TerminalBackend final : public DisplayBackend {
     WriteAll(kKeyboardProtocolPush);
   }
 
+  // Reads and decodes, for a short while, until the device attributes have
+  // answered.
+  void AwaitReply(const Vga& vga) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kReplyWaitMilliseconds);
+    while (awaiting_reply_ && !BreakPending() && Clock::now() < deadline) {
+      if (WaitForInput(MillisecondsUntil(deadline)) != Wakeup::kInput) return;
+      ReadInput();
+      Decode(false, vga);
+    }
+  }
+
   // Reads, for a short while, until the answer to the query has come.
   void DrainReply() {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kReplyWaitMilliseconds);
@@ -436,6 +481,7 @@ class TerminalBackend final : public DisplayBackend {
   const TerminalCharset charset_;
   const KeyConventions conventions_;
   TerminalScreen screen_;
+  TerminalGraphics graphics_;
   TerminalBell bell_;
   std::string input_;  // bytes read and not yet decoded
   Clock::time_point last_input_{};

@@ -143,7 +143,7 @@ std::string TerminalScreen::Frame(const Vga& vga) {
   }
   // A cursor that goes away goes before the drawing, so it is not seen
   // wandering over the cells.
-  if (!vga.CursorVisible() && cursor_visible_ != false) {
+  if ((!vga.CursorVisible() || !cursor_shown_) && cursor_visible_ != false) {
     out += kHideCursor;
     cursor_visible_ = false;
   }
@@ -312,7 +312,7 @@ void TerminalScreen::SetPen(std::string& out, const Pen& pen) {
 }
 
 void TerminalScreen::PlaceCursor(std::string& out, const Vga& vga) {
-  if (!vga.CursorVisible()) return;
+  if (!vga.CursorVisible() || !cursor_shown_) return;
   MoveTo(out, vga.cursor_column, vga.cursor_row);
   // The ordinary cursor is a line at the foot of the cell; one that starts at
   // the cell's top (the overwrite cursor) is a block. Both blink, as on a VGA.

@@ -80,6 +80,9 @@ class TerminalScreen {
   void SetCapabilities(TerminalCapabilities capabilities);
   const TerminalCapabilities& Capabilities() const { return capabilities_; }
   bool Fits() const;
+  // Whether the terminal's cursor shows the adapter's; not where a picture
+  // over the text draws the cursor itself.
+  void set_cursor_shown(bool shown) { cursor_shown_ = shown; }
 
   // The bytes for one frame; empty when nothing changed.
   std::string Frame(const Vga& vga);
@@ -134,6 +137,7 @@ class TerminalScreen {
   std::optional<bool> cursor_visible_;
   std::optional<CursorShape> cursor_shape_;
   std::optional<int> cursor_colour_;  // the VGA colour the cursor was given
+  bool cursor_shown_ = true;
 };
 
 }  // namespace platform

@@ -1,0 +1,280 @@
+#include "platform/terminal/graphics_screen.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/terminal/kitty_graphics.h"
+#include "platform/terminal/picture_region.h"
+#include "platform/terminal/sixel_encoder.h"
+
+namespace platform {
+namespace {
+
+// xterm keeps this many sixel images and paints back only those.
+constexpr int kSixelImageLimit = 16;
+// xterm draws no sixel image larger than this in either direction.
+constexpr int kSixelMaxDots = 1000;
+// Changed cells closer than this on a terminal row go into one image.
+constexpr int kSixelGapCells = 3;
+// More changed cells than this, or more cell images than kMaxLooks kept in
+// the terminal, and kitty gets the whole picture again.
+constexpr int kKittyMaxChangedCells = 400;
+constexpr size_t kKittyMaxLooks = 2048;
+constexpr uint32_t kFirstLookId = 16;
+constexpr int kBaseLayer = 0;
+constexpr int kCellLayer = 1;
+
+void AppendNumber(std::string& out, int number) { out += std::to_string(number); }
+
+bool SameCell(const Frame& a, const Frame& b, int column, int row) {
+  for (int line = 0; line < kGlyphHeight; ++line) {
+    const size_t at = static_cast<size_t>((row * kGlyphHeight + line) * kFrameWidth + column * kCellWidth);
+    if (std::memcmp(a.data() + at, b.data() + at, kCellWidth * sizeof(uint32_t)) != 0) return false;
+  }
+  return true;
+}
+
+// A cell's dots as palette indices: the key of kitty's cell images.
+std::string LookOf(const Frame& frame, int column, int row) {
+  std::string look(static_cast<size_t>(kCellWidth * kGlyphHeight), '\0');
+  for (int line = 0; line < kGlyphHeight; ++line) {
+    const size_t at = static_cast<size_t>((row * kGlyphHeight + line) * kFrameWidth + column * kCellWidth);
+    for (int dot = 0; dot < kCellWidth; ++dot) {
+      look[static_cast<size_t>(line * kCellWidth + dot)] = static_cast<char>(PaletteIndexOf(frame[at + static_cast<size_t>(dot)]));
+    }
+  }
+  return look;
+}
+
+}  // namespace
+
+GraphicsScreen::GraphicsScreen(GraphicsProtocol protocol)
+    : protocol_(protocol),
+      next_(std::make_unique<platform::Frame>()),
+      shown_(std::make_unique<platform::Frame>()),
+      base_(std::make_unique<platform::Frame>()),
+      placed_(static_cast<size_t>(kScreenColumns * kScreenRows), 0) {}
+
+void GraphicsScreen::Resize(int columns, int rows, CellPixels cell) {
+  columns_ = columns;
+  rows_ = rows;
+  cell_ = cell;
+  Layout();
+  Invalidate();
+}
+
+void GraphicsScreen::Invalidate() { valid_ = false; }
+
+void GraphicsScreen::Layout() {
+  picture_columns_ = 0;
+  picture_rows_ = 0;
+  if (cell_.width <= 0 || cell_.height <= 0) return;
+  scale_ = 1;
+  if (protocol_ == GraphicsProtocol::kKitty) {
+    scale_ = std::max(1, std::min(columns_ * cell_.width / kFrameWidth, rows_ * cell_.height / kFrameHeight));
+  }
+  picture_columns_ = (kFrameWidth * scale_ + cell_.width - 1) / cell_.width;
+  picture_rows_ = (kFrameHeight * scale_ + cell_.height - 1) / cell_.height;
+  const int reserved = protocol_ == GraphicsProtocol::kSixel ? 1 : 0;
+  origin_column_ = std::max(0, (columns_ - picture_columns_) / 2);
+  origin_row_ = std::max(0, (rows_ - reserved - picture_rows_) / 2);
+}
+
+bool GraphicsScreen::Fits() const {
+  if (protocol_ == GraphicsProtocol::kNone || picture_columns_ == 0) return false;
+  if (protocol_ == GraphicsProtocol::kSixel && std::max(kFrameWidth, kFrameHeight) * scale_ > kSixelMaxDots) return false;
+  const int reserved = protocol_ == GraphicsProtocol::kSixel ? 1 : 0;
+  return columns_ >= picture_columns_ && rows_ >= picture_rows_ + reserved;
+}
+
+bool GraphicsScreen::Animates(const Vga& vga) {
+  if (vga.CursorVisible()) return true;
+  return std::any_of(vga.cells.begin(), vga.cells.end(), [](const Cell& cell) { return (cell.attribute & 0x80) != 0; });
+}
+
+std::string GraphicsScreen::Frame(const Vga& vga, bool blink_on, bool cursor_on) {
+  if (!Fits()) return {};
+  RenderScreen(vga, next_->data(), blink_on, cursor_on);
+  std::string out;
+  if (!valid_) {
+    out = WholePicture();
+  } else {
+    const std::vector<bool> changed = ChangedCells();
+    if (std::find(changed.begin(), changed.end(), true) == changed.end()) return {};
+    out = protocol_ == GraphicsProtocol::kSixel ? SixelChanges(changed) : KittyChanges(changed);
+  }
+  std::swap(next_, shown_);
+  valid_ = true;
+  return out;
+}
+
+std::string GraphicsScreen::Remove() {
+  valid_ = false;
+  if (protocol_ == GraphicsProtocol::kKitty) {
+    looks_.clear();
+    std::fill(placed_.begin(), placed_.end(), 0);
+    base_id_ = 0;
+    return KittyDeleteAll();
+  }
+  return "\x1b[2J";
+}
+
+std::vector<bool> GraphicsScreen::ChangedCells() const {
+  std::vector<bool> changed(static_cast<size_t>(kScreenColumns * kScreenRows));
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      changed[static_cast<size_t>(row * kScreenColumns + column)] = !SameCell(*next_, *shown_, column, row);
+    }
+  }
+  return changed;
+}
+
+std::string GraphicsScreen::MoveTo(int column, int row) const {
+  std::string out = "\x1b[";
+  AppendNumber(out, origin_row_ + row + 1);
+  out += ';';
+  AppendNumber(out, origin_column_ + column + 1);
+  out += 'H';
+  return out;
+}
+
+std::string GraphicsScreen::WholePicture() {
+  const PictureRegion whole{0, 0, kFrameWidth, kFrameHeight};
+  std::string out = "\x1b[?25l";
+  if (protocol_ == GraphicsProtocol::kSixel) {
+    if (!valid_) out += "\x1b[0m\x1b[2J";
+    out += MoveTo(0, 0);
+    out += EncodeSixel(next_->data(), kFrameWidth, whole, scale_);
+    sixel_images_ = 1;
+    return out;
+  }
+  // Kitty: a new id for the new picture (sending an image again under an id
+  // drops its placements), then the old picture and the cell images over it go.
+  if (base_id_ == 0 || looks_.size() > kKittyMaxLooks) {
+    out += KittyDeleteAll();
+    looks_.clear();
+    base_id_ = 0;
+  }
+  const uint32_t old_id = base_id_;
+  base_id_ = base_id_ == 1 ? 2 : 1;
+  const KittyPlacement placement{0, 0, kBaseLayer, 0};
+  out += MoveTo(0, 0);
+  out += KittyTransmit(EncodePalettePng(next_->data(), kFrameWidth, whole, scale_), base_id_, &placement);
+  out += KittyDeleteLayer(kCellLayer);
+  if (old_id != 0) out += KittyDeleteImage(old_id);
+  std::fill(placed_.begin(), placed_.end(), 0);
+  *base_ = *next_;
+  return out;
+}
+
+std::vector<GraphicsScreen::Rectangle> GraphicsScreen::ChangedRectangles(const std::vector<bool>& changed) const {
+  // The terminal cells that the changed cells' dots fall in.
+  std::vector<bool> marked(static_cast<size_t>(picture_columns_ * picture_rows_));
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      if (!changed[static_cast<size_t>(row * kScreenColumns + column)]) continue;
+      const int first_column = column * kCellWidth * scale_ / cell_.width;
+      const int last_column = ((column + 1) * kCellWidth * scale_ - 1) / cell_.width;
+      const int first_row = row * kGlyphHeight * scale_ / cell_.height;
+      const int last_row = ((row + 1) * kGlyphHeight * scale_ - 1) / cell_.height;
+      for (int r = first_row; r <= last_row; ++r) {
+        for (int c = first_column; c <= last_column; ++c) marked[static_cast<size_t>(r * picture_columns_ + c)] = true;
+      }
+    }
+  }
+  // Runs on each terminal row, short gaps bridged; a run that continues one
+  // of the row above with the same columns makes that rectangle taller.
+  std::vector<Rectangle> rectangles;
+  std::vector<size_t> open;  // rectangles that end on the row above
+  for (int row = 0; row < picture_rows_; ++row) {
+    std::vector<size_t> still_open;
+    int column = 0;
+    while (column < picture_columns_) {
+      if (!marked[static_cast<size_t>(row * picture_columns_ + column)]) {
+        ++column;
+        continue;
+      }
+      int end = column + 1;
+      for (int gap = 0; end + gap < picture_columns_ && gap <= kSixelGapCells;) {
+        if (marked[static_cast<size_t>(row * picture_columns_ + end + gap)]) {
+          end += gap + 1;
+          gap = 0;
+        } else {
+          ++gap;
+        }
+      }
+      const auto continued = std::find_if(open.begin(), open.end(), [&](size_t index) {
+        return rectangles[index].column == column && rectangles[index].columns == end - column;
+      });
+      if (continued != open.end()) {
+        ++rectangles[*continued].rows;
+        still_open.push_back(*continued);
+      } else {
+        rectangles.push_back({column, row, end - column, 1});
+        still_open.push_back(rectangles.size() - 1);
+      }
+      column = end;
+    }
+    open = still_open;
+  }
+  return rectangles;
+}
+
+std::string GraphicsScreen::SixelChanges(const std::vector<bool>& changed) {
+  const std::vector<Rectangle> rectangles = ChangedRectangles(changed);
+  long long area = 0;
+  for (const Rectangle& rectangle : rectangles) area += static_cast<long long>(rectangle.columns) * rectangle.rows;
+  const bool too_many = sixel_images_ + static_cast<int>(rectangles.size()) > kSixelImageLimit;
+  if (too_many || area * 2 > static_cast<long long>(picture_columns_) * picture_rows_) return WholePicture();
+  std::string out;
+  for (const Rectangle& rectangle : rectangles) {
+    const int x = rectangle.column * cell_.width;
+    const int y = rectangle.row * cell_.height;
+    const PictureRegion region{x, y, std::min(kFrameWidth, (rectangle.column + rectangle.columns) * cell_.width) - x,
+                               std::min(kFrameHeight, (rectangle.row + rectangle.rows) * cell_.height) - y};
+    out += MoveTo(rectangle.column, rectangle.row);
+    out += EncodeSixel(next_->data(), kFrameWidth, region, scale_);
+  }
+  sixel_images_ += static_cast<int>(rectangles.size());
+  return out;
+}
+
+uint32_t GraphicsScreen::KittyLookId(int column, int row, std::string& out) {
+  const std::string look = LookOf(*next_, column, row);
+  const auto found = looks_.find(look);
+  if (found != looks_.end()) return found->second;
+  const uint32_t id = kFirstLookId + next_look_id_++;
+  const PictureRegion cell{column * kCellWidth, row * kGlyphHeight, kCellWidth, kGlyphHeight};
+  out += KittyTransmit(EncodePalettePng(next_->data(), kFrameWidth, cell, scale_), id, nullptr);
+  looks_.emplace(look, id);
+  return id;
+}
+
+std::string GraphicsScreen::KittyChanges(const std::vector<bool>& changed) {
+  if (std::count(changed.begin(), changed.end(), true) > kKittyMaxChangedCells || looks_.size() > kKittyMaxLooks) {
+    return WholePicture();
+  }
+  std::string out;
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const auto index = static_cast<size_t>(row * kScreenColumns + column);
+      if (!changed[index]) continue;
+      const int placement_id = static_cast<int>(index) + 1;
+      if (SameCell(*next_, *base_, column, row)) {
+        if (placed_[index] != 0) out += KittyDeletePlacement(placed_[index], placement_id);
+        placed_[index] = 0;
+        continue;
+      }
+      const uint32_t id = KittyLookId(column, row, out);
+      if (placed_[index] != 0) out += KittyDeletePlacement(placed_[index], placement_id);
+      const int x = column * kCellWidth * scale_;
+      const int y = row * kGlyphHeight * scale_;
+      out += MoveTo(x / cell_.width, y / cell_.height);
+      out += KittyPlace(id, {x % cell_.width, y % cell_.height, kCellLayer, placement_id});
+      placed_[index] = id;
+    }
+  }
+  return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,108 @@
+#pragma once
+// The adapter's screen as pixels in a terminal that shows images: the
+// renderer's 720 x 400 picture (the one the window and screen.png show),
+// scaled by a whole number, placed on whole terminal cells, centred. The first
+// frame sends the whole picture; after it only what changed.
+//
+// Sixel (xterm -ti vt340, mlterm, foot, ...): the changed terminal cells as
+// small images, rows merged into rectangles. An image whose bottom is on the
+// terminal's last row scrolls it (xterm 379, whatever DECSDM says), so the
+// picture needs a row below it. xterm keeps 16 images and paints back only
+// those when the window is exposed, so after 16 images since the last whole
+// picture the whole picture is sent again. Images stay at most 1000 x 1000
+// dots, xterm's limit: the scale is 1.
+//
+// Kitty: the whole picture is one image in layer 0; a changed cell gets an
+// image of its own in layer 1 over it, sent once for each look (glyph,
+// colours, cursor) and placed again by id wherever that look comes back. A
+// cell that looks as the whole picture shows it again loses its placement.
+// Nothing moves the cursor, so the last row may be used.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/display/renderer.h"
+#include "platform/machine/vga.h"
+
+namespace platform {
+
+enum class GraphicsProtocol : uint8_t { kNone, kSixel, kKitty };
+
+// A terminal cell in pixels; 0 where the terminal did not say.
+struct CellPixels {
+  int width = 0;
+  int height = 0;
+};
+
+// Blinking text and the cursor each change every 16 frames of 70 Hz, as the
+// window shows them.
+inline constexpr int kBlinkPhaseMilliseconds = 16 * 1000 / 70;
+
+class GraphicsScreen {
+ public:
+  explicit GraphicsScreen(GraphicsProtocol protocol);
+
+  // The terminal's size in cells and its cell in pixels. Forgets what the
+  // terminal shows.
+  void Resize(int columns, int rows, CellPixels cell);
+  void Invalidate();
+  // Whether the whole picture fits the terminal in this protocol.
+  bool Fits() const;
+  GraphicsProtocol protocol() const { return protocol_; }
+  int scale() const { return scale_; }
+  // The picture's first terminal cell (0-based) and its size in cells.
+  int origin_column() const { return origin_column_; }
+  int origin_row() const { return origin_row_; }
+  int picture_columns() const { return picture_columns_; }
+  int picture_rows() const { return picture_rows_; }
+
+  // The bytes for one frame; empty when nothing changed. The text cursor
+  // stays hidden: the picture draws the adapter's cursor.
+  std::string Frame(const Vga& vga, bool blink_on, bool cursor_on);
+  // What takes the images away again (the end, or text drawing instead).
+  std::string Remove();
+
+  // Whether the screen shows anything that blinks (text or the cursor).
+  static bool Animates(const Vga& vga);
+
+ private:
+  struct Rectangle {
+    int column = 0;  // terminal cells, from the picture's origin
+    int row = 0;
+    int columns = 0;
+    int rows = 0;
+  };
+
+  void Layout();
+  std::vector<bool> ChangedCells() const;
+  std::string WholePicture();
+  std::string SixelChanges(const std::vector<bool>& changed);
+  std::string KittyChanges(const std::vector<bool>& changed);
+  std::vector<Rectangle> ChangedRectangles(const std::vector<bool>& changed) const;
+  std::string MoveTo(int column, int row) const;
+  uint32_t KittyLookId(int column, int row, std::string& out);
+
+  GraphicsProtocol protocol_;
+  int columns_ = kScreenColumns;
+  int rows_ = kScreenRows;
+  CellPixels cell_;
+  int scale_ = 1;
+  int picture_columns_ = 0;
+  int picture_rows_ = 0;
+  int origin_column_ = 0;
+  int origin_row_ = 0;
+  bool valid_ = false;  // shown_ is what the terminal shows
+  std::unique_ptr<platform::Frame> next_;
+  std::unique_ptr<platform::Frame> shown_;
+  std::unique_ptr<platform::Frame> base_;  // what the whole picture of kitty's layer 0 shows
+  int sixel_images_ = 0;         // sixel images sent since the last whole picture
+  uint32_t base_id_ = 0;         // kitty: the whole picture's image
+  std::unordered_map<std::string, uint32_t> looks_;  // kitty: a cell's dots to its image
+  std::vector<uint32_t> placed_;                     // kitty: each cell's image in layer 1, 0 none
+  uint32_t next_look_id_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,356 @@
+// The terminal back-end's pixels: the sixel and kitty encoders read back by
+// the decoders of tests/support, the frame planner against the renderer on
+// terminals of several cell sizes, the probe's reading of the answers, and the
+// editor itself on a pseudo-terminal that answers as a sixel or a kitty
+// terminal, as tmux, or not at all.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/display/renderer.h"
+#include "platform/machine/vga.h"
+#include "platform/terminal/graphics_probe.h"
+#include "platform/terminal/graphics_screen.h"
+#include "platform/terminal/kitty_graphics.h"
+#include "platform/terminal/picture_region.h"
+#include "platform/terminal/sixel_encoder.h"
+#include "tests/support/pixel_terminal.h"
+#include "tests/support/program_run.h"
+#include "tests/support/sixel_decoder.h"
+
+namespace platform {
+namespace {
+
+using testing_support::Crop;
+using testing_support::PixelTerminal;
+
+// The colour a terminal shows for a sixel register set from a VGA colour:
+// the register holds whole percents.
+uint32_t ThroughPercent(uint32_t argb) {
+  uint32_t out = 0xFF000000u;
+  for (int shift : {16, 8, 0}) {
+    const int percent = (static_cast<int>((argb >> shift) & 0xFF) * 100 + 127) / 255;
+    out |= static_cast<uint32_t>((percent * 255 + 50) / 100) << shift;
+  }
+  return out;
+}
+
+// A screen with every character in many colours, the cursor visible.
+std::unique_ptr<Vga> BusyScreen() {
+  auto vga = std::make_unique<Vga>();
+  vga->font = RomFont();
+  for (size_t i = 0; i < vga->cells.size(); ++i) {
+    vga->cells[i] = {static_cast<uint8_t>(i * 7), static_cast<uint8_t>((i / 3) % 0x80)};
+  }
+  vga->cursor_start = 13;
+  vga->cursor_end = 15;
+  vga->cursor_column = 5;
+  vga->cursor_row = 7;
+  return vga;
+}
+
+std::vector<uint32_t> Rendered(const Vga& vga) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(kFrameWidth) * kFrameHeight);
+  RenderScreen(vga, pixels.data(), true, true);
+  return pixels;
+}
+
+std::vector<uint32_t> Scaled(const std::vector<uint32_t>& pixels, int width, int height, int scale) {
+  std::vector<uint32_t> out;
+  for (int y = 0; y < height * scale; ++y) {
+    for (int x = 0; x < width * scale; ++x) out.push_back(pixels[static_cast<size_t>((y / scale) * width + x / scale)]);
+  }
+  return out;
+}
+
+// The first differing dot, for a readable failure.
+std::string FirstDifference(const std::vector<uint32_t>& got, const std::vector<uint32_t>& want, int width) {
+  if (got.size() != want.size()) return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    if (got[i] != want[i]) {
+      char text[96];
+      std::snprintf(text, sizeof text, "at %zu,%zu: %08X, wanted %08X", i % static_cast<size_t>(width),
+                    i / static_cast<size_t>(width), got[i], want[i]);
+      return text;
+    }
+  }
+  return "";
+}
+
+// ---------------------------------------------------------------------------
+// The encoders, read back.
+
+struct RegionCase {
+  const char* name;
+  PictureRegion region;
+  int scale;
+};
+
+void PrintTo(const RegionCase& region, std::ostream* out) { *out << region.name; }
+
+class EncoderRoundTripTest : public ::testing::TestWithParam<RegionCase> {};
+
+TEST_P(EncoderRoundTripTest, SixelComesBackDotForDot) {
+  const std::vector<uint32_t> frame = Rendered(*BusyScreen());
+  const RegionCase& c = GetParam();
+  const int width = c.region.width * c.scale;
+  const int height = c.region.height * c.scale;
+  const std::string sixel = EncodeSixel(frame.data(), kFrameWidth, c.region, c.scale);
+  ASSERT_TRUE(sixel.starts_with("\x1bP") && sixel.ends_with("\x1b\\"));
+  // A canvas one dot larger all round, in a colour no register has: the
+  // image paints its region exactly, no more.
+  const uint32_t outside = 0xFF123456u;
+  std::vector<uint32_t> canvas(static_cast<size_t>((width + 2) * (height + 8)), outside);
+  const testing_support::SixelResult result =
+      testing_support::PaintSixel(std::string_view(sixel).substr(2, sixel.size() - 4), canvas, width + 2, height + 8, 1, 1);
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(result.width, width);
+  EXPECT_EQ(result.height, height);
+  std::vector<uint32_t> want = Scaled(Crop(frame, kFrameWidth, c.region.x, c.region.y, c.region.width, c.region.height),
+                                      c.region.width, c.region.height, c.scale);
+  for (uint32_t& pixel : want) pixel = ThroughPercent(pixel);
+  EXPECT_EQ(FirstDifference(testing_support::Crop(canvas, width + 2, 1, 1, width, height), want, width), "");
+  for (int x = 0; x < width + 2; ++x) {
+    ASSERT_EQ(canvas[static_cast<size_t>(x)], outside) << "above, at " << x;
+    for (int y = height + 1; y < height + 8; ++y) ASSERT_EQ(canvas[static_cast<size_t>(y * (width + 2) + x)], outside) << "below";
+  }
+}
+
+TEST_P(EncoderRoundTripTest, KittyPngComesBackDotForDot) {
+  const std::vector<uint32_t> frame = Rendered(*BusyScreen());
+  const RegionCase& c = GetParam();
+  const testing_support::Picture picture =
+      testing_support::ReadPngBytes(EncodePalettePng(frame.data(), kFrameWidth, c.region, c.scale));
+  ASSERT_EQ(picture.width, c.region.width * c.scale);
+  ASSERT_EQ(picture.height, c.region.height * c.scale);
+  const std::vector<uint32_t> want = Scaled(Crop(frame, kFrameWidth, c.region.x, c.region.y, c.region.width, c.region.height),
+                                            c.region.width, c.region.height, c.scale);
+  EXPECT_EQ(FirstDifference(picture.pixels, want, picture.width), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Regions, EncoderRoundTripTest,
+    ::testing::Values(RegionCase{"Whole", {0, 0, kFrameWidth, kFrameHeight}, 1},
+                      RegionCase{"OneCell", {9 * 17, 16 * 3, 9, 16}, 1},
+                      RegionCase{"HeightNotOfSix", {5, 7, 100, 13}, 1},
+                      RegionCase{"OneRow", {0, 399, 720, 1}, 1},
+                      RegionCase{"OneColumnOddWidth", {719, 0, 1, 400}, 1},
+                      RegionCase{"ScaledTwice", {30, 40, 91, 33}, 2},
+                      RegionCase{"ScaledThrice", {0, 0, 9, 16}, 3}),
+    [](const ::testing::TestParamInfo<RegionCase>& region) { return std::string(region.param.name); });
+
+TEST(KittyCommandTest, LongDataGoesInChunksAndEveryCommandAsksForNoAnswer) {
+  const std::string png(10000, 'x');
+  const std::string commands = KittyTransmit(png, 7, nullptr);
+  size_t count = 0;
+  for (size_t at = 0; (at = commands.find("\x1b_G", at)) != std::string::npos; at += 3) {
+    ++count;
+    const size_t end = commands.find("\x1b\\", at);
+    const std::string_view body(commands.data() + at + 3, end - at - 3);
+    EXPECT_LE(body.size() - body.find(';') - 1, 4096u);
+    if (count == 1) {
+      EXPECT_TRUE(body.starts_with("a=t,f=100,q=2,i=7,m=1;")) << body.substr(0, 40);
+    }
+  }
+  EXPECT_EQ(count, 4u);  // 13336 bytes of base64
+  EXPECT_NE(commands.rfind("m=0;"), std::string::npos);
+  for (const std::string& command : {KittyPlace(3, {}), KittyDeleteImage(3), KittyDeletePlacement(3, 4),
+                                     KittyDeleteLayer(1), KittyDeleteAll()}) {
+    EXPECT_NE(command.find("q=2"), std::string::npos) << command;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The planner: whatever changes, the terminal shows the renderer's picture.
+
+struct Geometry {
+  const char* name;
+  GraphicsProtocol protocol;
+  int columns;
+  int rows;
+  CellPixels cell;
+  int scale;  // what the picture is scaled by on that terminal
+};
+
+void PrintTo(const Geometry& geometry, std::ostream* out) { *out << geometry.name; }
+
+class GraphicsScreenTest : public ::testing::TestWithParam<Geometry> {
+ protected:
+  void Check(const Vga& vga, const std::string& step) {
+    const std::string bytes = screen_.Frame(vga, true, true);
+    last_frame_ = bytes;
+    terminal_.Feed(bytes);
+    ASSERT_TRUE(terminal_.errors().empty()) << step << ": " << terminal_.errors().front();
+    const int scale = screen_.scale();
+    const std::vector<uint32_t> shown =
+        testing_support::Crop(terminal_.Pixels(), terminal_.width(), screen_.origin_column() * GetParam().cell.width,
+                              screen_.origin_row() * GetParam().cell.height, kFrameWidth * scale, kFrameHeight * scale);
+    std::vector<uint32_t> want = Scaled(Rendered(vga), kFrameWidth, kFrameHeight, scale);
+    if (GetParam().protocol == GraphicsProtocol::kSixel) {
+      for (uint32_t& pixel : want) pixel = ThroughPercent(pixel);
+    }
+    ASSERT_EQ(FirstDifference(shown, want, kFrameWidth * scale), "") << step;
+  }
+
+  GraphicsScreen screen_{GetParam().protocol};
+  PixelTerminal terminal_{GetParam().columns, GetParam().rows, GetParam().cell.width, GetParam().cell.height};
+  std::string last_frame_;
+};
+
+TEST_P(GraphicsScreenTest, EveryFrameShowsTheRenderersPicture) {
+  screen_.Resize(GetParam().columns, GetParam().rows, GetParam().cell);
+  ASSERT_TRUE(screen_.Fits());
+  EXPECT_EQ(screen_.scale(), GetParam().scale);
+  auto vga = BusyScreen();
+  Check(*vga, "first frame");
+  EXPECT_TRUE(screen_.Frame(*vga, true, true).empty()) << "nothing changed, nothing sent";
+  const std::vector<std::pair<const char*, std::function<void(Vga&)>>> steps = {
+      {"one cell", [](Vga& v) { v.At(10, 3).character ^= 0xFF; }},
+      {"two cells far apart on a row", [](Vga& v) { v.At(0, 24).attribute = 0x4F; v.At(79, 24).attribute = 0x1E; }},
+      {"the cursor moves", [](Vga& v) { v.cursor_column = 60; v.cursor_row = 20; }},
+      {"a column of cells", [](Vga& v) { for (int row = 0; row < 25; ++row) v.At(40, row).character = 0xDB; }},
+      {"a glyph of the font", [](Vga& v) { v.font[static_cast<size_t>('A') * 16 + 5] ^= 0x81; }},
+      {"the cursor hides", [](Vga& v) { v.cursor_start = 0x20; }},
+      {"everything", [](Vga& v) { for (Cell& cell : v.cells) cell = {'x', 0x1F}; }},
+      {"the last row", [](Vga& v) { v.At(79, 24) = {'y', 0x2E}; }},
+  };
+  for (const auto& [name, change] : steps) {
+    change(*vga);
+    Check(*vga, name);
+  }
+  // Many small changes one after another: xterm's image limit is kept.
+  for (int i = 0; i < 40; ++i) {
+    vga->At((i * 13) % 80, (i * 7) % 25).character = static_cast<uint8_t>(i);
+    Check(*vga, "small change " + std::to_string(i));
+  }
+}
+
+TEST_P(GraphicsScreenTest, ABlinkSendsOnlyTheBlinkingCells) {
+  screen_.Resize(GetParam().columns, GetParam().rows, GetParam().cell);
+  Vga vga;
+  vga.font = RomFont();
+  for (Cell& cell : vga.cells) cell = {'.', 0x17};
+  vga.At(3, 4) = {'B', 0x9E};
+  vga.cursor_start = 0x20;
+  screen_.Frame(vga, true, true);
+  const std::string blink = screen_.Frame(vga, false, false);
+  EXPECT_FALSE(blink.empty());
+  EXPECT_LT(blink.size(), 600u) << "one cell's worth";
+  EXPECT_TRUE(screen_.Frame(vga, false, false).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, GraphicsScreenTest,
+    ::testing::Values(Geometry{"SixelCellsOfTheVga", GraphicsProtocol::kSixel, 80, 26, {9, 16}, 1},
+                      Geometry{"SixelXtermFixedFont", GraphicsProtocol::kSixel, 130, 34, {6, 13}, 1},
+                      Geometry{"SixelLargeCells", GraphicsProtocol::kSixel, 75, 23, {10, 20}, 1},
+                      Geometry{"KittyCellsOfTheVga", GraphicsProtocol::kKitty, 80, 25, {9, 16}, 1},
+                      Geometry{"KittyOddCells", GraphicsProtocol::kKitty, 110, 30, {7, 15}, 1},
+                      Geometry{"KittyScaledTwice", GraphicsProtocol::kKitty, 100, 30, {16, 32}, 2}),
+    [](const ::testing::TestParamInfo<Geometry>& geometry) { return std::string(geometry.param.name); });
+
+TEST(GraphicsScreenFitTest, ThePictureNeedsItsCellsAndSixelARowBelow) {
+  struct FitCase {
+    GraphicsProtocol protocol;
+    int columns;
+    int rows;
+    CellPixels cell;
+    bool fits;
+  };
+  const std::vector<FitCase> cases = {
+      {GraphicsProtocol::kSixel, 80, 25, {9, 16}, false},  // the last row would scroll
+      {GraphicsProtocol::kSixel, 80, 26, {9, 16}, true},
+      {GraphicsProtocol::kKitty, 80, 25, {9, 16}, true},
+      {GraphicsProtocol::kKitty, 79, 25, {9, 16}, false},
+      {GraphicsProtocol::kSixel, 120, 32, {6, 13}, true},
+      {GraphicsProtocol::kSixel, 119, 32, {6, 13}, false},
+      {GraphicsProtocol::kSixel, 120, 31, {6, 13}, false},
+      {GraphicsProtocol::kKitty, 200, 60, {0, 0}, false},  // the cell size is not known
+  };
+  for (const FitCase& c : cases) {
+    GraphicsScreen screen(c.protocol);
+    screen.Resize(c.columns, c.rows, c.cell);
+    EXPECT_EQ(screen.Fits(), c.fits) << static_cast<int>(c.protocol) << " " << c.columns << "x" << c.rows;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The probe.
+
+TEST(GraphicsProbeTest, TheAnswersChooseTheProtocol) {
+  struct AnswerCase {
+    const char* name;
+    GraphicsChoice choice;
+    std::string answers;
+    GraphicsProtocol protocol;
+  };
+  const std::vector<AnswerCase> cases = {
+      {"xterm -ti vt340", GraphicsChoice::kAuto, "\x1b[?63;1;2;4;6;9;15;16;22;28c", GraphicsProtocol::kSixel},
+      {"kitty", GraphicsChoice::kAuto, "\x1b_Gi=31;OK\x1b\\\x1b[6;16;9t\x1b[?62;c", GraphicsProtocol::kKitty},
+      {"kitty's error", GraphicsChoice::kAuto, "\x1b_Gi=31;EINVAL:bad\x1b\\\x1b[?62;4c", GraphicsProtocol::kSixel},
+      {"plain xterm", GraphicsChoice::kAuto, "\x1b[?64;1;2;6;9;15;18;21;22c", GraphicsProtocol::kNone},
+      {"the class alone is not sixel", GraphicsChoice::kAuto, "\x1b[?4c", GraphicsProtocol::kNone},
+      {"forced sixel", GraphicsChoice::kSixel, "\x1b[?1;2c", GraphicsProtocol::kSixel},
+      {"forced kitty", GraphicsChoice::kKitty, "\x1b[?1;2c", GraphicsProtocol::kKitty},
+      {"off", GraphicsChoice::kOff, "\x1b_Gi=31;OK\x1b\\\x1b[?62;4c", GraphicsProtocol::kNone},
+  };
+  for (const AnswerCase& c : cases) {
+    GraphicsProbe probe(c.choice);
+    std::string_view rest = c.answers;
+    while (!rest.empty()) {
+      bool waiting = false;
+      const size_t taken = probe.Take(rest, waiting);
+      if (taken == 0) break;  // the device attributes, for the key decoder
+      rest.remove_prefix(taken);
+    }
+    if (c.choice != GraphicsChoice::kOff) {
+      EXPECT_TRUE(rest.starts_with("\x1b[?")) << c.name;
+    }
+    EXPECT_EQ(probe.Protocol(), c.protocol) << c.name;
+  }
+}
+
+TEST(GraphicsProbeTest, AnswersSplitAcrossReadsWaitAndKeysAreLeft) {
+  GraphicsProbe probe(GraphicsChoice::kAuto);
+  bool waiting = false;
+  EXPECT_EQ(probe.Take("\x1b_Gi=31;O", waiting), 0u);
+  EXPECT_TRUE(waiting);
+  EXPECT_EQ(probe.Take("\x1b[6;2", waiting), 0u);
+  EXPECT_TRUE(waiting);
+  EXPECT_EQ(probe.Take("\x1b[6;20;10t", waiting), 10u);
+  EXPECT_EQ(probe.ReportedCell().width, 10);
+  EXPECT_EQ(probe.ReportedCell().height, 20);
+  for (const std::string_view key : {"\x1b[A", "\x1b[1;5C", "a", "\x1b[5~", "\x1b_x"}) {
+    EXPECT_EQ(probe.Take(key, waiting), 0u) << key.substr(1);
+    EXPECT_FALSE(waiting);
+  }
+}
+
+TEST(GraphicsProbeTest, MultiplexersAndOffAskNothing) {
+  EXPECT_EQ(GraphicsChoiceFor("", "xterm-256color", false, false), GraphicsChoice::kAuto);
+  EXPECT_EQ(GraphicsChoiceFor("sixel", "xterm", false, false), GraphicsChoice::kSixel);
+  EXPECT_EQ(GraphicsChoiceFor("kitty", "xterm-kitty", false, false), GraphicsChoice::kKitty);
+  EXPECT_EQ(GraphicsChoiceFor("sixel", "tmux-256color", false, false), GraphicsChoice::kOff);
+  EXPECT_EQ(GraphicsChoiceFor("", "screen", false, false), GraphicsChoice::kOff);
+  EXPECT_EQ(GraphicsChoiceFor("", "xterm", true, false), GraphicsChoice::kOff);
+  EXPECT_EQ(GraphicsChoiceFor("", "xterm", false, true), GraphicsChoice::kOff);
+  EXPECT_EQ(GraphicsChoiceFor("off", "xterm", false, false), GraphicsChoice::kOff);
+  EXPECT_TRUE(GraphicsProbe(GraphicsChoice::kOff).Query().empty());
+  EXPECT_NE(GraphicsProbe(GraphicsChoice::kAuto).Query().find("a=q"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace platform

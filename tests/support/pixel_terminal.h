@@ -1,0 +1,64 @@
+#pragma once
+// A terminal that shows images, for tests: it reads the bytes a program writes
+// and keeps the pixels of the sixel images and kitty graphics placed over its
+// cells. Of the rest it follows only what moves images or clears them: the
+// absolute cursor position (CSI row ; column H) and erasing the display
+// (CSI 2 J); text is not drawn. Everywhere else it is black.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/kitty_decoder.h"
+
+namespace testing_support {
+
+class PixelTerminal {
+ public:
+  PixelTerminal(int columns, int rows, int cell_width, int cell_height);
+
+  // Bytes as the program wrote them; a sequence may be split between calls.
+  void Feed(std::string_view bytes);
+
+  // The canvas with the kitty placements over the sixel pixels, 0xFFRRGGBB.
+  std::vector<uint32_t> Pixels() const;
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // Counts of what was seen, for tests of what a frame sends.
+  int sixel_images() const { return sixel_images_; }
+  int kitty_commands() const { return kitty_.commands(); }
+  // Sixel or kitty data that could not be read.
+  const std::vector<std::string>& errors() const { return errors_; }
+
+ private:
+  void Csi(std::string_view parameters, char final);
+
+  int columns_;
+  int rows_;
+  int cell_width_;
+  int cell_height_;
+  int width_;
+  int height_;
+  std::vector<uint32_t> sixel_canvas_;
+  KittyDecoder kitty_;
+  std::string pending_;  // an unfinished sequence
+  int cursor_column_ = 0;
+  int cursor_row_ = 0;
+  int sixel_images_ = 0;
+  std::vector<std::string> errors_;
+};
+
+// Reads a PNG file or PNG bytes into 0xFFRRGGBB pixels; empty on failure.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+};
+Picture ReadPngFile(const std::string& path);
+Picture ReadPngBytes(std::string_view bytes);
+
+// The part of pixels (width to a row) at x, y of the given size.
+std::vector<uint32_t> Crop(const std::vector<uint32_t>& pixels, int width, int x, int y, int crop_width, int crop_height);
+
+}  // namespace testing_support

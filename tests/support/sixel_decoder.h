@@ -1,0 +1,25 @@
+#pragma once
+// Reads a sixel image (the body of a device control string: parameters, q,
+// then the sixel data, without ESC P and ESC backslash) and paints it onto a
+// canvas at a pixel position. Colour registers are set in RGB percent (2) or
+// HLS (1); dots never set stay as the canvas was (the transparent background
+// of P2 = 1). The colour a percentage shows is the nearest of 0-255.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testing_support {
+
+struct SixelResult {
+  bool ok = false;
+  std::string error;
+  int width = 0;   // from the raster attributes
+  int height = 0;
+};
+
+SixelResult PaintSixel(std::string_view body, std::vector<uint32_t>& canvas, int canvas_width, int canvas_height,
+                       int x, int y);
+
+}  // namespace testing_support
