@@ -127,8 +127,6 @@ DisplayKind RequestedDisplay() { return requested; }
 
 void InstallWindowBackend(BackendFactory factory) { window_factory = factory; }
 
-bool InLineMode() { return line_mode; }
-
 void StartDisplay() {
   requested = ParseDisplayKind(GetEnvironment("TULKA_DISPLAY"));
   if (requested == DisplayKind::kHeadless) UseVirtualClock();

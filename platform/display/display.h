@@ -12,7 +12,6 @@ enum class DisplayKind { kAuto, kWindow, kTerminal, kPlain, kHeadless };
 // Chosen from TULKA_DISPLAY when the program starts.
 DisplayKind RequestedDisplay();
 
-bool InLineMode();
 // Leaves line mode for the full screen; nothing happens when already there.
 void RequireFullScreen();
 // In line mode, the console reports each finished row before it moves on;

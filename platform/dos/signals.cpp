@@ -9,7 +9,6 @@ namespace platform {
 namespace {
 
 volatile std::sig_atomic_t break_pending = 0;
-volatile std::sig_atomic_t break_signal = 0;
 volatile std::sig_atomic_t write_in_progress = 0;
 EmergencyRestore emergency_restore = nullptr;
 
@@ -31,7 +30,6 @@ void OnBreakSignal(int signal_number) {
   // does not answer a second break is taken down.
   if (break_pending != 0 || write_in_progress != 0) DieOf(signal_number);
   break_pending = 1;
-  break_signal = signal_number;
 }
 
 void OnFatalSignal(int signal_number) { DieOf(signal_number); }
@@ -52,7 +50,6 @@ void SetSignalAction(int signal_number, void (*handler)(int), int flags, struct 
 
 void InstallBreakHandlers() {
   break_pending = 0;
-  break_signal = 0;
   for (int s : {SIGINT, SIGTERM, SIGHUP}) Install(s, OnBreakSignal);
   for (int s : {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Install(s, OnFatalSignal);
   // The other signals whose default is to end the process, where the run was
@@ -69,17 +66,12 @@ void InstallBreakHandlers() {
 
 bool BreakPending() { return break_pending != 0; }
 
-void ClearBreak() {
-  break_pending = 0;
-  break_signal = 0;
-}
+void ClearBreak() { break_pending = 0; }
 
 void RaiseBreak() { break_pending = 1; }
 
 void SetEmergencyRestore(EmergencyRestore restore) { emergency_restore = restore; }
 
 void SetWriteInProgress(bool in_progress) { write_in_progress = in_progress ? 1 : 0; }
-
-int LastBreakSignal() { return break_signal; }
 
 }  // namespace platform

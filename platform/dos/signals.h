@@ -34,8 +34,4 @@ void SetEmergencyRestore(EmergencyRestore restore);
 // at once, as a second break does.
 void SetWriteInProgress(bool in_progress);
 
-// The signal that a break came as, 0 when none; the terminal back-end uses it
-// to tell a resize or a suspension from a break.
-int LastBreakSignal();
-
 }  // namespace platform

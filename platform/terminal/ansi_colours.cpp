@@ -1,13 +1,13 @@
 #include "platform/terminal/ansi_colours.h"
 
+#include "platform/display/renderer.h"
+
 namespace platform {
 namespace {
 
 constexpr int kVgaToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr uint32_t kPalette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                   0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                   0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
+// The red, green and blue of a palette colour; its opacity byte is left out.
 void AppendRgb(std::string& out, uint32_t rgb) {
   out += std::to_string((rgb >> 16) & 0xFF);
   out += ';';
@@ -29,9 +29,9 @@ void AppendSgr(std::string& out, uint8_t attribute, bool true_colour) {
     // The terminal's default pair.
   } else if (true_colour) {
     out += ";38;2;";
-    AppendRgb(out, kPalette[fore]);
+    AppendRgb(out, VgaPaletteColour(fore));
     out += ";48;2;";
-    AppendRgb(out, kPalette[back]);
+    AppendRgb(out, VgaPaletteColour(back));
   } else {
     out += ';';
     out += std::to_string((fore >= 8 ? 90 : 30) + AnsiColourOf(fore));
