@@ -89,13 +89,11 @@ std::string EncodeConsoleFont(const SavedConsoleFont& saved) {
 std::optional<SavedConsoleFont> DecodeConsoleFont(std::string_view bytes) {
   if (bytes.size() < kHeaderSize || bytes.size() > kMaxFileBytes || std::memcmp(bytes.data(), kMagic, 4) != 0)
     return std::nullopt;
-  const uint32_t version = WordAt(bytes, 4);
-  const uint32_t header_size = WordAt(bytes, 8);
-  const uint32_t flags = WordAt(bytes, 12);
-  const uint32_t count = WordAt(bytes, 16);
-  const uint32_t glyph_bytes = WordAt(bytes, 20);
-  const uint32_t height = WordAt(bytes, 24);
-  const uint32_t width = WordAt(bytes, 28);
+  // After the magic: version, header size, flags, glyph count, bytes a glyph,
+  // height, width.
+  uint32_t header[7];
+  for (size_t i = 0; i < 7; ++i) header[i] = WordAt(bytes, 4 + 4 * i);
+  const auto [version, header_size, flags, count, glyph_bytes, height, width] = header;
   if (version != 0 || header_size != kHeaderSize || (flags & ~kHasUnicodeTable) != 0 || (count != 256 && count != 512) ||
       width != 8 || height < 1 || height > ConsoleFont::kRowPitch || glyph_bytes != height)
     return std::nullopt;
