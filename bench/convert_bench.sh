@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Whole-process cost of one dornavex conversion of a 4096-byte font against cp
-# of the same file: each round times ITERATIONS runs of both, in alternating
-# order, and the figure is the median over the rounds of dornavex's time per
-# run divided by cp's. Exits 1 when that median exceeds LIMIT.
+# Whole-process cost of one dornavex conversion against cp of the same input
+# file, for the converter's own direction (a 4096-byte font to native) and for
+# each other format, there and back: each round times ITERATIONS runs of both,
+# in alternating order, and a case's figure is the median over the rounds of
+# dornavex's time per run divided by cp's. Exits 1 when a case's median
+# exceeds LIMIT.
 #
-#   bench/convert_bench.sh [BUILD_DIR] [ITERATIONS] [ROUNDS]
+#   bench/convert_bench.sh [BUILD_DIR] [ITERATIONS] [ROUNDS] [CASE...]
+#
+# A case is FROM:TO, two file names in the scratch folder (font.dos, font.fnt,
+# font.psf, font.psf2, font.psf.gz, font.bdf, font.png are made first; the
+# output's name chooses its format); by default every case below.
 #
 # The files live in a scratch folder under BUILD_DIR (BENCH_DIR overrides it),
 # so the disk is the one the fonts are kept on, not a memory file system.
@@ -14,8 +20,14 @@ source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="$(cd "${1:-$source_dir/build}" && pwd)"
 iterations="${2:-1000}"
 rounds="${3:-9}"
+shift $(($# < 3 ? $# : 3))
 limit="${LIMIT:-1.5}"
 cp_program="$(command -v cp)"
+default_cases=(font.dos:out.fnt
+               font.fnt:out.psf font.psf:out.fnt font.fnt:out.psf2 font.psf2:out.fnt font.psf.gz:out.fnt
+               font.fnt:out.bdf font.bdf:out.fnt font.fnt:out.png font.png:out.fnt
+               font.fnt:out.hex font.fnt:out.h)
+cases=("${@:-${default_cases[@]}}")
 
 [[ -x "$build_dir/dornavex" ]] || { echo "no $build_dir/dornavex; build it first" >&2; exit 2; }
 
@@ -24,9 +36,15 @@ trap 'rm -rf "$work"' EXIT
 # A copy of the program, so that a rebuild during the run cannot disturb it.
 dornavex="$work/dornavex"
 cp "$build_dir/dornavex" "$dornavex"
-font="$work/font.dos"
-head -c 4096 "$source_dir/data/rom_font.bin" >"$font"
-[[ $(stat -c %s "$font") -eq 4096 ]] || { echo "data/rom_font.bin is not a 4096-byte font" >&2; exit 2; }
+head -c 4096 "$source_dir/data/rom_font.bin" >"$work/font.dos"
+[[ $(stat -c %s "$work/font.dos") -eq 4096 ]] || { echo "data/rom_font.bin is not a 4096-byte font" >&2; exit 2; }
+# The inputs of every format, made by the converter itself; the native one
+# carries the default font's comment.
+cp "$source_dir/data/tulka.dat" "$work/font.fnt"
+for made in font.psf font.psf2 font.bdf font.png; do
+  "$dornavex" "$work/font.fnt" "$work/$made" >/dev/null || { echo "dornavex could not make $made" >&2; exit 2; }
+done
+gzip -9 -n -c "$work/font.psf" >"$work/font.psf.gz"
 
 # Microseconds per run of the command, over the iterations; a run that fails
 # ends the benchmark.
@@ -40,27 +58,32 @@ time_runs() {
   echo $(((end - start) / iterations / 1000))
 }
 
-# One run of each first, so that neither pays for a cold page cache.
-"$dornavex" "$font" "$work/out.fnt" >/dev/null || { echo "dornavex failed" >&2; exit 2; }
-"$cp_program" "$font" "$work/out.cp"
-
-ratios=()
-printf '%-6s %14s %10s %7s\n' round dornavex_us cp_us ratio
-for ((round = 1; round <= rounds; round++)); do
-  if ((round % 2)); then
-    converter_us=$(time_runs "$dornavex" "$font" "$work/out.fnt")
-    cp_us=$(time_runs "$cp_program" "$font" "$work/out.cp")
-  else
-    cp_us=$(time_runs "$cp_program" "$font" "$work/out.cp")
-    converter_us=$(time_runs "$dornavex" "$font" "$work/out.fnt")
-  fi
-  ratio=$(awk -v a="$converter_us" -v b="$cp_us" 'BEGIN { printf "%.3f", a / b }')
-  ratios+=("$ratio")
-  printf '%-6s %14s %10s %7s\n' "$round" "$converter_us" "$cp_us" "$ratio"
+over=0
+for case in "${cases[@]}"; do
+  from="$work/${case%%:*}"
+  to="$work/${case#*:}"
+  # One run of each first, so that neither pays for a cold page cache.
+  "$dornavex" "$from" "$to" >/dev/null || { echo "dornavex failed on $case" >&2; exit 2; }
+  "$cp_program" "$from" "$work/out.cp"
+  ratios=()
+  echo "== $case"
+  printf '%-6s %14s %10s %7s\n' round dornavex_us cp_us ratio
+  for ((round = 1; round <= rounds; round++)); do
+    if ((round % 2)); then
+      converter_us=$(time_runs "$dornavex" "$from" "$to")
+      cp_us=$(time_runs "$cp_program" "$from" "$work/out.cp")
+    else
+      cp_us=$(time_runs "$cp_program" "$from" "$work/out.cp")
+      converter_us=$(time_runs "$dornavex" "$from" "$to")
+    fi
+    ratio=$(awk -v a="$converter_us" -v b="$cp_us" 'BEGIN { printf "%.3f", a / b }')
+    ratios+=("$ratio")
+    printf '%-6s %14s %10s %7s\n' "$round" "$converter_us" "$cp_us" "$ratio"
+  done
+  median=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ r[NR] = $1 } END { print r[int((NR + 1) / 2)] }')
+  echo "median ratio dornavex/cp for $case: $median (limit $limit)"
+  awk -v m="$median" -v l="$limit" 'BEGIN { exit !(m <= l) }' || over=1
 done
 
-[[ $(stat -c %s "$work/out.fnt") -eq 4144 ]] || { echo "dornavex did not write a 4144-byte file" >&2; exit 2; }
-
-median=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ r[NR] = $1 } END { print r[int((NR + 1) / 2)] }')
-echo "median ratio dornavex/cp: $median (limit $limit)"
-awk -v m="$median" -v l="$limit" 'BEGIN { exit !(m <= l) }'
+[[ $(stat -c %s "$work/out.fnt") -ge 4144 ]] || { echo "dornavex did not write a native file" >&2; exit 2; }
+exit "$over"

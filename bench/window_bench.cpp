@@ -1,6 +1,6 @@
-// The cost of the window back-end's frames. SDL's offscreen video driver and
-// software renderer unless SDL_VIDEODRIVER names another (x11 under Xvfb, or
-// a real display). The CPU of a window that waits is measured by
+// The cost of the window back-end's frames. SDL's offscreen video driver
+// unless SDL_VIDEODRIVER names another (x11 under Xvfb, or a real display);
+// drawn into the window's surface unless SDL_RENDER_DRIVER names a renderer. The CPU of a window that waits is measured by
 // bench/idle_window_cpu.sh, which needs ten seconds.
 
 #include <SDL.h>
@@ -45,13 +45,17 @@ std::unique_ptr<DisplayBackend> OpenWindow(benchmark::State& state, const Vga& v
     return nullptr;
   }
   backend->Begin(vga);
-  SDL_SetWindowSize(SDL_GetWindowFromID(1), 736 * scale, 416 * scale);
+  // The back-end's one window (a second one where it gave up a renderer).
+  for (Uint32 id = 1; id < 64; ++id) {
+    if (SDL_Window* window = SDL_GetWindowFromID(id)) SDL_SetWindowSize(window, 736 * scale, 416 * scale);
+  }
   backend->Delay(vga, 1);
   return backend;
 }
 
-// A frame after a key: one cell changed, so one text row is drawn and sent to
-// the texture, and the window shown at its scale (the first argument).
+// A frame after a key: one cell changed, so one text row is drawn and the
+// cell sent (to the surface, or the texture and the whole window shown), at
+// the window's scale (the first argument).
 void BM_WindowFrameOneCell(benchmark::State& state) {
   auto vga = BusyScreen();
   auto backend = OpenWindow(state, *vga, static_cast<int>(state.range(0)));

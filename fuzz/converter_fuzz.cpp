@@ -1,6 +1,8 @@
 // The converter's input: a file of any bytes, converted over an existing
 // output. The output is then the whole converted font, or, when the run ends
-// with a run-time error, the old output as it was.
+// with a run-time error or refuses the input, the old output as it was. An
+// input of another format (a PSF, BDF, PNG or gzip signature) is converted or
+// refused; every other one goes the native or the DOS way.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +11,7 @@
 
 #include "adapter/text_console.h"
 #include "converter/font_converter.h"
+#include "converter/font_formats.h"
 #include "fontfile/font_header.h"
 #include "fontfile/font_types.h"
 #include "fuzz/fuzz_support.h"
@@ -24,6 +27,15 @@ void Convert() {
   adapter::ConsoleStart();
   toolkit::ToolkitStart();
   converter::ConvertFontFile();
+}
+
+// Recognised by its first bytes as a format of the world outside DOS.
+bool IsOtherFormat(const std::string& bytes) {
+  if (bytes.size() < kHeaderBytes) return false;
+  FontFileHeader header{};
+  std::memcpy(header.data(), bytes.data(), header.size());
+  const converter::Format format = converter::InputFormat(header);
+  return format != converter::Format::kNative && format != converter::Format::kDos;
 }
 
 bool HasHeader(const std::string& bytes) {
@@ -45,6 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int code = fuzzing::RunAsProgram({from, to}, Convert);
   const std::string output = fuzzing::ReadWholeFile(to);
   fuzzing::Require(fuzzing::ReadWholeFile(from) == input, "the input is never changed");
+  if (IsOtherFormat(input)) {
+    fuzzing::Require(code == 0 || code == 1, "another format converts or is refused");
+    fuzzing::Require(code == 0 || output == kOldOutput, "a refused input leaves the old output");
+    fuzzing::Require(code != 0 || output.size() >= kHeaderBytes + kDosFormBytes, "a converted font is whole");
+    return 0;
+  }
   const bool to_dos = HasHeader(input);
   const size_t needed = to_dos ? kHeaderBytes + kDosFormBytes : kDosFormBytes;
   if (size < needed) {

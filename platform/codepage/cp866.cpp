@@ -11,7 +11,10 @@ constexpr char32_t kReplacement = 0xFFFD;
 constexpr char32_t kMaxCodePoint = 0x10FFFF;
 
 // What a DOS screen shows for each byte. Byte 0 is a blank glyph; the space
-// stands for it, so it reads back as byte 20h.
+// stands for it, so it reads back as byte 20h. Sources: 80h-FFh are IBM's
+// code page 866 as glibc's IBM866 charmap, Python's cp866 and kbd's cp866.uni
+// give it (they agree on all 128); 01h-1Fh and 7Fh are the pictures of code
+// page 437 (U+263A to U+25BC, U+2302), which code page 866 shares.
 constexpr std::array<char32_t, 256> kCp866 = [] {
   std::array<char32_t, 256> table{};
   constexpr char32_t kLow[32] = {
