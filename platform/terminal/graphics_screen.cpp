@@ -87,6 +87,11 @@ bool GraphicsScreen::Fits() const {
   return columns_ >= picture_columns_ && rows_ >= picture_rows_ + reserved;
 }
 
+bool GraphicsScreen::TextUnderneath() const {
+  return protocol_ == GraphicsProtocol::kKitty && cell_.width == kCellWidth * scale_ &&
+         cell_.height == kGlyphHeight * scale_;
+}
+
 bool GraphicsScreen::Animates(const Vga& vga) {
   if (vga.CursorVisible()) return true;
   return std::any_of(vga.cells.begin(), vga.cells.end(), [](const Cell& cell) { return (cell.attribute & 0x80) != 0; });
@@ -141,8 +146,8 @@ std::string GraphicsScreen::MoveTo(int column, int row) const {
 std::string GraphicsScreen::WholePicture() {
   const PictureRegion whole{0, 0, kFrameWidth, kFrameHeight};
   std::string out = "\x1b[?25l";
+  if (!valid_ && !TextUnderneath()) out += "\x1b[0m\x1b[2J";
   if (protocol_ == GraphicsProtocol::kSixel) {
-    if (!valid_) out += "\x1b[0m\x1b[2J";
     out += MoveTo(0, 0);
     out += EncodeSixel(next_->data(), kFrameWidth, whole, scale_);
     sixel_images_ = 1;

@@ -58,6 +58,10 @@ class GraphicsScreen {
   int origin_row() const { return origin_row_; }
   int picture_columns() const { return picture_columns_; }
   int picture_rows() const { return picture_rows_; }
+  // Whether the cells go under the picture as text too: with kitty, whose
+  // images cover the text, where the picture's cells are the terminal's, so
+  // that no text shows beside it.
+  bool TextUnderneath() const;
 
   // The bytes for one frame; empty when nothing changed. The text cursor
   // stays hidden: the picture draws the adapter's cursor.

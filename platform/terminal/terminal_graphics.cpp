@@ -54,8 +54,7 @@ std::string TerminalGraphics::Frame(const Vga& vga, TerminalScreen& screen) {
     if (screen_) screen_->Invalidate();
   }
   if (!pixels) return out + screen.Frame(vga);
-  // Kitty's images cover the text, so the text goes under them.
-  const bool text_underneath = protocol_ == GraphicsProtocol::kKitty;
+  const bool text_underneath = screen_->TextUnderneath();
   screen.set_cursor_shown(!text_underneath);
   if (text_underneath) out += screen.Frame(vga);
   const bool blink_on = BlinkOn(Clock::now());

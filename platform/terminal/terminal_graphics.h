@@ -1,7 +1,8 @@
 #pragma once
 // The terminal back-end's pixels: asks the terminal which graphics protocol it
-// has, and while the picture fits, draws each frame as pixels (and, with
-// kitty, the cells as text under them, for copy and paste); else, and until
+// has, and while the picture fits, draws each frame as pixels (and, where
+// GraphicsScreen::TextUnderneath, the cells as text under them too, for copy
+// and paste and screen readers); else, and until
 // the terminal has answered, the text drawing of TerminalScreen. Blinking
 // text and the cursor change at the window's rate while they are on screen.
 

@@ -140,6 +140,19 @@ TEST_F(DosFileErrorTest, FailuresGiveTheDosErrorAndTheNameAsGiven) {
   EXPECT_EQ(Get("readonly.bin"), "locked");
 }
 
+// A file that is only read opens for reading whatever its write permission.
+TEST_F(DosFileTest, AReadOnlyFileOpensForReadingOnly) {
+  Put("readonly.bin", "0123456789");
+  chmod(At("readonly.bin").c_str(), 0444);
+  DosFile file;
+  file.OpenExisting(At("readonly.bin"), DosFile::Access::kRead);
+  char bytes[10];
+  file.Read(bytes, 10);
+  EXPECT_EQ(std::string(bytes, 10), "0123456789");
+  file.Close();
+  EXPECT_EQ(RunErrorOf([&] { file.OpenExisting(At("readonly.bin")); }), 5) << "for writing";
+}
+
 TEST_F(DosFileTest, ReadingPastTheEndIsError100) {
   Put("ten.bin", "0123456789");
   DosFile file;

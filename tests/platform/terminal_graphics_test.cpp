@@ -36,17 +36,7 @@ namespace {
 
 using testing_support::Crop;
 using testing_support::PixelTerminal;
-
-// The colour a terminal shows for a sixel register set from a VGA colour:
-// the register holds whole percents.
-uint32_t ThroughPercent(uint32_t argb) {
-  uint32_t out = 0xFF000000u;
-  for (int shift : {16, 8, 0}) {
-    const int percent = (static_cast<int>((argb >> shift) & 0xFF) * 100 + 127) / 255;
-    out |= static_cast<uint32_t>((percent * 255 + 50) / 100) << shift;
-  }
-  return out;
-}
+using testing_support::ThroughPercent;
 
 // A screen with every character in many colours, the cursor visible.
 std::unique_ptr<Vga> BusyScreen() {

@@ -185,6 +185,15 @@ void WriteFiles(const fs::path& folder, const std::map<std::string, std::string>
 }
 
 using Files = std::map<std::string, std::string>;
+
+// The sandbox's folder "work", made with the files in it.
+fs::path WorkFolderWith(const Sandbox& box, const Files& files) {
+  const fs::path folder = box.Path("work");
+  fs::create_directories(folder);
+  WriteFiles(folder, files);
+  return folder;
+}
+
 Files EditorFile() { return {{"FONT.FNT", ShortForm()}}; }
 Files JoinFiles() { return {{"HALF.FNT", HalfFont()}, {"FULL.FNT", ShortForm()}}; }
 
@@ -292,15 +301,44 @@ TEST(HardwareFailureTest, AFailedFlushIsError162AndTheOldFileStays) {
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.what);
     Sandbox box;
-    const fs::path folder = box.Path("work");
-    fs::create_directories(folder);
-    WriteFiles(folder, c.files);
+    const fs::path folder = WorkFolderWith(box, c.files);
     const FolderState before = StateOf(folder);
     const RunResult run = RunCase(box, c, folder,
                                   WithFaultLibrary({{"RELIABILITY_DISK_DIR", fs::canonical(folder).string()},
                                                     {"RELIABILITY_FLUSH_FAILS", "1"}}));
     ExpectRunError(run, c.exit_code, c.error_line);
     EXPECT_EQ(Differences(before, StateOf(folder)), "");
+  }
+}
+
+// The folder's flush fails after the new file was renamed into place: the
+// file is replaced, its own content flushed, and the run does not report a
+// failed write.
+TEST(HardwareFailureTest, AFailedFolderFlushAfterTheRenameIsNoFailedWrite) {
+  struct Case {
+    const char* what;
+    Files files;
+    Program program;
+    std::vector<std::string> args;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"join", JoinFiles(), Program::kTulka, {"/Join", "HALF.FNT", "FULL.FNT"}, "FULL.FNT"},
+      {"converter", {{"font.dos", Glyphs()}, {"font.out", ShortForm() + "old"}}, Program::kDornavex,
+       {"font.dos", "font.out"}, "font.out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    const fs::path folder = WorkFolderWith(box, c.files);
+    const std::string old = ReadFile(folder / c.written);
+    const RunResult run = RunCase(box, {c.what, c.files, c.program, c.args, 0, ""}, folder,
+                                  WithFaultLibrary({{"RELIABILITY_DISK_DIR", fs::canonical(folder).string()},
+                                                    {"RELIABILITY_FOLDER_FLUSH_FAILS", "1"}}));
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(run.out.find("Runtime error"), std::string::npos) << run.out;
+    EXPECT_NE(ReadFile(folder / c.written), old);
+    EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{});
   }
 }
 
