@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -328,8 +329,9 @@ void DosFile::CreateAnew(std::string_view name) {
   }
   if (!S_ISREG(link_info.st_mode) || IsReadOnlyFile(link_info)) Fail(kAccessDenied, "cannot create");
   CheckNotHeldOrChanged();
+  // Extended attributes (ACLs, labels) would not pass to a new file.
   const bool invisible = link_info.st_nlink == 1 && link_info.st_uid == geteuid() &&
-                         FolderWritable(DirectoryOf(path_));
+                         FolderWritable(DirectoryOf(path_)) && llistxattr(path_.c_str(), nullptr, 0) <= 0;
   if (invisible && CreateForRename(true, link_info.st_gid, link_info.st_mode & 07777)) return;
   CreateInPlace(false);
 }

@@ -263,26 +263,42 @@ TEST(FullDiskTest, NoRoomForANewFileIsError101OnCreating) {
 }
 
 // The disk fills up in the middle of the third save of a run: the file holds
-// the second save, whole.
+// the second save, whole. With a second link each save rewrites the file in
+// place behind a safety copy; the third save's own write is cut short, and
+// putting the old content back fails on the full disk too: the file is torn
+// then, but the safety copy beside it is the second save, whole, and stays.
 TEST(FullDiskTest, DiskFullDuringALaterSaveKeepsTheSaveBefore) {
   const std::string original =
       testing_support::FullFormFile(Glyphs(), testing_support::CommentBytes({"a later save fails"}));
-  Sandbox box;
-  fs::create_directories(box.Path("disk"));
-  WriteFile(box.Path("disk/FONT.FNT"), original);
-  RunOptions options;
-  options.args = {"FONT.FNT"};
-  options.keys = InvertAndSaveKeys(3);
-  options.cwd = box.Path("disk");
-  // The entry save and two saves fit, the third is cut short.
-  const long long room = 3 * fontfile::kFullFormBytes + 1000;
-  options.env = WithFaultLibrary({{"RELIABILITY_DISK_DIR", fs::canonical(box.Path("disk")).string()},
-                                  {"RELIABILITY_DISK_FULL_AFTER", std::to_string(room)}});
-  const RunResult run = box.Tulka(options);
-  ExpectRunError(run, 101, "cannot write FONT.FNT");
-  EXPECT_TRUE(ReadFile(box.Path("disk/FONT.FNT")) == SavedState(original, 2))
-      << "the file is not the second save";
-  EXPECT_EQ(TemporaryFiles(box.Path("disk")), std::vector<std::string>{});
+  for (const bool in_place : {false, true}) {
+    SCOPED_TRACE(in_place ? "in place" : "by rename");
+    Sandbox box;
+    fs::create_directories(box.Path("disk"));
+    WriteFile(box.Path("disk/FONT.FNT"), original);
+    if (in_place) fs::create_hard_link(box.Path("disk/FONT.FNT"), box.Path("disk/LINK.FNT"));
+    RunOptions options;
+    options.args = {"FONT.FNT"};
+    options.keys = InvertAndSaveKeys(3);
+    options.cwd = box.Path("disk");
+    // The entry save and two saves fit (each in place also writes its safety
+    // copy), the third is cut short; in place, after its safety copy.
+    const long long room = (in_place ? 7 : 3) * fontfile::kFullFormBytes + 1000;
+    options.env = WithFaultLibrary({{"RELIABILITY_DISK_DIR", fs::canonical(box.Path("disk")).string()},
+                                    {"RELIABILITY_DISK_FULL_AFTER", std::to_string(room)}});
+    const RunResult run = box.Tulka(options);
+    ExpectRunError(run, 101, "cannot write FONT.FNT");
+    const std::vector<std::string> left = TemporaryFiles(box.Path("disk"));
+    if (!in_place) {
+      EXPECT_TRUE(ReadFile(box.Path("disk/FONT.FNT")) == SavedState(original, 2))
+          << "the file is not the second save";
+      EXPECT_EQ(left, std::vector<std::string>{});
+      continue;
+    }
+    EXPECT_TRUE(fs::equivalent(box.Path("disk/FONT.FNT"), box.Path("disk/LINK.FNT")));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_NE(left[0].find(".FONT.FNT.tulka-old-"), std::string::npos) << left[0];
+    EXPECT_TRUE(ReadFile(box.Path("disk") / left[0]) == SavedState(original, 2)) << "the safety copy";
+  }
 }
 
 // The medium fails when the new file is flushed to it: the run ends with a

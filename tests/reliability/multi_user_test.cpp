@@ -503,6 +503,16 @@ TEST(NamesShownTest, ControlBytesOfANameOrASettingAreShownNotActedOn) {
 
 // --- Smaller faults ---
 
+// The entries of the sandbox but the runs' dumps and the state folder.
+size_t EntriesBesideTheRuns(const Sandbox& box) {
+  size_t entries = 0;
+  for (const auto& entry : fs::directory_iterator(box.Dir())) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(".dump") && !name.starts_with(".state")) ++entries;
+  }
+  return entries;
+}
+
 // A path too long for a temporary name beside it is "path not found"; an
 // editor switch as the first word is no file name.
 TEST(SmallerFaultsTest, LongPathsAndSwitchesAsFileNamesCreateNothing) {
@@ -549,15 +559,29 @@ TEST(SmallerFaultsTest, TheFileSizeLimitIsADiskFullThatLosesNothing) {
     const RunResult run = box.Run("/bin/sh", options);
     EXPECT_EQ(run.exit_code, 101) << run.out;
     EXPECT_EQ(FactsOf(box.Path("FONT.FNT")), before);
-    size_t entries = 0;
-    for (const auto& entry : fs::directory_iterator(box.Dir())) {
-      if (!entry.path().filename().string().starts_with(".dump") &&
-          !entry.path().filename().string().starts_with(".state"))
-        ++entries;
-    }
+    const size_t entries = EntriesBesideTheRuns(box);
     EXPECT_EQ(entries, second_link ? 2u : 1u);
     EXPECT_TRUE(fs::is_empty(box.StateDir()));
   }
+}
+
+// A small old output with a second link, converted under a file size limit:
+// its safety copy fits, the new content does not; the old content is put back
+// from the copy, and the copy goes.
+TEST(SmallerFaultsTest, AWriteInPlaceCutShortPutsTheOldContentBack) {
+  Sandbox box;
+  box.Write("font.dos", testing_support::PsfGlyphs("alt-antiq-8x16.psf"));
+  box.Write("old.fnt", std::string(100, 'o'));
+  fs::create_hard_link(box.Path("old.fnt"), box.Path("link.fnt"));
+  const Facts before = FactsOf(box.Path("old.fnt"));
+  RunOptions options;
+  options.args = {"-c", "ulimit -f 2 && exec \"$0\" font.dos old.fnt", testing_support::DornavexPath().string()};
+  const RunResult run = box.Run("/bin/sh", options);
+  EXPECT_EQ(run.exit_code, 101) << run.out;
+  EXPECT_NE(run.out.find("Runtime error 101: cannot write old.fnt"), std::string::npos) << run.out;
+  EXPECT_EQ(FactsOf(box.Path("old.fnt")), before);
+  const size_t entries = EntriesBesideTheRuns(box);
+  EXPECT_EQ(entries, 3u) << "font.dos, old.fnt, link.fnt";
 }
 
 }  // namespace
