@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console/linux_console.h"
 #include "platform/dos/descriptor_io.h"
 #include "platform/display/display_backend.h"
 #include "platform/machine/keyboard.h"
@@ -91,6 +92,7 @@ void RestoreTerminalFromSignal() {
   if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags);
   tcsetattr(STDIN_FILENO, TCSANOW, &emergency.saved);
   tcflush(STDIN_FILENO, TCIFLUSH);
+  RestoreConsoleFromSignal();
 }
 
 termios RawModeOf(const termios& saved) {
@@ -181,13 +183,20 @@ class TerminalBell final : public AudioOutput {
   int pending = 0;  // bells rung since the last frame
 };
 
+// On a Linux console that shows the adapter's font, each cell is written as
+// its font position, which needs no Unicode map.
+TerminalCapabilities OnConsole(TerminalCapabilities capabilities) {
+  capabilities.direct_to_font = TakeConsole();
+  return capabilities;
+}
+
 class TerminalBackend final : public DisplayBackend {
  public:
   explicit TerminalBackend(const termios& saved)
       : saved_(saved),
         charset_(TerminalCharset::OfLocale()),
         conventions_(ConventionsOf(saved, charset_)),
-        screen_(CapabilitiesFor(GetEnvironment("TERM"), GetEnvironment("COLORTERM"), GetEnvironment("STY")), charset_),
+        screen_(OnConsole(CapabilitiesFor(GetEnvironment("TERM"), GetEnvironment("COLORTERM"), GetEnvironment("STY"))), charset_),
         graphics_(GraphicsChoiceFor(GetEnvironment("TULKA_GRAPHICS"), GetEnvironment("TERM"),
                                     !GetEnvironment("TMUX").empty(), !GetEnvironment("STY").empty())) {}
 
@@ -203,6 +212,11 @@ class TerminalBackend final : public DisplayBackend {
     ReadSize();
     // The first frame waits a moment for the answer, to be drawn as pixels.
     if (graphics_.Asking()) AwaitReply(vga);
+    if (awaiting_reply_) {
+      graphics_.Unanswered();
+      PrepareEmergencyRestore();
+    }
+    started_ = true;
     SetAudioOutput(&bell_);
     StartSoundDevice(&bell_);
   }
@@ -334,6 +348,7 @@ class TerminalBackend final : public DisplayBackend {
     protocol_pushed_ = false;
     emergency_protocol = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+    SuspendConsole();
     struct sigaction ours;
     SetSignalAction(SIGTSTP, SIG_DFL, 0, &ours);
     raise(SIGTSTP);  // stops here; a group without job control is not stopped
@@ -344,6 +359,7 @@ class TerminalBackend final : public DisplayBackend {
   // Takes the terminal again after a stop: raw mode, the alternate screen,
   // the keyboard protocol, and everything drawn anew.
   void Resume() {
+    ResumeConsole();
     tcsetattr(STDIN_FILENO, TCSANOW, &raw_);
     std::string out = EnterSequence(Capabilities());
     if (keyboard_protocol_ && !protocol_pushed_) {
@@ -440,6 +456,9 @@ class TerminalBackend final : public DisplayBackend {
           awaiting_reply_ = false;
           graphics_.Answered();
           PrepareEmergencyRestore();
+          // As pixels now, where the answer says so; the start draws its
+          // first frame after the answer anyway.
+          if (vga != nullptr && started_) Draw(*vga);
           break;
         case TerminalInputKind::kNothing:
           break;
@@ -501,6 +520,7 @@ class TerminalBackend final : public DisplayBackend {
   Clock::time_point last_input_{};
   bool frame_cut_ = false;         // a break cut a write short
   bool awaiting_reply_ = false;    // the device attributes have not answered yet
+  bool started_ = false;           // Begin has waited for the answers
   bool keyboard_protocol_ = false;  // the terminal has kitty's keyboard protocol
   bool protocol_pushed_ = false;    // and it is on
   struct sigaction old_winch_ {};
