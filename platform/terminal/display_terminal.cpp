@@ -209,6 +209,7 @@ class TerminalBackend final : public DisplayBackend {
     ReadSize();
     // The first frame waits a moment for the answer, to be drawn as pixels.
     if (graphics_.Asking()) AwaitReply(vga);
+    started_ = true;
     SetAudioOutput(&bell_);
     StartSoundDevice(&bell_);
   }
@@ -448,6 +449,9 @@ class TerminalBackend final : public DisplayBackend {
           awaiting_reply_ = false;
           graphics_.Answered();
           PrepareEmergencyRestore();
+          // As pixels now, where the answer says so; the start draws its
+          // first frame after the answer anyway.
+          if (vga != nullptr && started_) Draw(*vga);
           break;
         case TerminalInputKind::kNothing:
           break;
@@ -509,6 +513,7 @@ class TerminalBackend final : public DisplayBackend {
   Clock::time_point last_input_{};
   bool frame_cut_ = false;         // a break cut a write short
   bool awaiting_reply_ = false;    // the device attributes have not answered yet
+  bool started_ = false;           // Begin has waited for the answers
   bool keyboard_protocol_ = false;  // the terminal has kitty's keyboard protocol
   bool protocol_pushed_ = false;    // and it is on
   struct sigaction old_winch_ {};

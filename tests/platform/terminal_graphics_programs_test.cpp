@@ -114,13 +114,20 @@ class GraphicsRun {
   const std::string& output() const { return output_; }
   const PixelTerminal& pixels() const { return pixels_; }
 
-  // Reads to the end of the program.
+  void Signal(int signal_number) { kill(pid_, signal_number); }
+
+  // Reads to the end of the program; one that has not ended by then is
+  // killed (-1).
   int Finish() {
     WaitFor([] { return false; }, 3000);
     int status = 0;
-    waitpid(pid_, &status, 0);
+    if (waitpid(pid_, &status, WNOHANG) != pid_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      status = -1;
+    }
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
  private:
@@ -232,6 +239,59 @@ INSTANTIATE_TEST_SUITE_P(Terminals, GraphicsSessionTest,
                                            Terminal{.name = "KittyOtherCells", .device_attributes = "\x1b[?62c", .kitty_graphics = true,
                                                     .columns = 100, .rows = 30, .cell = {8, 17}}),
                          [](const ::testing::TestParamInfo<Terminal>& terminal) { return std::string(terminal.param.name); });
+
+// How a run ends: every end takes the pictures away before it gives the
+// terminal back, also a dying process's prebuilt restore.
+struct EndCase {
+  const char* name;
+  std::function<void(GraphicsRun&)> end;
+};
+
+void PrintTo(const EndCase& end_case, std::ostream* out) { *out << end_case.name; }
+
+class GraphicsEndTest : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(GraphicsEndTest, ThePicturesGoFirst) {
+  for (const Terminal& terminal : {kSixelTerminal, kKittyTerminal}) {
+    const testing_support::Sandbox sandbox;
+    GraphicsRun run(terminal, sandbox);
+    ASSERT_TRUE(run.WaitFor([&] { return run.output().find(terminal.kitty_graphics ? "a=T" : "\x1bP") != std::string::npos; }));
+    run.WaitFor([] { return false; }, 200);
+    GetParam().end(run);
+    run.Finish();
+    const std::string& out = run.output();
+    const size_t leave = out.rfind("\x1b[?1049l");
+    ASSERT_NE(leave, std::string::npos) << terminal.name << ": the screen is given back";
+    const size_t removed = out.rfind(terminal.kitty_graphics ? "\x1b_Ga=d,q=2,d=A\x1b\\" : "\x1b[2J", leave);
+    ASSERT_NE(removed, std::string::npos) << terminal.name;
+    EXPECT_EQ(out.find("\x1bP", removed), std::string::npos) << terminal.name;
+    EXPECT_EQ(out.find("a=T", removed), std::string::npos) << terminal.name;
+    EXPECT_EQ(out.find("a=p", removed), std::string::npos) << terminal.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, GraphicsEndTest,
+    ::testing::Values(EndCase{"CtrlC", [](GraphicsRun& run) { run.Send("\x03"); }},
+                      EndCase{"Sigterm", [](GraphicsRun& run) { run.Signal(SIGTERM); }},
+                      EndCase{"Sighup", [](GraphicsRun& run) { run.Signal(SIGHUP); }},
+                      EndCase{"Sigquit", [](GraphicsRun& run) { run.Signal(SIGQUIT); }},
+                      EndCase{"Crash", [](GraphicsRun& run) { run.Signal(SIGSEGV); }}),
+    [](const ::testing::TestParamInfo<EndCase>& end_case) { return std::string(end_case.param.name); });
+
+TEST(GraphicsProgramTest, ASuspensionTakesThePicturesAwayAndTheResumptionAsksAgain) {
+  const testing_support::Sandbox sandbox;
+  GraphicsRun run(kSixelTerminal, sandbox);
+  ASSERT_TRUE(run.WaitFor([&] { return run.pixels().sixel_images() > 0; }));
+  const size_t before = run.output().size();
+  run.Signal(SIGTSTP);
+  ASSERT_TRUE(run.WaitFor([&] { return run.output().find("\x1b[?1049l", before) != std::string::npos; }));
+  EXPECT_LT(run.output().find("\x1b[2J", before), run.output().find("\x1b[?1049l", before));
+  const int images = run.pixels().sixel_images();
+  run.Signal(SIGCONT);
+  EXPECT_TRUE(run.WaitFor([&] { return run.pixels().sixel_images() > images; }));
+  EXPECT_NE(run.output().find("\x1b[c", before), std::string::npos) << "asked again";
+}
 
 TEST(GraphicsProgramTest, ATerminalTooSmallForThePictureGetsTextUntilItGrows) {
   const testing_support::Sandbox sandbox;
