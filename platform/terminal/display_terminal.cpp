@@ -209,6 +209,10 @@ class TerminalBackend final : public DisplayBackend {
     ReadSize();
     // The first frame waits a moment for the answer, to be drawn as pixels.
     if (graphics_.Asking()) AwaitReply(vga);
+    if (awaiting_reply_) {
+      graphics_.Unanswered();
+      PrepareEmergencyRestore();
+    }
     started_ = true;
     SetAudioOutput(&bell_);
     StartSoundDevice(&bell_);
