@@ -18,6 +18,10 @@ void TerminalGraphics::Answered() {
   Rebuild();
 }
 
+void TerminalGraphics::Unanswered() {
+  if (probe_.Forced()) Answered();
+}
+
 void TerminalGraphics::Resize(int columns, int rows, int width_pixels, int height_pixels) {
   columns_ = columns;
   rows_ = rows;

@@ -33,6 +33,8 @@ class TerminalGraphics {
   size_t Take(std::string_view bytes, bool& waiting) { return probe_.Take(bytes, waiting); }
   // The device attributes answered: the protocol is known.
   void Answered();
+  // No answer came in time: text, unless TULKA_GRAPHICS named a protocol.
+  void Unanswered();
 
   // The terminal's size in cells, and in pixels where it says (0 where not).
   void Resize(int columns, int rows, int width_pixels, int height_pixels);

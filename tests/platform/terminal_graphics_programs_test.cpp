@@ -293,6 +293,15 @@ TEST(GraphicsProgramTest, ASuspensionTakesThePicturesAwayAndTheResumptionAsksAga
   EXPECT_NE(run.output().find("\x1b[c", before), std::string::npos) << "asked again";
 }
 
+TEST(GraphicsProgramTest, ANamedProtocolNeedsNoAnswer) {
+  Terminal silent = kSixelTerminal;
+  silent.device_attributes = "";
+  silent.env = {{"TULKA_GRAPHICS", "sixel"}};
+  const testing_support::Sandbox sandbox;
+  GraphicsRun run(silent, sandbox);
+  EXPECT_TRUE(run.WaitFor([&] { return run.pixels().sixel_images() > 0; }));
+}
+
 TEST(GraphicsProgramTest, ATerminalTooSmallForThePictureGetsTextUntilItGrows) {
   const testing_support::Sandbox sandbox;
   GraphicsRun run(kSixelTerminal, sandbox);
