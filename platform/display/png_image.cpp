@@ -27,18 +27,21 @@ struct Indexed {
 Indexed ToIndexed(const uint32_t* pixels, size_t count) {
   Indexed out;
   std::vector<uint32_t> colours;
-  out.indices.reserve(count);
-  size_t last = 0;
+  out.indices.resize(count);
+  uint32_t last_colour = 0;
+  png_byte last_index = 0;
   for (size_t i = 0; i < count; ++i) {
     const uint32_t colour = pixels[i] & 0xFFFFFF;
-    if (colours.empty() || colours[last] != colour) {
-      last = static_cast<size_t>(std::find(colours.begin(), colours.end(), colour) - colours.begin());
-      if (last == colours.size()) {
+    if (colour != last_colour || colours.empty()) {
+      const size_t index = static_cast<size_t>(std::find(colours.begin(), colours.end(), colour) - colours.begin());
+      if (index == colours.size()) {
         if (colours.size() == 256) return {};
         colours.push_back(colour);
       }
+      last_colour = colour;
+      last_index = static_cast<png_byte>(index);
     }
-    out.indices.push_back(static_cast<png_byte>(last));
+    out.indices[i] = last_index;
   }
   for (const uint32_t colour : colours) {
     out.palette.push_back({static_cast<png_byte>(colour >> 16), static_cast<png_byte>(colour >> 8),
@@ -67,6 +70,14 @@ void AppendToString(png_structp png, png_bytep data, png_size_t length) {
 }
 void FlushNothing(png_structp /*png*/) {}
 
+// The fewest bits that hold every index: a sheet of three colours packs four
+// pixels into a byte, which leaves deflate a quarter of the work.
+int BitsPerIndex(int colours) {
+  int bits = 1;
+  while ((1 << bits) < colours) bits *= 2;
+  return bits;
+}
+
 // Holds no object with a destructor, since an error leaves it by longjmp.
 bool WriteRows(png_structp png, png_infop info, std::string* out, int width, int height, bool indexed,
                const png_byte* samples, const png_color* palette, int colours) {
@@ -74,11 +85,12 @@ bool WriteRows(png_structp png, png_infop info, std::string* out, int width, int
   png_set_write_fn(png, out, AppendToString, FlushNothing);
   // Flat areas of a few colours: filters gain nothing, trying them costs time.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+               indexed ? BitsPerIndex(colours) : 8, indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (indexed) png_set_PLTE(png, info, palette, colours);
   png_write_info(png, info);
+  if (indexed) png_set_packing(png);  // the rows hold one byte an index
   const size_t row_bytes = static_cast<size_t>(width) * (indexed ? 1 : 3);
   for (int y = 0; y < height; ++y) png_write_row(png, samples + static_cast<size_t>(y) * row_bytes);
   png_write_end(png, info);
