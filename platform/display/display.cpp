@@ -9,6 +9,7 @@
 
 #include "platform/terminal/ansi_colours.h"
 #include "platform/codepage/cp866.h"
+#include "platform/console/linux_console.h"
 #include "platform/dos/descriptor_io.h"
 #include "platform/display/display_backend.h"
 #include "platform/machine/keyboard.h"
@@ -137,6 +138,9 @@ void StartDisplay() {
   // The headless back-end is there from the start: it owns the key script and
   // the virtual clock, and writes its dump however the run ends.
   backend = requested == DisplayKind::kHeadless ? MakeHeadlessBackend() : nullptr;
+  // A run that may show its screen on a Linux console uses it as the adapter.
+  if (requested == DisplayKind::kTerminal || (requested == DisplayKind::kAuto && !DisplayServerThere()))
+    StartConsole();
 }
 
 void RequireFullScreen() {
@@ -194,8 +198,13 @@ void Delay(int milliseconds) {
 
 void EndDisplay() {
   EmitPendingRow();
-  if (!backend) return;
+  if (!backend) {
+    EndConsole();
+    return;
+  }
   backend->End(TheVga());
+  // The rows left are written in the font the console keeps.
+  EndConsole();
   if (!line_mode) WriteRowsLeft(TheVga());
   backend.reset();
 }

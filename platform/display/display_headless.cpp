@@ -43,7 +43,7 @@ class HeadlessBackend final : public DisplayBackend {
  private:
   static void WriteDump(const std::string& folder, const Vga& vga) {
     if (WriteHeadlessDump(folder, vga)) return;
-    const std::string message = "cannot write the headless dump into " + folder + "\n";
+    const std::string message = "cannot write the headless dump into " + ShowableUtf8(folder) + "\n";
     [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, message.data(), message.size());
   }
 

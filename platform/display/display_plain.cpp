@@ -1,16 +1,21 @@
 // The plain back-end, for a run with neither a display nor a terminal: keys
 // are the bytes of standard input (UTF-8 Cyrillic as its code page 866 byte,
 // a 0 byte followed by a code as that extended key), and the end of standard
-// input is a break from the keyboard. The screen is not shown; the rows the run
-// leaves come out as lines at its end.
+// input is a break from the keyboard (a standard input set not to block is
+// waited on, not taken as ended). The screen is not shown; the rows the run
+// leaves come out as lines at its end. On a terminal too dumb to draw it (TERM
+// dumb, as in an editor's shell buffer) one line first says how to see it.
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
 #include "platform/codepage/cp866.h"
+#include "platform/display/display.h"
 #include "platform/display/display_backend.h"
+#include "platform/dos/descriptor_io.h"
 #include "platform/machine/keyboard.h"
 #include "platform/dos/program.h"
 #include "platform/dos/sleep.h"
@@ -20,7 +25,13 @@ namespace {
 
 class PlainBackend final : public DisplayBackend {
  public:
-  void Begin(const Vga&) override {}
+  void Begin(const Vga&) override {
+    if (RequestedDisplay() != DisplayKind::kPlain && isatty(STDOUT_FILENO) && GetEnvironment("TERM") == "dumb") {
+      WriteAll(STDOUT_FILENO,
+               "The screen needs a terminal that can draw it, and TERM is dumb: set TERM to the terminal's "
+               "type, or use TULKA_DISPLAY=window on a display. Going on unseen.\n");
+    }
+  }
   void Present(const Vga&) override {}
 
   void WaitForKeys(const Vga&) override {
@@ -30,6 +41,10 @@ class PlainBackend final : public DisplayBackend {
       const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
       if (n < 0 && errno == EINTR) {
         CheckBreak();
+        continue;
+      }
+      if (n < 0 && errno == EAGAIN) {
+        WaitForInput();
         continue;
       }
       if (n <= 0) {
@@ -74,6 +89,12 @@ class PlainBackend final : public DisplayBackend {
     }
     pending_.erase(0, at);
     return any;
+  }
+
+  // For a standard input that does not block: until it has bytes or ends.
+  static void WaitForInput() {
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    while (poll(&in, 1, -1) < 0 && errno == EINTR) CheckBreak();
   }
 
   std::string pending_;

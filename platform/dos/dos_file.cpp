@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -252,7 +253,7 @@ void DosFile::CheckNotHeldOrChanged() {
   const int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENOENT && !seen_.valid) return;
-    if (errno == ENOENT) Fail(kAccessDenied, "was removed by another program since it was read, not saved:");
+    if (errno == ENOENT) Fail(kAccessDenied, "removed from disk since it was read, not saved:");
     return;  // the create reports what stands in the way
   }
   TakeLock(fd, "is in use by another editor, not saved:");
@@ -262,7 +263,7 @@ void DosFile::CheckNotHeldOrChanged() {
                     static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec ==
                         seen_.modified_ns;
   close(fd);
-  if (!same) Fail(kAccessDenied, "was changed by another program since it was read, not saved:");
+  if (!same) Fail(kAccessDenied, "changed on disk since it was read, not saved:");
 }
 
 int DosFile::OpenDescriptor(Access access, int& fd) {
@@ -328,8 +329,9 @@ void DosFile::CreateAnew(std::string_view name) {
   }
   if (!S_ISREG(link_info.st_mode) || IsReadOnlyFile(link_info)) Fail(kAccessDenied, "cannot create");
   CheckNotHeldOrChanged();
+  // Extended attributes (ACLs, labels) would not pass to a new file.
   const bool invisible = link_info.st_nlink == 1 && link_info.st_uid == geteuid() &&
-                         FolderWritable(DirectoryOf(path_));
+                         FolderWritable(DirectoryOf(path_)) && llistxattr(path_.c_str(), nullptr, 0) <= 0;
   if (invisible && CreateForRename(true, link_info.st_gid, link_info.st_mode & 07777)) return;
   CreateInPlace(false);
 }
@@ -465,22 +467,25 @@ DosDateTime DosFile::DateTime() {
 // renamed over the old one. The folder is opened before the rename, so
 // nothing can keep it from being flushed after it but the flush itself; a
 // flush that fails then is not reported: the file is replaced and its own
-// content is on the disk.
+// content is on the disk. A folder that may be written but not read cannot
+// be opened to flush; the rename is all there is to do then.
 void DosFile::CommitRename() {
   if (fchmod(fd_, final_mode_) != 0) Fail(DosErrorFromErrno(errno), "cannot write");
   if (fsync(fd_) != 0 && errno != EINVAL) Fail(DosErrorFromErrno(errno), "cannot write");
   const int folder = open(DirectoryOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) Fail(DosErrorFromErrno(errno), "cannot write");
+  if (folder < 0 && errno != EACCES) Fail(DosErrorFromErrno(errno), "cannot write");
   if (rename(temp_path_.c_str(), path_.c_str()) != 0) {
     const int error = errno;
-    close(folder);
+    if (folder >= 0) close(folder);
     Fail(DosErrorFromErrno(error), "cannot create");
   }
   ReleaseUncommitted(temp_path_);
   temp_path_.clear();
   replace_ = Replace::kNone;
-  SyncFolder(folder);
-  close(folder);
+  if (folder >= 0) {
+    SyncFolder(folder);
+    close(folder);
+  }
 }
 
 // Writes the pending content over the file's own and flushes it: 0, or the

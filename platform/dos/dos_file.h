@@ -11,7 +11,8 @@
 // A file "created anew" never loses its old content to a failed or
 // interrupted write, and keeps what a user expects of it. Where replacing it
 // by a rename is invisible (this user owns it, it has one link and is no
-// symbolic link, its folder is writable, its group can be kept) the new
+// symbolic link, no extended attributes, its folder is writable, its group
+// can be kept) the new
 // content goes to a temporary file readable by its owner only, flushed and
 // renamed over the old one at Commit or Close. Otherwise (another owner, hard
 // links, a link, a folder that cannot be written) the file is rewritten in

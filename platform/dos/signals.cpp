@@ -9,7 +9,6 @@ namespace platform {
 namespace {
 
 volatile std::sig_atomic_t break_pending = 0;
-volatile std::sig_atomic_t write_in_progress = 0;
 EmergencyRestore emergency_restore = nullptr;
 
 [[noreturn]] void DieOf(int signal_number) {
@@ -28,7 +27,7 @@ EmergencyRestore emergency_restore = nullptr;
 void OnBreakSignal(int signal_number) {
   // The program reaches a key read, delay or file call within moments; one that
   // does not answer a second break is taken down.
-  if (break_pending != 0 || write_in_progress != 0) DieOf(signal_number);
+  if (break_pending != 0) DieOf(signal_number);
   break_pending = 1;
 }
 
@@ -71,7 +70,5 @@ void ClearBreak() { break_pending = 0; }
 void RaiseBreak() { break_pending = 1; }
 
 void SetEmergencyRestore(EmergencyRestore restore) { emergency_restore = restore; }
-
-void SetWriteInProgress(bool in_progress) { write_in_progress = in_progress ? 1 : 0; }
 
 }  // namespace platform

@@ -29,9 +29,4 @@ void RaiseBreak();
 using EmergencyRestore = void (*)();
 void SetEmergencyRestore(EmergencyRestore restore);
 
-// Set while a back-end's write may block (a terminal that stopped reading):
-// the program cannot reach a check of the break then, so a break ends the run
-// at once, as a second break does.
-void SetWriteInProgress(bool in_progress);
-
 }  // namespace platform

@@ -10,6 +10,13 @@ namespace {
 // The cursor a VGA BIOS sets for mode 3 in 16-line cells.
 constexpr uint8_t kModeCursorStart = 13;
 constexpr uint8_t kModeCursorEnd = 14;
+
+FontChangeHook font_change_hook = nullptr;
+
+void FontChanged() {
+  ++TheVga().font_generation;
+  if (font_change_hook != nullptr) font_change_hook();
+}
 }  // namespace
 
 // The ROM font array is constant-initialized, so copying it here is safe
@@ -24,11 +31,13 @@ Vga the_vga = [] {
 
 const GlyphTable& RomFont() { return kRomFontData; }
 
+void SetFontChangeHook(FontChangeHook hook) { font_change_hook = hook; }
+
 void BiosSetMode3() {
   Vga& vga = TheVga();
   vga.cells.fill(Cell{' ', 0x07});
   vga.font = kRomFontData;
-  ++vga.font_generation;
+  FontChanged();
   vga.cursor_start = kModeCursorStart;
   vga.cursor_end = kModeCursorEnd;
   vga.cursor_column = 0;
@@ -42,7 +51,7 @@ void BiosLoadUserFont(const uint8_t* glyphs, int count, int first) {
   first = std::clamp(first, 0, kGlyphCount);
   count = std::clamp(count, 0, kGlyphCount - first);
   std::copy_n(glyphs, count * kGlyphHeight, vga.font.begin() + first * kGlyphHeight);
-  ++vga.font_generation;
+  FontChanged();
 }
 
 void BiosSetCursorShape(uint8_t start, uint8_t end) {

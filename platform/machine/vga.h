@@ -49,6 +49,11 @@ struct Vga {
 extern Vga the_vga;
 inline Vga& TheVga() { return the_vga; }
 
+// Called after every change of the character generator (a font load, the
+// mode set), so a real adapter can follow at once.
+using FontChangeHook = void (*)();
+void SetFontChangeHook(FontChangeHook hook);
+
 // The built-in character set that mode 3 loads.
 const GlyphTable& RomFont();
 

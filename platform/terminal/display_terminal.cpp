@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console/linux_console.h"
 #include "platform/dos/descriptor_io.h"
 #include "platform/display/display_backend.h"
 #include "platform/machine/keyboard.h"
@@ -91,6 +92,7 @@ void RestoreTerminalFromSignal() {
   if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags);
   tcsetattr(STDIN_FILENO, TCSANOW, &emergency.saved);
   tcflush(STDIN_FILENO, TCIFLUSH);
+  RestoreConsoleFromSignal();
 }
 
 termios RawModeOf(const termios& saved) {
@@ -105,13 +107,24 @@ termios RawModeOf(const termios& saved) {
   return raw;
 }
 
-// With the terminal gone nothing more can be shown, and there is no one to
-// tell. A terminal that stops reading blocks the write; a break then ends the
-// run at once (platform/dos/signals.h).
-void WriteAll(std::string_view bytes) {
-  SetWriteInProgress(true);
-  platform::WriteAll(STDOUT_FILENO, bytes);
-  SetWriteInProgress(false);
+// A terminal that stops reading (held with Ctrl+S, hung) blocks the write, and
+// a run blocked there cannot look at a break: so a break ends the write (the
+// signal interrupts it), the rest is dropped and the run ends at its next
+// check. With the terminal gone nothing more can be shown, and there is no
+// one to tell. False when the bytes were not all written.
+bool WriteUnlessBreak(std::string_view bytes) {
+  while (!bytes.empty() && !BreakPending()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd out{STDOUT_FILENO, POLLOUT, 0};
+      poll(&out, 1, 100);
+    } else if (n < 0 && errno != EINTR) {
+      return true;
+    }
+  }
+  return bytes.empty();
 }
 
 // The keys as this terminal is set up: its erase character, and its suspend
@@ -167,13 +180,20 @@ class TerminalBell final : public AudioOutput {
   int pending = 0;  // bells rung since the last frame
 };
 
+// On a Linux console that shows the adapter's font, each cell is written as
+// its font position, which needs no Unicode map.
+TerminalCapabilities OnConsole(TerminalCapabilities capabilities) {
+  capabilities.direct_to_font = TakeConsole();
+  return capabilities;
+}
+
 class TerminalBackend final : public DisplayBackend {
  public:
   explicit TerminalBackend(const termios& saved)
       : saved_(saved),
         charset_(TerminalCharset::OfLocale()),
         conventions_(ConventionsOf(saved, charset_)),
-        screen_(CapabilitiesFor(GetEnvironment("TERM"), GetEnvironment("COLORTERM"), GetEnvironment("STY")), charset_),
+        screen_(OnConsole(CapabilitiesFor(GetEnvironment("TERM"), GetEnvironment("COLORTERM"), GetEnvironment("STY"))), charset_),
         graphics_(GraphicsChoiceFor(GetEnvironment("TULKA_GRAPHICS"), GetEnvironment("TERM"),
                                     !GetEnvironment("TMUX").empty(), !GetEnvironment("STY").empty())) {}
 
@@ -184,11 +204,16 @@ class TerminalBackend final : public DisplayBackend {
     SetEmergencyRestore(RestoreTerminalFromSignal);
     InstallHandlers();
     tcsetattr(STDIN_FILENO, TCSANOW, &raw_);
-    WriteAll(EnterSequence(Capabilities()) + graphics_.Ask() + std::string(kTerminalQueries));
+    Write(EnterSequence(Capabilities()) + graphics_.Ask() + std::string(kTerminalQueries));
     awaiting_reply_ = true;
     ReadSize();
     // The first frame waits a moment for the answer, to be drawn as pixels.
     if (graphics_.Asking()) AwaitReply(vga);
+    if (awaiting_reply_) {
+      graphics_.Unanswered();
+      PrepareEmergencyRestore();
+    }
+    started_ = true;
     SetAudioOutput(&bell_);
     StartSoundDevice(&bell_);
   }
@@ -241,7 +266,10 @@ class TerminalBackend final : public DisplayBackend {
     StopSoundDevice();
     SetAudioOutput(nullptr);
     if (awaiting_reply_) DrainReply();
-    WriteAll(graphics_.Remove() + LeaveSequence(Capabilities(), protocol_pushed_));
+    // What is still queued of a frame a break cut short is dropped, so that
+    // the terminal's modes come back even where it stopped reading.
+    if (frame_cut_) tcflush(STDOUT_FILENO, TCOFLUSH);
+    platform::WriteAll(STDOUT_FILENO, graphics_.Remove() + LeaveSequence(Capabilities(), protocol_pushed_));
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
     // What the terminal or the user sent that the run did not read stays out
     // of the shell.
@@ -303,12 +331,21 @@ class TerminalBackend final : public DisplayBackend {
 
   const TerminalCapabilities& Capabilities() const { return screen_.Capabilities(); }
 
+  // A frame a break cut short leaves the terminal unknown: drawn anew should
+  // the run go on.
+  void Write(std::string_view bytes) {
+    if (WriteUnlessBreak(bytes)) return;
+    frame_cut_ = true;
+    screen_.Invalidate();
+  }
+
   // Gives the terminal back and stops as SIGTSTP would have stopped the run.
   void Suspend() {
-    WriteAll(graphics_.Remove() + LeaveSequence(Capabilities(), protocol_pushed_));
+    Write(graphics_.Remove() + LeaveSequence(Capabilities(), protocol_pushed_));
     protocol_pushed_ = false;
     emergency_protocol = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+    SuspendConsole();
     struct sigaction ours;
     SetSignalAction(SIGTSTP, SIG_DFL, 0, &ours);
     raise(SIGTSTP);  // stops here; a group without job control is not stopped
@@ -319,6 +356,7 @@ class TerminalBackend final : public DisplayBackend {
   // Takes the terminal again after a stop: raw mode, the alternate screen,
   // the keyboard protocol, and everything drawn anew.
   void Resume() {
+    ResumeConsole();
     tcsetattr(STDIN_FILENO, TCSANOW, &raw_);
     std::string out = EnterSequence(Capabilities());
     if (keyboard_protocol_ && !protocol_pushed_) {
@@ -330,7 +368,7 @@ class TerminalBackend final : public DisplayBackend {
     out += graphics_.Ask();
     out += kTerminalQueries;
     awaiting_reply_ = true;
-    WriteAll(out);
+    Write(out);
     screen_.Invalidate();
     graphics_.Invalidate();
     ReadSize();
@@ -341,7 +379,7 @@ class TerminalBackend final : public DisplayBackend {
     out.append(static_cast<size_t>(bell_.pending), '\a');
     bell_.pending = 0;
     out += graphics_.Frame(vga, screen_);
-    if (!out.empty()) WriteAll(out);
+    if (!out.empty()) Write(out);
   }
 
   // A wait's timeout shortened to the next blink of a picture.
@@ -415,6 +453,9 @@ class TerminalBackend final : public DisplayBackend {
           awaiting_reply_ = false;
           graphics_.Answered();
           PrepareEmergencyRestore();
+          // As pixels now, where the answer says so; the start draws its
+          // first frame after the answer anyway.
+          if (vga != nullptr && started_) Draw(*vga);
           break;
         case TerminalInputKind::kNothing:
           break;
@@ -437,7 +478,7 @@ class TerminalBackend final : public DisplayBackend {
     keyboard_protocol_ = true;
     protocol_pushed_ = true;
     emergency_protocol = 1;
-    WriteAll(kKeyboardProtocolPush);
+    Write(kKeyboardProtocolPush);
   }
 
   // Reads and decodes, for a short while, until the device attributes have
@@ -474,7 +515,9 @@ class TerminalBackend final : public DisplayBackend {
   TerminalBell bell_;
   std::string input_;  // bytes read and not yet decoded
   Clock::time_point last_input_{};
+  bool frame_cut_ = false;         // a break cut a write short
   bool awaiting_reply_ = false;    // the device attributes have not answered yet
+  bool started_ = false;           // Begin has waited for the answers
   bool keyboard_protocol_ = false;  // the terminal has kitty's keyboard protocol
   bool protocol_pushed_ = false;    // and it is on
   struct sigaction old_winch_ {};

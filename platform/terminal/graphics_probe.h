@@ -35,6 +35,8 @@ class GraphicsProbe {
   size_t Take(std::string_view bytes, bool& waiting);
   // The protocol once the device attributes have answered.
   GraphicsProtocol Protocol() const;
+  // Whether TULKA_GRAPHICS named the protocol, so no answer is needed.
+  bool Forced() const { return choice_ == GraphicsChoice::kSixel || choice_ == GraphicsChoice::kKitty; }
   // The cell size the terminal reported (0 where it did not).
   CellPixels ReportedCell() const { return reported_cell_; }
   // Forgets the answers, for asking again.

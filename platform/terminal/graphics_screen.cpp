@@ -52,6 +52,7 @@ GraphicsScreen::GraphicsScreen(GraphicsProtocol protocol)
     : protocol_(protocol),
       next_(std::make_unique<platform::Frame>()),
       shown_(std::make_unique<platform::Frame>()),
+      rendered_(std::make_unique<Rendered>()),
       base_(std::make_unique<platform::Frame>()),
       placed_(static_cast<size_t>(kScreenColumns * kScreenRows), 0) {}
 
@@ -87,6 +88,11 @@ bool GraphicsScreen::Fits() const {
   return columns_ >= picture_columns_ && rows_ >= picture_rows_ + reserved;
 }
 
+bool GraphicsScreen::TextUnderneath() const {
+  return protocol_ == GraphicsProtocol::kKitty && cell_.width == kCellWidth * scale_ &&
+         cell_.height == kGlyphHeight * scale_;
+}
+
 bool GraphicsScreen::Animates(const Vga& vga) {
   if (vga.CursorVisible()) return true;
   return std::any_of(vga.cells.begin(), vga.cells.end(), [](const Cell& cell) { return (cell.attribute & 0x80) != 0; });
@@ -94,18 +100,72 @@ bool GraphicsScreen::Animates(const Vga& vga) {
 
 std::string GraphicsScreen::Frame(const Vga& vga, bool blink_on, bool cursor_on) {
   if (!Fits()) return {};
-  RenderScreen(vga, next_->data(), blink_on, cursor_on);
-  std::string out;
   if (!valid_) {
-    out = WholePicture();
-  } else {
-    const std::vector<bool> changed = ChangedCells();
-    if (std::find(changed.begin(), changed.end(), true) == changed.end()) return {};
-    out = protocol_ == GraphicsProtocol::kSixel ? SixelChanges(changed) : KittyChanges(changed);
+    RenderScreen(vga, shown_->data(), blink_on, cursor_on);
+    Remember(vga, blink_on, cursor_on);
+    std::string out = WholePicture();
+    valid_ = true;
+    return out;
   }
-  std::swap(next_, shown_);
-  valid_ = true;
-  return out;
+  const std::vector<bool> rows = DirtyRows(vga, blink_on, cursor_on);
+  Remember(vga, blink_on, cursor_on);
+  for (int first = 0; first < kScreenRows; ++first) {
+    if (!rows[static_cast<size_t>(first)]) continue;
+    int last = first;
+    while (last + 1 < kScreenRows && rows[static_cast<size_t>(last + 1)]) ++last;
+    RenderRows(vga, next_->data(), first, last, blink_on, cursor_on);
+    first = last;
+  }
+  const std::vector<bool> changed = ChangedCells(rows);
+  for (int row = 0; row < kScreenRows; ++row) {
+    if (!rows[static_cast<size_t>(row)]) continue;
+    const size_t at = static_cast<size_t>(row * kGlyphHeight * kFrameWidth);
+    std::copy_n(next_->begin() + static_cast<long>(at), kGlyphHeight * kFrameWidth, shown_->begin() + static_cast<long>(at));
+  }
+  if (std::find(changed.begin(), changed.end(), true) == changed.end()) return {};
+  return protocol_ == GraphicsProtocol::kSixel ? SixelChanges(changed) : KittyChanges(changed);
+}
+
+std::vector<bool> GraphicsScreen::DirtyRows(const Vga& vga, bool blink_on, bool cursor_on) const {
+  const Rendered& before = *rendered_;
+  std::array<bool, 256> glyph_changed{};
+  for (size_t glyph = 0; glyph < 256; ++glyph) {
+    glyph_changed[glyph] = std::memcmp(vga.font.data() + glyph * kGlyphHeight, before.font.data() + glyph * kGlyphHeight,
+                                       kGlyphHeight) != 0;
+  }
+  const bool phase_changed = blink_on != before.blink_on;
+  std::vector<bool> rows(static_cast<size_t>(kScreenRows));
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns && !rows[static_cast<size_t>(row)]; ++column) {
+      const auto at = static_cast<size_t>(row * kScreenColumns + column);
+      const Cell& cell = vga.cells[at];
+      const Cell& old = before.cells[at];
+      rows[static_cast<size_t>(row)] = cell.character != old.character || cell.attribute != old.attribute ||
+                                       glyph_changed[cell.character] || (phase_changed && (cell.attribute & 0x80) != 0);
+    }
+  }
+  // The cursor: the rows it leaves and the row it takes, when it changes.
+  const bool cursor_drawn = cursor_on && vga.CursorVisible();
+  const bool cursor_changed = cursor_drawn != before.cursor_drawn || vga.cursor_start != before.cursor_start ||
+                              vga.cursor_end != before.cursor_end || vga.cursor_column != before.cursor_column ||
+                              vga.cursor_row != before.cursor_row;
+  if (cursor_changed) {
+    if (before.cursor_drawn && before.cursor_row < kScreenRows) rows[before.cursor_row] = true;
+    if (cursor_drawn && vga.cursor_row < kScreenRows) rows[vga.cursor_row] = true;
+  }
+  return rows;
+}
+
+void GraphicsScreen::Remember(const Vga& vga, bool blink_on, bool cursor_on) {
+  Rendered& now = *rendered_;
+  now.cells = vga.cells;
+  now.font = vga.font;
+  now.cursor_start = vga.cursor_start;
+  now.cursor_end = vga.cursor_end;
+  now.cursor_column = vga.cursor_column;
+  now.cursor_row = vga.cursor_row;
+  now.blink_on = blink_on;
+  now.cursor_drawn = cursor_on && vga.CursorVisible();
 }
 
 std::string GraphicsScreen::Remove() {
@@ -119,9 +179,10 @@ std::string GraphicsScreen::Remove() {
   return "\x1b[2J";
 }
 
-std::vector<bool> GraphicsScreen::ChangedCells() const {
+std::vector<bool> GraphicsScreen::ChangedCells(const std::vector<bool>& rows) const {
   std::vector<bool> changed(static_cast<size_t>(kScreenColumns * kScreenRows));
   for (int row = 0; row < kScreenRows; ++row) {
+    if (!rows[static_cast<size_t>(row)]) continue;
     for (int column = 0; column < kScreenColumns; ++column) {
       changed[static_cast<size_t>(row * kScreenColumns + column)] = !SameCell(*next_, *shown_, column, row);
     }
@@ -141,10 +202,10 @@ std::string GraphicsScreen::MoveTo(int column, int row) const {
 std::string GraphicsScreen::WholePicture() {
   const PictureRegion whole{0, 0, kFrameWidth, kFrameHeight};
   std::string out = "\x1b[?25l";
+  if (!valid_ && !TextUnderneath()) out += "\x1b[0m\x1b[2J";
   if (protocol_ == GraphicsProtocol::kSixel) {
-    if (!valid_) out += "\x1b[0m\x1b[2J";
     out += MoveTo(0, 0);
-    out += EncodeSixel(next_->data(), kFrameWidth, whole, scale_);
+    out += EncodeSixel(shown_->data(), kFrameWidth, whole, scale_);
     sixel_images_ = 1;
     return out;
   }
@@ -159,11 +220,11 @@ std::string GraphicsScreen::WholePicture() {
   base_id_ = base_id_ == 1 ? 2 : 1;
   const KittyPlacement placement{0, 0, kBaseLayer, 0};
   out += MoveTo(0, 0);
-  out += KittyTransmit(EncodePalettePng(next_->data(), kFrameWidth, whole, scale_), base_id_, &placement);
+  out += KittyTransmit(EncodePalettePng(shown_->data(), kFrameWidth, whole, scale_), base_id_, &placement);
   out += KittyDeleteLayer(kCellLayer);
   if (old_id != 0) out += KittyDeleteImage(old_id);
   std::fill(placed_.begin(), placed_.end(), 0);
-  *base_ = *next_;
+  *base_ = *shown_;
   return out;
 }
 
@@ -182,12 +243,11 @@ std::vector<GraphicsScreen::Rectangle> GraphicsScreen::ChangedRectangles(const s
       }
     }
   }
-  // Runs on each terminal row, short gaps bridged; a run that continues one
-  // of the row above with the same columns makes that rectangle taller.
+  // Runs on each terminal row, short gaps bridged; then rectangles that
+  // touch or overlap (gaps bridged the same way) become their bounding box,
+  // so that a changed area is one image, not one a row.
   std::vector<Rectangle> rectangles;
-  std::vector<size_t> open;  // rectangles that end on the row above
   for (int row = 0; row < picture_rows_; ++row) {
-    std::vector<size_t> still_open;
     int column = 0;
     while (column < picture_columns_) {
       if (!marked[static_cast<size_t>(row * picture_columns_ + column)]) {
@@ -203,19 +263,31 @@ std::vector<GraphicsScreen::Rectangle> GraphicsScreen::ChangedRectangles(const s
           ++gap;
         }
       }
-      const auto continued = std::find_if(open.begin(), open.end(), [&](size_t index) {
-        return rectangles[index].column == column && rectangles[index].columns == end - column;
-      });
-      if (continued != open.end()) {
-        ++rectangles[*continued].rows;
-        still_open.push_back(*continued);
-      } else {
-        rectangles.push_back({column, row, end - column, 1});
-        still_open.push_back(rectangles.size() - 1);
-      }
+      rectangles.push_back({column, row, end - column, 1});
       column = end;
     }
-    open = still_open;
+  }
+  auto touch = [](const Rectangle& a, const Rectangle& b) {
+    return a.column <= b.column + b.columns + kSixelGapCells && b.column <= a.column + a.columns + kSixelGapCells &&
+           a.row <= b.row + b.rows && b.row <= a.row + a.rows;
+  };
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < rectangles.size() && !merged; ++i) {
+      for (size_t j = i + 1; j < rectangles.size() && !merged; ++j) {
+        if (!touch(rectangles[i], rectangles[j])) continue;
+        Rectangle& a = rectangles[i];
+        const Rectangle& b = rectangles[j];
+        const int right = std::max(a.column + a.columns, b.column + b.columns);
+        const int bottom = std::max(a.row + a.rows, b.row + b.rows);
+        a.column = std::min(a.column, b.column);
+        a.row = std::min(a.row, b.row);
+        a.columns = right - a.column;
+        a.rows = bottom - a.row;
+        rectangles.erase(rectangles.begin() + static_cast<long>(j));
+        merged = true;
+      }
+    }
   }
   return rectangles;
 }
@@ -233,19 +305,19 @@ std::string GraphicsScreen::SixelChanges(const std::vector<bool>& changed) {
     const PictureRegion region{x, y, std::min(kFrameWidth, (rectangle.column + rectangle.columns) * cell_.width) - x,
                                std::min(kFrameHeight, (rectangle.row + rectangle.rows) * cell_.height) - y};
     out += MoveTo(rectangle.column, rectangle.row);
-    out += EncodeSixel(next_->data(), kFrameWidth, region, scale_);
+    out += EncodeSixel(shown_->data(), kFrameWidth, region, scale_);
   }
   sixel_images_ += static_cast<int>(rectangles.size());
   return out;
 }
 
 uint32_t GraphicsScreen::KittyLookId(int column, int row, std::string& out) {
-  const std::string look = LookOf(*next_, column, row);
+  const std::string look = LookOf(*shown_, column, row);
   const auto found = looks_.find(look);
   if (found != looks_.end()) return found->second;
   const uint32_t id = kFirstLookId + next_look_id_++;
   const PictureRegion cell{column * kCellWidth, row * kGlyphHeight, kCellWidth, kGlyphHeight};
-  out += KittyTransmit(EncodePalettePng(next_->data(), kFrameWidth, cell, scale_), id, nullptr);
+  out += KittyTransmit(EncodePalettePng(shown_->data(), kFrameWidth, cell, scale_), id, nullptr);
   looks_.emplace(look, id);
   return id;
 }
@@ -260,7 +332,7 @@ std::string GraphicsScreen::KittyChanges(const std::vector<bool>& changed) {
       const auto index = static_cast<size_t>(row * kScreenColumns + column);
       if (!changed[index]) continue;
       const int placement_id = static_cast<int>(index) + 1;
-      if (SameCell(*next_, *base_, column, row)) {
+      if (SameCell(*shown_, *base_, column, row)) {
         if (placed_[index] != 0) out += KittyDeletePlacement(placed_[index], placement_id);
         placed_[index] = 0;
         continue;

@@ -5,9 +5,9 @@
 // frame sends the whole picture; after it only what changed.
 //
 // Sixel (xterm -ti vt340, mlterm, foot, ...): the changed terminal cells as
-// small images, rows merged into rectangles. An image whose bottom is on the
-// terminal's last row scrolls it (xterm 379, whatever DECSDM says), so the
-// picture needs a row below it. xterm keeps 16 images and paints back only
+// small images, one for the rectangle around each changed area. An image
+// whose bottom is on the terminal's last row scrolls it (xterm 379, whatever
+// DECSDM says), so the picture needs a row below it. xterm keeps 16 images and paints back only
 // those when the window is exposed, so after 16 images since the last whole
 // picture the whole picture is sent again. Images stay at most 1000 x 1000
 // dots, xterm's limit: the scale is 1.
@@ -18,6 +18,7 @@
 // cell that looks as the whole picture shows it again loses its placement.
 // Nothing moves the cursor, so the last row may be used.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,6 +59,10 @@ class GraphicsScreen {
   int origin_row() const { return origin_row_; }
   int picture_columns() const { return picture_columns_; }
   int picture_rows() const { return picture_rows_; }
+  // Whether the cells go under the picture as text too: with kitty, whose
+  // images cover the text, where the picture's cells are the terminal's, so
+  // that no text shows beside it.
+  bool TextUnderneath() const;
 
   // The bytes for one frame; empty when nothing changed. The text cursor
   // stays hidden: the picture draws the adapter's cursor.
@@ -76,8 +81,23 @@ class GraphicsScreen {
     int rows = 0;
   };
 
+  // What the picture in shown_ was rendered from, to find the text rows a
+  // new state changes without rendering the rest.
+  struct Rendered {
+    std::array<Cell, kScreenColumns * kScreenRows> cells{};
+    GlyphTable font{};
+    uint8_t cursor_start = 0;
+    uint8_t cursor_end = 0;
+    uint8_t cursor_column = 0;
+    uint8_t cursor_row = 0;
+    bool blink_on = false;
+    bool cursor_drawn = false;
+  };
+
   void Layout();
-  std::vector<bool> ChangedCells() const;
+  std::vector<bool> DirtyRows(const Vga& vga, bool blink_on, bool cursor_on) const;
+  void Remember(const Vga& vga, bool blink_on, bool cursor_on);
+  std::vector<bool> ChangedCells(const std::vector<bool>& rows) const;
   std::string WholePicture();
   std::string SixelChanges(const std::vector<bool>& changed);
   std::string KittyChanges(const std::vector<bool>& changed);
@@ -95,8 +115,9 @@ class GraphicsScreen {
   int origin_column_ = 0;
   int origin_row_ = 0;
   bool valid_ = false;  // shown_ is what the terminal shows
-  std::unique_ptr<platform::Frame> next_;
-  std::unique_ptr<platform::Frame> shown_;
+  std::unique_ptr<platform::Frame> next_;   // the changed rows, rendered
+  std::unique_ptr<platform::Frame> shown_;  // what the terminal shows
+  std::unique_ptr<Rendered> rendered_;
   std::unique_ptr<platform::Frame> base_;  // what the whole picture of kitty's layer 0 shows
   int sixel_images_ = 0;         // sixel images sent since the last whole picture
   uint32_t base_id_ = 0;         // kitty: the whole picture's image

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -85,13 +86,25 @@ std::string EncodePalettePng(const uint32_t* pixels, int stride, const PictureRe
   const size_t row_bytes = static_cast<size_t>(width + 1) / 2;
   std::vector<png_byte> packed(row_bytes * static_cast<size_t>(height));
   std::vector<png_bytep> rows(static_cast<size_t>(height));
+  // Each dot of the region once as a palette index, then the rows of the
+  // image, scaled, two dots a byte.
+  std::vector<png_byte> indices(static_cast<size_t>(region.width));
   for (int y = 0; y < height; ++y) {
     png_bytep out = packed.data() + row_bytes * static_cast<size_t>(y);
     rows[static_cast<size_t>(y)] = out;
+    if (y % scale != 0) {
+      std::copy_n(out - row_bytes, row_bytes, out);
+      continue;
+    }
     const uint32_t* source = pixels + static_cast<size_t>(region.y + y / scale) * static_cast<size_t>(stride) + region.x;
-    for (int x = 0; x < width; ++x) {
-      const auto index = static_cast<png_byte>(PaletteIndexOf(source[x / scale]));
+    for (int x = 0; x < region.width; ++x) indices[static_cast<size_t>(x)] = static_cast<png_byte>(PaletteIndexOf(source[x]));
+    for (int x = 0, dot = 0, step = 0; x < width; ++x) {
+      const png_byte index = indices[static_cast<size_t>(dot)];
       out[x / 2] = static_cast<png_byte>(x % 2 == 0 ? index << 4 : out[x / 2] | index);
+      if (++step == scale) {
+        step = 0;
+        ++dot;
+      }
     }
   }
   std::array<png_color, 16> palette{};

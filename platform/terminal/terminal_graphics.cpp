@@ -18,6 +18,10 @@ void TerminalGraphics::Answered() {
   Rebuild();
 }
 
+void TerminalGraphics::Unanswered() {
+  if (probe_.Forced()) Answered();
+}
+
 void TerminalGraphics::Resize(int columns, int rows, int width_pixels, int height_pixels) {
   columns_ = columns;
   rows_ = rows;
@@ -54,8 +58,7 @@ std::string TerminalGraphics::Frame(const Vga& vga, TerminalScreen& screen) {
     if (screen_) screen_->Invalidate();
   }
   if (!pixels) return out + screen.Frame(vga);
-  // Kitty's images cover the text, so the text goes under them.
-  const bool text_underneath = protocol_ == GraphicsProtocol::kKitty;
+  const bool text_underneath = screen_->TextUnderneath();
   screen.set_cursor_shown(!text_underneath);
   if (text_underneath) out += screen.Frame(vga);
   const bool blink_on = BlinkOn(Clock::now());

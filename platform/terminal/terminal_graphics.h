@@ -1,7 +1,8 @@
 #pragma once
 // The terminal back-end's pixels: asks the terminal which graphics protocol it
-// has, and while the picture fits, draws each frame as pixels (and, with
-// kitty, the cells as text under them, for copy and paste); else, and until
+// has, and while the picture fits, draws each frame as pixels (and, where
+// GraphicsScreen::TextUnderneath, the cells as text under them too, for copy
+// and paste and screen readers); else, and until
 // the terminal has answered, the text drawing of TerminalScreen. Blinking
 // text and the cursor change at the window's rate while they are on screen.
 
@@ -32,6 +33,8 @@ class TerminalGraphics {
   size_t Take(std::string_view bytes, bool& waiting) { return probe_.Take(bytes, waiting); }
   // The device attributes answered: the protocol is known.
   void Answered();
+  // No answer came in time: text, unless TULKA_GRAPHICS named a protocol.
+  void Unanswered();
 
   // The terminal's size in cells, and in pixels where it says (0 where not).
   void Resize(int columns, int rows, int width_pixels, int height_pixels);

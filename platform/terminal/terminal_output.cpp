@@ -52,6 +52,7 @@ TerminalCapabilities CapabilitiesFor(std::string_view term, std::string_view col
     // and takes ESC ] for its palette.
     capabilities.cursor_shapes = CursorShapeControl::kLinuxConsole;
     capabilities.alternate_screen = false;
+    capabilities.bright_as_bold = true;
     capabilities.cursor_colour = false;
   }
   return capabilities;
@@ -118,9 +119,20 @@ TerminalScreen::Pen TerminalScreen::PenOf(uint8_t attribute) {
   return pen;
 }
 
-TerminalScreen::Shown TerminalScreen::ShownOf(const Cell& cell) {
-  // Byte 0 shows as a blank, as the blank of 20h does.
-  return {cell.character == 0 ? static_cast<uint8_t>(' ') : cell.character, PenOf(cell.attribute)};
+TerminalScreen::Shown TerminalScreen::ShownOf(const Cell& cell) const {
+  // Byte 0 shows as a blank, as the blank of 20h does, except where the
+  // font's own glyph 0 is reached directly.
+  const bool blank = cell.character == 0 && !capabilities_.direct_to_font;
+  return {blank ? static_cast<uint8_t>(' ') : cell.character, PenOf(cell.attribute)};
+}
+
+void TerminalScreen::AppendGlyph(std::string& out, uint8_t glyph) const {
+  constexpr char32_t kDirectToFont = 0xF000;
+  if (capabilities_.direct_to_font) {
+    AppendUtf8(out, kDirectToFont + glyph);
+  } else {
+    charset_.AppendGlyph(out, glyph);
+  }
 }
 
 std::string TerminalScreen::Frame(const Vga& vga) {
@@ -185,7 +197,7 @@ void TerminalScreen::ClearForFullFrame(std::string& out) {
 void TerminalScreen::DrawCell(std::string& out, int column, int row, const Shown& wanted) {
   MoveTo(out, column, row);
   SetPen(out, wanted.pen);
-  charset_.AppendGlyph(out, wanted.glyph);
+  AppendGlyph(out, wanted.glyph);
   shown_[static_cast<size_t>(row * kScreenColumns + column)] = wanted;
   // A write into the terminal's last column leaves the cursor waiting to
   // wrap, where relative moves mean different things in different terminals.
@@ -202,7 +214,7 @@ std::optional<std::string> TerminalScreen::RewriteUpTo(int column, int row) cons
   for (int at = *cursor_column_; at < column; ++at) {
     const Shown& cell = shown_[static_cast<size_t>(row * kScreenColumns + at)];
     if (cell.pen != *pen_) return std::nullopt;
-    charset_.AppendGlyph(out, cell.glyph);
+    AppendGlyph(out, cell.glyph);
   }
   return out;
 }
@@ -244,8 +256,20 @@ void TerminalScreen::MoveTo(std::string& out, int column, int row) {
   cursor_row_ = row;
 }
 
+// With bright as bold, brightness and colour change apart: 1 or 22, then 3x.
+void TerminalScreen::AppendForeground(std::string& params, const Pen& pen, const Pen* from) const {
+  const bool bold = pen.fore >= 8;
+  const bool was_bold = from != nullptr && from->fore >= 8;
+  if (bold != was_bold) AppendParam(params, bold ? "1" : "22");
+  const int colour = pen.fore < 0 ? -1 : pen.fore & 7;
+  const int was = from == nullptr || from->fore < 0 ? -1 : from->fore & 7;
+  if (colour != was) AppendParam(params, colour < 0 ? "39" : std::to_string(30 + AnsiColourOf(colour)));
+}
+
 void TerminalScreen::AppendColours(std::string& params, const Pen& pen, const Pen* from) const {
-  if (from == nullptr || from->fore != pen.fore) {
+  if (capabilities_.bright_as_bold && !capabilities_.true_colour) {
+    AppendForeground(params, pen, from);
+  } else if (from == nullptr || from->fore != pen.fore) {
     std::string fore;
     if (pen.fore < 0) {
       fore = "39";

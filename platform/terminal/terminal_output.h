@@ -33,6 +33,12 @@ struct TerminalCapabilities {
   bool true_colour = false;
   CursorShapeControl cursor_shapes = CursorShapeControl::kDecscusr;
   bool alternate_screen = true;
+  // Bright foregrounds as bold: the Linux console turns bold on with 90-97 and
+  // keeps it through 30-37, so they would leave the next colour bright.
+  bool bright_as_bold = false;
+  // Each cell as its font position (U+F000 + byte), for a Linux console
+  // loaded with the adapter's font.
+  bool direct_to_font = false;
   bool cursor_colour = true;  // OSC 12 sets the cursor's colour
 };
 
@@ -96,7 +102,8 @@ class TerminalScreen {
   enum class CursorShape : uint8_t { kUnderline, kBlock };
 
   static Pen PenOf(uint8_t attribute);
-  static Shown ShownOf(const Cell& cell);
+  Shown ShownOf(const Cell& cell) const;
+  void AppendGlyph(std::string& out, uint8_t glyph) const;
 
   void DrawMessage(std::string& out);
   void ClearForFullFrame(std::string& out);
@@ -107,6 +114,7 @@ class TerminalScreen {
   std::optional<std::string> RewriteUpTo(int column, int row) const;
   void SetPen(std::string& out, const Pen& pen);
   void AppendColours(std::string& params, const Pen& pen, const Pen* from) const;
+  void AppendForeground(std::string& params, const Pen& pen, const Pen* from) const;
   void PlaceCursor(std::string& out, const Vga& vga);
 
   int TerminalColumn(int column) const { return origin_column_ + column; }

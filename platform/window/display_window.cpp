@@ -38,7 +38,9 @@ namespace {
 
 // A VGA counts frames of 70 Hz: its cursor turns on or off every 8 frames,
 // blinking text every 16 (a whole blink of the cursor in 16 frames, of text
-// in 32).
+// in 32). VGA-compatible chipsets document the cursor's default, e.g. the
+// Intel 815 graphics controller's manual, register CR82: "83h is the VGA
+// default", a cursor blink rate of 8 vertical syncs.
 constexpr int64_t kCursorPhaseMicroseconds = 8 * 1'000'000 / 70;
 constexpr int64_t kTextPhaseMicroseconds = 2 * kCursorPhaseMicroseconds;
 
@@ -256,7 +258,10 @@ class WindowBackend final : public DisplayBackend {
       const std::string message = "TULKA_DISPLAY=window: cannot open a window (" + ShowableUtf8(error) + ")\n";
       std::fputs(message.c_str(), stderr);
     }
-    if (LoadSdl() != nullptr) Sdl().QuitSubSystem(SDL_INIT_VIDEO);
+    if (LoadSdl() != nullptr) {
+      Sdl().QuitSubSystem(SDL_INIT_VIDEO);
+      Sdl().Quit();  // nothing else of SDL runs before a back-end begins
+    }
     return nullptr;
   }
 
@@ -284,6 +289,11 @@ class WindowBackend final : public DisplayBackend {
       if (window_ == nullptr) return false;
     }
     painter_ = MakeSurfacePainter(window_, aspect_);
+    if (painter_ != nullptr) return true;
+    // A video driver with no surface of its own (Wayland, KMS): the renderer
+    // after all, even on the CPU.
+    renderer = Sdl().CreateRenderer(window_, -1, 0);
+    if (renderer != nullptr) painter_ = MakeRendererPainter(window_, renderer, aspect_);
     return painter_ != nullptr;
   }
 

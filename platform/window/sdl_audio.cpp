@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/dos/program.h"
 #include "platform/machine/speaker.h"
@@ -88,6 +89,25 @@ int64_t NowMicroseconds() {
       .count();
 }
 
+// Blocks, while it lives, the signals that are breaks, resizes and
+// suspensions, so the threads started meanwhile inherit the mask and leave
+// them to the thread that waits for them.
+class KeptSignals {
+ public:
+  KeptSignals() {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT, SIGQUIT}) sigaddset(&blocked, s);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous_);
+  }
+  ~KeptSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  KeptSignals(const KeptSignals&) = delete;
+  KeptSignals& operator=(const KeptSignals&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
 // The speaker on an SDL audio device. The wave is shared with SDL's audio
 // thread under the device lock; the device itself with SDL's timer thread,
 // which closes it after a spell of silence, under mutex_.
@@ -95,22 +115,21 @@ class SdlSpeaker final : public AudioOutput {
  public:
   void Tone(int hertz) override {
     current_ = hertz;
-    if (!Schedule({{NowMicroseconds(), hertz}}) && fallback_ != nullptr) fallback_->Tone(hertz);
+    if (!Schedule({{0, hertz}}) && fallback_ != nullptr) fallback_->Tone(hertz);
   }
 
   void Off() override {
     current_ = 0;
     std::lock_guard lock(mutex_);
     if (device_ != 0) {
-      ScheduleLocked({{NowMicroseconds(), 0}});
+      ScheduleLocked({{0, 0}});
     } else if (failed_ && fallback_ != nullptr) {
       fallback_->Off();
     }
   }
 
   void Beep() override {
-    const int64_t now = NowMicroseconds();
-    if (!Schedule({{now, kBeepHertz}, {now + kBeepMicroseconds, current_}}) && fallback_ != nullptr) {
+    if (!Schedule({{0, kBeepHertz}, {kBeepMicroseconds, current_}}) && fallback_ != nullptr) {
       fallback_->Beep();
     }
   }
@@ -118,9 +137,22 @@ class SdlSpeaker final : public AudioOutput {
   // Where sound goes when no audio device opens.
   void SetFallback(AudioOutput* fallback) { fallback_ = fallback; }
 
+  // Loads SDL and starts its audio on a thread of its own, so that neither
+  // the back-end's start nor the first sound waits for it (a sound that comes
+  // sooner waits for it to end). The thread, and the threads SDL starts from
+  // it, keep breaks and resizes for the thread that waits for them.
+  void WarmUp() {
+    const KeptSignals kept;
+    warm_up_ = std::thread([this] {
+      std::lock_guard lock(mutex_);
+      if (!StartAudioLocked()) failed_ = true;
+    });
+  }
+
   // Closes the device and SDL's audio, and forgets a failed opening: the
   // next run of a back-end tries again.
   void Shut() {
+    if (warm_up_.joinable()) warm_up_.join();
     std::lock_guard lock(mutex_);
     CloseLocked();
     if (audio_started_) Sdl().QuitSubSystem(SDL_INIT_TIMER | SDL_INIT_AUDIO);
@@ -131,8 +163,10 @@ class SdlSpeaker final : public AudioOutput {
   }
 
  private:
+  // A frequency from this many microseconds after the steps are scheduled
+  // on an open device (an opening's time does not lengthen the first tone).
   struct Step {
-    int64_t at;
+    int64_t after;
     int hertz;
   };
 
@@ -145,26 +179,20 @@ class SdlSpeaker final : public AudioOutput {
   }
 
   void ScheduleLocked(std::initializer_list<Step> steps) {
+    const int64_t now = NowMicroseconds();
     Sdl().LockAudioDevice(device_);
-    for (const Step& step : steps) wave_->Schedule(step.at, step.hertz);
+    for (const Step& step : steps) wave_->Schedule(now + step.after, step.hertz);
     Sdl().UnlockAudioDevice(device_);
-    last_change_ = NowMicroseconds();
+    last_change_ = now;
   }
 
+  // No SDL or no device: the tones go to the fallback for the rest of the run.
   bool OpenLocked() {
-    if (failed_ || !StartAudioLocked()) {
-      failed_ = true;  // no SDL or no device: the tones go to the fallback for the rest of the run
-      return false;
-    }
-    // SDL's audio and timer threads inherit this mask: breaks and resizes
-    // stay with the thread that waits for them.
-    sigset_t blocked, previous;
-    sigemptyset(&blocked);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT, SIGQUIT}) sigaddset(&blocked, s);
-    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
-    const bool opened = OpenDeviceLocked();
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    return opened;
+    if (failed_) return false;
+    // The threads the device starts inherit this mask (see WarmUp).
+    const KeptSignals kept;
+    failed_ = !StartAudioLocked() || !OpenDeviceLocked();
+    return !failed_;
   }
 
   // Loads SDL and starts its audio, at the first sound of a run.
@@ -193,10 +221,7 @@ class SdlSpeaker final : public AudioOutput {
       const QuietStandardError quiet;
       device_ = Sdl().OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     }
-    if (device_ == 0) {
-      failed_ = true;
-      return false;
-    }
+    if (device_ == 0) return false;
     wave_.emplace(got.freq);
     Sdl().PauseAudioDevice(device_, 0);
     close_timer_ = Sdl().AddTimer(kCloseAfterMilliseconds, CloseWhenSilent, this);
@@ -238,6 +263,7 @@ class SdlSpeaker final : public AudioOutput {
   std::optional<SquareWave> wave_;
   bool failed_ = false;
   bool audio_started_ = false;
+  std::thread warm_up_;
   SDL_TimerID close_timer_ = 0;
   int64_t last_change_ = 0;
   int current_ = 0;  // the tone that a beep returns to
@@ -258,6 +284,7 @@ void InstallSdlSpeaker(AudioOutput* fallback) {
   if (installed) return;
   installed = true;
   TheSpeaker().SetFallback(fallback);
+  TheSpeaker().WarmUp();
   SetAudioOutput(&TheSpeaker());
 }
 

@@ -177,5 +177,55 @@ TEST(Cp866Test, AllGlyphsReadBackAsTheirBytes) {
   EXPECT_EQ(Utf8ToCp866(kAllGlyphs), expected);
 }
 
+// A name folds to one form in either letter case, Latin and Cyrillic alike,
+// and stays apart from every name that differs in more than case.
+TEST(FoldedNameTest, LetterCaseIsIgnoredAndNothingElse) {
+  struct Case {
+    std::string_view a, b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"font.fnt", "FONT.FNT", true},
+      {"шрифт.fnt", "ШРИФТ.FNT", true},
+      {"ёжик", "ЁЖИК", true},
+      {"абвгдежзийклмнопрстуфхцчшщъыьэюя", "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ", true},
+      {"є", "Є", false},          // left as it is, as UpperCase leaves it
+      {"е", "ё", false},
+      {"\x01", "\u263A", false},  // a control and the glyph that shows it
+      {"a\xFF", "a\xFE", false},  // bytes that are no UTF-8
+      {"a\xFF", "A\xFF", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FoldedName(c.a) == FoldedName(c.b), c.same) << c.a << " / " << c.b;
+}
+
+// The lookup and the letter case of the programs' text are one table: a
+// byte and its capital fold alike, and every other pair of letters apart.
+TEST(FoldedNameTest, FoldsAsTheUpperCaseTableDoes) {
+  for (int a = 0x20; a < 256; ++a) {
+    for (int b = 0x20; b < 256; ++b) {
+      const bool same = Cp866UpperCase(static_cast<uint8_t>(a)) == Cp866UpperCase(static_cast<uint8_t>(b));
+      EXPECT_EQ(FoldedName(Cp866ToUtf8(std::string(1, static_cast<char>(a)))) ==
+                    FoldedName(Cp866ToUtf8(std::string(1, static_cast<char>(b)))),
+                same)
+          << a << " " << b;
+    }
+  }
+}
+
+TEST(ShowableUtf8Test, ControlsBecomePicturesAndBrokenBytesTheReplacement) {
+  struct Case {
+    std::string_view text, shown;
+  };
+  const Case cases[] = {
+      {"plain.fnt", "plain.fnt"},
+      {"шрифт.fnt", "шрифт.fnt"},
+      {"a\rb\nc", "a\u266Ab\u25D9c"},
+      {"\x1b[2J\a\b\x7f", "\u2190[2J\u2022\u25D8\u2302"},
+      {"\u009B1m", "\uFFFD1m"},  // a C1 control
+      {"a\xFF" "b", "a\uFFFDb"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShowableUtf8(c.text), c.shown) << c.text;
+}
+
 }  // namespace
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -138,6 +139,40 @@ TEST_F(DosFileErrorTest, FailuresGiveTheDosErrorAndTheNameAsGiven) {
   // Nothing that failed left a temporary file behind.
   EXPECT_EQ(Entries("nowrite"), std::vector<std::string>{"inside.bin"});
   EXPECT_EQ(Get("readonly.bin"), "locked");
+}
+
+// A file that is only read opens for reading whatever its write permission.
+TEST_F(DosFileTest, AReadOnlyFileOpensForReadingOnly) {
+  Put("readonly.bin", "0123456789");
+  chmod(At("readonly.bin").c_str(), 0444);
+  DosFile file;
+  file.OpenExisting(At("readonly.bin"), DosFile::Access::kRead);
+  char bytes[10];
+  file.Read(bytes, 10);
+  EXPECT_EQ(std::string(bytes, 10), "0123456789");
+  file.Close();
+  EXPECT_EQ(RunErrorOf([&] { file.OpenExisting(At("readonly.bin")); }), 5) << "for writing";
+}
+
+// A file with extended attributes (an ACL, a label) is rewritten in place:
+// a new file would not carry them.
+TEST_F(DosFileTest, AFileWithExtendedAttributesKeepsThem) {
+  Put("font.fnt", "old content");
+  if (setxattr(At("font.fnt").c_str(), "user.tulka", "kept", 4, 0) != 0) {
+    GTEST_SKIP() << "this file system takes no user attributes: " << std::strerror(errno);
+  }
+  struct stat before;
+  ASSERT_EQ(stat(At("font.fnt").c_str(), &before), 0);
+  DosFile file;
+  file.CreateAnew(At("font.fnt"));
+  file.Write("new", 3);
+  file.Close();
+  EXPECT_EQ(Get("font.fnt"), "new");
+  struct stat after;
+  ASSERT_EQ(stat(At("font.fnt").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  char value[8];
+  EXPECT_EQ(getxattr(At("font.fnt").c_str(), "user.tulka", value, sizeof value), 4);
 }
 
 TEST_F(DosFileTest, ReadingPastTheEndIsError100) {

@@ -75,12 +75,15 @@ void ProbeMain() {
     TheVga().At(kTableColumn + code % 64, kTableRow + code / 64) = {static_cast<uint8_t>(code), kTableAttribute};
   }
   int keys = 0;
+  std::string previous;
   while (true) {
     PresentScreen();
     const KeyPress key = ReadKeyboard();
     char text[40];
     std::snprintf(text, sizeof text, "key %d: %02X %02X", ++keys, key.ascii, key.scan);
+    ShowLine(7, previous);
     ShowLine(8, text);
+    previous = text;
     switch (key.ascii) {
       case 'q':
         return;
@@ -116,6 +119,17 @@ void ProbeMain() {
       case 's':
         std::raise(SIGSEGV);
         return;
+      case 'f':
+        // Draws without end: a terminal that stops reading blocks the writes.
+        for (uint8_t frame = 0;; ++frame) {
+          for (int row = 0; row < kScreenRows; ++row) {
+            for (int column = 0; column < kScreenColumns; ++column) {
+              TheVga().At(column, row) = {static_cast<uint8_t>(frame + column), static_cast<uint8_t>(frame + row)};
+            }
+          }
+          PresentScreen();
+          Delay(1);
+        }
       default:
         break;
     }
@@ -138,6 +152,8 @@ struct Launch {
   int columns = 80;
   int rows = 25;
   bool kitty = false;  // answer the keyboard protocol query as kitty does
+  bool screen = false;  // answer the secondary device attributes as GNU screen does
+  cc_t erase = 0x7F;    // the terminal's erase character
 };
 
 struct Ending {
@@ -154,6 +170,8 @@ struct Ending {
   std::signal(SIGTTOU, SIG_IGN);
   termios before{};
   tcgetattr(STDIN_FILENO, &before);
+  before.c_cc[VERASE] = launch.erase;
+  tcsetattr(STDIN_FILENO, TCSANOW, &before);
   int go[2];
   if (pipe(go) != 0) _exit(120);
   const pid_t program = fork();
@@ -223,7 +241,8 @@ class PtyRun {
  public:
   explicit PtyRun(const Launch& launch)
       : emulator_(launch.columns, launch.rows, [this](const char* bytes, size_t length) { Send({bytes, length}); }),
-        kitty_(launch.kitty) {
+        kitty_(launch.kitty),
+        screen_type_(launch.screen) {
     int report[2];
     if (pipe(report) != 0) throw std::runtime_error("pipe");
     winsize size{static_cast<unsigned short>(launch.rows), static_cast<unsigned short>(launch.columns), 0, 0};
@@ -252,6 +271,9 @@ class PtyRun {
   PtyRun& operator=(const PtyRun&) = delete;
 
   const Emulator& screen() const { return emulator_; }
+  Emulator& terminal() { return emulator_; }
+  // Whether the program has ended (its leader has reaped it).
+  bool ProgramGone() const { return kill(program_, 0) != 0; }
   const std::string& output() const { return output_; }
   const testing_support::Sandbox& sandbox() const { return sandbox_; }
 
@@ -322,6 +344,7 @@ class PtyRun {
     // A kitty-like terminal answers the query of its keyboard flags before
     // the device attributes, which the emulator answers itself.
     if (kitty_ && bytes.find("\x1b[?u") != std::string_view::npos) Send("\x1b[?0u");
+    if (screen_type_ && bytes.find("\x1b[>c") != std::string_view::npos) Send("\x1b[>83;40900;0c");
     output_.append(bytes);
     emulator_.Feed(chunk, static_cast<size_t>(n));
     return true;
@@ -342,6 +365,7 @@ class PtyRun {
   Emulator emulator_;
   std::string output_;  // everything the program wrote
   bool kitty_;
+  bool screen_type_;
   int master_ = -1;
   int report_ = -1;
   pid_t leader_ = -1;
@@ -365,12 +389,13 @@ std::string KeyLine(int count, uint8_t ascii, uint8_t scan) {
   return text;
 }
 
-void ExpectTerminalGivenBack(const PtyRun& run, const Ending& ending) {
+void ExpectTerminalGivenBack(PtyRun& run, const Ending& ending) {
   EXPECT_TRUE(ending.modes_restored);
   EXPECT_EQ(ending.input_left, 0);
   EXPECT_FALSE(run.screen().alternate_screen);
   EXPECT_TRUE(run.screen().cursor_visible);
   EXPECT_TRUE(run.screen().PenIsDefault());
+  EXPECT_EQ(run.terminal().KeyOutput(VTERM_KEY_UP), "\x1b[A") << "the cursor keys are back in normal mode";
 }
 
 // ---------------------------------------------------------------------------
@@ -495,6 +520,18 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"Sigterm", [](PtyRun& run) { run.Signal(SIGTERM); }, 255, 0, true},
         EndCase{"Sighup", [](PtyRun& run) { run.Signal(SIGHUP); }, 255, 0, true},
         EndCase{"Sigquit", [](PtyRun& run) { run.Signal(SIGQUIT); }, -1, SIGQUIT, false},
+        EndCase{"Sigusr1", [](PtyRun& run) { run.Signal(SIGUSR1); }, -1, SIGUSR1, false},
+        EndCase{"Sigusr2", [](PtyRun& run) { run.Signal(SIGUSR2); }, -1, SIGUSR2, false},
+        EndCase{"Sigalrm", [](PtyRun& run) { run.Signal(SIGALRM); }, -1, SIGALRM, false},
+        EndCase{"Sigvtalrm", [](PtyRun& run) { run.Signal(SIGVTALRM); }, -1, SIGVTALRM, false},
+        EndCase{"Sigprof", [](PtyRun& run) { run.Signal(SIGPROF); }, -1, SIGPROF, false},
+        EndCase{"Sigxcpu", [](PtyRun& run) { run.Signal(SIGXCPU); }, -1, SIGXCPU, false},
+        EndCase{"SigpipeIsIgnored",
+                [](PtyRun& run) {
+                  run.Signal(SIGPIPE);
+                  SendKey(run, "q");
+                },
+                0, 0, true},
         EndCase{"Crash", [](PtyRun& run) { SendKey(run, "s"); }, -1, SIGSEGV, false},
         EndCase{"SecondBreakWhileBusy",
                 [](PtyRun& run) {
@@ -503,6 +540,103 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 -1, SIGINT, false}),
     [](const ::testing::TestParamInfo<EndCase>& end_case) { return std::string(end_case.param.name); });
+
+// A terminal that stops reading (held with Ctrl+S, hung) blocks the program
+// in a write, where it cannot look at a break: one SIGTERM ends the run as a
+// break, and the terminal is still given back.
+TEST(TerminalBackendTest, ASigtermWhileAWriteBlocksEndsTheRunAtOnce) {
+  PtyRun run(Probe());
+  ASSERT_TRUE(run.WaitFor([&] { return ProbeReady(run.screen()); }));
+  run.Send("f");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // nothing read: the writes fill the terminal
+  run.Signal(SIGTERM);
+  bool gone = false;
+  for (int i = 0; i < 50 && !gone; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    gone = run.ProgramGone();
+  }
+  EXPECT_TRUE(gone) << "one SIGTERM ends a run blocked in a write";
+  if (!gone) run.Signal(SIGKILL);
+  const Ending ending = run.Finish();
+  EXPECT_EQ(ending.exit_code, 255);
+  ExpectTerminalGivenBack(run, ending);
+}
+
+// Esc and then a key, at typing gaps below and above the Esc timeout: the
+// Esc is never lost, whether the two arrive in one read or two.
+TEST(TerminalBackendTest, EscThenAKeyIsEscAndTheKeyAtAnyGap) {
+  const std::vector<KeyThroughTerminal> keys = {
+      {"\r", 13, 0x1C}, {"*", '*', 0}, {"x", 'x', 0}, {"\x1b[B", 0, key::kDown}, {"\x7f", 8, 0x0E}, {"ж", 0xA6, 0},
+  };
+  PtyRun run(Probe());
+  ASSERT_TRUE(run.WaitFor([&] { return ProbeReady(run.screen()); }));
+  int count = 0;
+  for (int gap : {0, 10, 150, 300}) {
+    for (const KeyThroughTerminal& key : keys) {
+      if (gap == 0) {
+        run.Send("\x1b" + key.bytes);
+      } else {
+        run.Send("\x1b");
+        std::this_thread::sleep_for(std::chrono::milliseconds(gap));
+        run.Send(key.bytes);
+      }
+      count += 2;
+      const std::string esc = KeyLine(count - 1, 27, 0x01);
+      const std::string expected = KeyLine(count, key.ascii, key.scan);
+      EXPECT_TRUE(run.WaitFor([&] { return run.screen().RowHas(8, expected) && run.screen().RowHas(7, esc); }))
+          << "gap " << gap << " ms, sent " << testing::PrintToString(key.bytes) << ", screen shows "
+          << run.screen().Text(0, 7, 40) << " / " << run.screen().Text(0, 8, 40);
+      if (!run.screen().RowHas(8, expected)) return;
+    }
+  }
+  run.Send("\x1b" "8");
+  EXPECT_TRUE(run.WaitFor([&] { return run.screen().RowHas(8, KeyLine(count + 1, 0, key::kAlt8)); })) << "ESC 8 is Alt+8";
+  run.Send("q");
+  EXPECT_EQ(run.Finish().exit_code, 0);
+}
+
+// Which of DEL and ^H Backspace sends is the terminal's setting (its erase
+// character); the other is Ctrl+Backspace.
+TEST(TerminalBackendTest, TheTerminalsEraseCharacterIsBackspace) {
+  for (const cc_t erase : {cc_t{0x7F}, cc_t{0x08}}) {
+    Launch launch = Probe();
+    launch.erase = erase;
+    PtyRun run(launch);
+    ASSERT_TRUE(run.WaitFor([&] { return ProbeReady(run.screen()); }));
+    run.Send(std::string(1, static_cast<char>(erase)));
+    EXPECT_TRUE(run.WaitFor([&] { return run.screen().RowHas(8, KeyLine(1, 8, 0x0E)); })) << "erase " << int{erase};
+    run.Send(erase == 0x7F ? "\x08" : "\x7f");
+    EXPECT_TRUE(run.WaitFor([&] { return run.screen().RowHas(8, KeyLine(2, 127, 0x0E)); })) << "erase " << int{erase};
+    run.Send("q");
+    ExpectTerminalGivenBack(run, run.Finish());
+  }
+}
+
+// Inside GNU screen a COLORTERM of the outer terminal is not trusted: screen
+// is known by its session variable or by its answer to the device query.
+TEST(TerminalBackendTest, InsideGnuScreenColoursAreTheSixteen) {
+  struct Case {
+    const char* name;
+    std::string sty;
+    bool answers_as_screen;
+    bool indexed;
+  };
+  for (const Case& c : {Case{"a terminal of 24-bit colour", "", false, false}, Case{"STY set", "77.pts-1.host", false, true},
+                        Case{"screen's answer", "", true, true}}) {
+    Launch launch = Probe();
+    launch.env = {{"COLORTERM", "truecolor"}, {"STY", c.sty}};
+    launch.screen = c.answers_as_screen;
+    PtyRun run(launch);
+    ASSERT_TRUE(run.WaitFor([&] { return ProbeReady(run.screen()); })) << c.name;
+    run.Send("x");  // the run has read the answers when it takes a key
+    ASSERT_TRUE(run.WaitFor([&] { return run.screen().RowHas(8, KeyLine(1, 'x', 0)); })) << c.name;
+    const VTermScreenCell banner = run.screen().At(0, 0);
+    EXPECT_EQ(VTERM_COLOR_IS_INDEXED(&banner.fg) && VTERM_COLOR_IS_INDEXED(&banner.bg), c.indexed) << c.name;
+    EXPECT_EQ(VTERM_COLOR_IS_RGB(&banner.fg), !c.indexed) << c.name;
+    run.Send("q");
+    run.Finish();
+  }
+}
 
 TEST(TerminalBackendTest, InputLeftUnreadAtTheEndDoesNotReachTheShell) {
   PtyRun run(Probe());
@@ -536,20 +670,28 @@ TEST(TerminalBackendTest, ASmallTerminalGetsAMessageUntilItGrows) {
   EXPECT_EQ(run.Finish().exit_code, 0);
 }
 
+// Ctrl+Z, as in any program under a shell with job control, and SIGTSTP
+// from outside both suspend the run.
 TEST(TerminalBackendTest, SuspendGivesTheTerminalBackAndResumeRedraws) {
-  PtyRun run(Probe());
-  ASSERT_TRUE(run.WaitFor([&] { return ProbeReady(run.screen()); }));
-  run.Signal(SIGTSTP);
-  ASSERT_TRUE(run.WaitFor([&] { return !run.screen().alternate_screen; }));
-  EXPECT_TRUE(run.screen().cursor_visible);
-  EXPECT_NE(run.Modes().c_lflag & ICANON, 0u) << "the shell gets its line editing back";
-  run.Signal(SIGCONT);
-  ASSERT_TRUE(run.WaitFor([&] { return run.screen().alternate_screen && ProbeReady(run.screen()); }));
-  EXPECT_EQ(run.Modes().c_lflag & ICANON, 0u);
-  run.Send("\x1b[A");
-  EXPECT_TRUE(run.WaitFor([&] { return run.screen().RowHas(8, KeyLine(1, 0, key::kUp)); }));
-  run.Send("q");
-  ExpectTerminalGivenBack(run, run.Finish());
+  for (const bool by_key : {false, true}) {
+    PtyRun run(Probe());
+    ASSERT_TRUE(run.WaitFor([&] { return ProbeReady(run.screen()); }));
+    if (by_key) {
+      run.Send("\x1a");
+    } else {
+      run.Signal(SIGTSTP);
+    }
+    ASSERT_TRUE(run.WaitFor([&] { return !run.screen().alternate_screen; })) << (by_key ? "Ctrl+Z" : "SIGTSTP");
+    EXPECT_TRUE(run.screen().cursor_visible);
+    EXPECT_NE(run.Modes().c_lflag & ICANON, 0u) << "the shell gets its line editing back";
+    run.Signal(SIGCONT);
+    ASSERT_TRUE(run.WaitFor([&] { return run.screen().alternate_screen && ProbeReady(run.screen()); }));
+    EXPECT_EQ(run.Modes().c_lflag & ICANON, 0u);
+    run.Send("\x1b[A");
+    EXPECT_TRUE(run.WaitFor([&] { return run.screen().RowHas(8, KeyLine(1, 0, key::kUp)); }));
+    run.Send("q");
+    ExpectTerminalGivenBack(run, run.Finish());
+  }
 }
 
 TEST(TerminalBackendTest, KittysKeyboardProtocolIsUsedWhereTheTerminalAnswers) {
@@ -752,6 +894,53 @@ TEST(TerminalProgramsTest, LineModeOnATerminalWritesColouredLinesAndTheDefaultCo
   for (int row = 0; row < 25; ++row) found = found || run.screen().RowHas(row, "First and second parameters");
   EXPECT_TRUE(found) << run.output();
   EXPECT_TRUE(run.screen().PenIsDefault());
+}
+
+// TERM=dumb (an editor's shell buffer): one line says how to see the screen,
+// and the run goes on as the plain back-end, its keys from the terminal's
+// lines.
+TEST(TerminalProgramsTest, ADumbTerminalIsToldHowToSeeTheScreen) {
+  const testing_support::Sandbox folder;
+  Launch launch = Tulka(folder, {"NEW.FNT", "/S", "/N"});
+  launch.env = {{"TERM", "dumb"}, {"TULKA_DISPLAY", ""}};
+  PtyRun run(launch);
+  ASSERT_TRUE(run.WaitFor([&] { return run.output().find("TERM is dumb") != std::string::npos; })) << run.output();
+  EXPECT_NE(run.output().find("TULKA_DISPLAY=window"), std::string::npos);
+  EXPECT_EQ(run.output().find("\x1b["), std::string::npos) << "no sequences for a dumb terminal";
+  run.Send("\x1b\x1b\n");  // leave the table, do not update the file
+  const Ending ending = run.Finish();
+  EXPECT_EQ(ending.exit_code, 0) << run.output();
+  EXPECT_TRUE(ending.modes_restored);
+}
+
+// A standard input set not to block, with nothing in it yet, is waited on.
+TEST(TerminalProgramsTest, ANonBlockingEmptyStandardInputIsWaitedOn) {
+  const testing_support::Sandbox folder;
+  int keys[2];
+  ASSERT_EQ(pipe(keys), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(keys[0], STDIN_FILENO);
+    close(keys[0]);
+    close(keys[1]);
+    fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    if (chdir(folder.Dir().c_str()) != 0) _exit(126);
+    setenv("TULKA_DISPLAY", "plain", 1);
+    setenv("TULKA_STATE_DIR", folder.StateDir().c_str(), 1);
+    const std::string tulka = testing_support::TulkaPath().string();
+    execl(tulka.c_str(), tulka.c_str(), "NEW.FNT", "/S", "/N", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(keys[0]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(write(keys[1], "\x1b\x1b", 2), 2);
+  close(keys[1]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the keys that came later were read";
 }
 
 }  // namespace

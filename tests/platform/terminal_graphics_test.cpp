@@ -36,17 +36,7 @@ namespace {
 
 using testing_support::Crop;
 using testing_support::PixelTerminal;
-
-// The colour a terminal shows for a sixel register set from a VGA colour:
-// the register holds whole percents.
-uint32_t ThroughPercent(uint32_t argb) {
-  uint32_t out = 0xFF000000u;
-  for (int shift : {16, 8, 0}) {
-    const int percent = (static_cast<int>((argb >> shift) & 0xFF) * 100 + 127) / 255;
-    out |= static_cast<uint32_t>((percent * 255 + 50) / 100) << shift;
-  }
-  return out;
-}
+using testing_support::ThroughPercent;
 
 // A screen with every character in many colours, the cursor visible.
 std::unique_ptr<Vga> BusyScreen() {
@@ -62,9 +52,9 @@ std::unique_ptr<Vga> BusyScreen() {
   return vga;
 }
 
-std::vector<uint32_t> Rendered(const Vga& vga) {
+std::vector<uint32_t> Rendered(const Vga& vga, bool phase_on = true) {
   std::vector<uint32_t> pixels(static_cast<size_t>(kFrameWidth) * kFrameHeight);
-  RenderScreen(vga, pixels.data(), true, true);
+  RenderScreen(vga, pixels.data(), phase_on, phase_on);
   return pixels;
 }
 
@@ -189,8 +179,8 @@ void PrintTo(const Geometry& geometry, std::ostream* out) { *out << geometry.nam
 
 class GraphicsScreenTest : public ::testing::TestWithParam<Geometry> {
  protected:
-  void Check(const Vga& vga, const std::string& step) {
-    const std::string bytes = screen_.Frame(vga, true, true);
+  void Check(const Vga& vga, const std::string& step, bool phase_on = true) {
+    const std::string bytes = screen_.Frame(vga, phase_on, phase_on);
     last_frame_ = bytes;
     terminal_.Feed(bytes);
     ASSERT_TRUE(terminal_.errors().empty()) << step << ": " << terminal_.errors().front();
@@ -198,7 +188,7 @@ class GraphicsScreenTest : public ::testing::TestWithParam<Geometry> {
     const std::vector<uint32_t> shown =
         testing_support::Crop(terminal_.Pixels(), terminal_.width(), screen_.origin_column() * GetParam().cell.width,
                               screen_.origin_row() * GetParam().cell.height, kFrameWidth * scale, kFrameHeight * scale);
-    std::vector<uint32_t> want = Scaled(Rendered(vga), kFrameWidth, kFrameHeight, scale);
+    std::vector<uint32_t> want = Scaled(Rendered(vga, phase_on), kFrameWidth, kFrameHeight, scale);
     if (GetParam().protocol == GraphicsProtocol::kSixel) {
       for (uint32_t& pixel : want) pixel = ThroughPercent(pixel);
     }
@@ -231,6 +221,10 @@ TEST_P(GraphicsScreenTest, EveryFrameShowsTheRenderersPicture) {
     change(*vga);
     Check(*vga, name);
   }
+  vga->At(5, 5).attribute = 0x9C;  // blinking, and the cursor again
+  vga->At(70, 20).attribute = 0xCE;
+  vga->cursor_start = 13;
+  for (int phase = 0; phase < 4; ++phase) Check(*vga, "blink phase " + std::to_string(phase), phase % 2 == 1);
   // Many small changes one after another: xterm's image limit is kept.
   for (int i = 0; i < 40; ++i) {
     vga->At((i * 13) % 80, (i * 7) % 25).character = static_cast<uint8_t>(i);

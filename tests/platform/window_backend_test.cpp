@@ -618,6 +618,14 @@ TEST_P(NoWindowTest, EndsAtOnceOrGoesOnWithoutAWindow) {
   const NoSdlFolder no_sdl;
   std::map<std::string, std::string> env = {{"SDL_VIDEODRIVER", ""}, {"SDL_RENDER_DRIVER", ""}};
   for (const auto& [name, value] : GetParam().env) env[name] = value == "NO_SDL" ? no_sdl.Path() : value;
+  // SDL's video start leaves libdbus's connection behind (SDL 2 shuts D-Bus
+  // down only when asked, a hint this SDL lacks), which the leak checker of a
+  // sanitized build reports at the end: runs that start SDL's video do
+  // without it.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  if (sanitizer != nullptr && env.count("LD_LIBRARY_PATH") == 0) {
+    env["ASAN_OPTIONS"] = std::string(sanitizer) + ":detect_leaks=0";
+  }
   const testing_support::Sandbox sandbox;
   const auto result = sandbox.Tulka(
       {.args = {"NEW.FNT"}, .keys = "", .env = env, .cwd = {}, .stdin_data = {}, .display = GetParam().display});

@@ -185,6 +185,15 @@ void WriteFiles(const fs::path& folder, const std::map<std::string, std::string>
 }
 
 using Files = std::map<std::string, std::string>;
+
+// The sandbox's folder "work", made with the files in it.
+fs::path WorkFolderWith(const Sandbox& box, const Files& files) {
+  const fs::path folder = box.Path("work");
+  fs::create_directories(folder);
+  WriteFiles(folder, files);
+  return folder;
+}
+
 Files EditorFile() { return {{"FONT.FNT", ShortForm()}}; }
 Files JoinFiles() { return {{"HALF.FNT", HalfFont()}, {"FULL.FNT", ShortForm()}}; }
 
@@ -254,26 +263,42 @@ TEST(FullDiskTest, NoRoomForANewFileIsError101OnCreating) {
 }
 
 // The disk fills up in the middle of the third save of a run: the file holds
-// the second save, whole.
+// the second save, whole. With a second link each save rewrites the file in
+// place behind a safety copy; the third save's own write is cut short, and
+// putting the old content back fails on the full disk too: the file is torn
+// then, but the safety copy beside it is the second save, whole, and stays.
 TEST(FullDiskTest, DiskFullDuringALaterSaveKeepsTheSaveBefore) {
   const std::string original =
       testing_support::FullFormFile(Glyphs(), testing_support::CommentBytes({"a later save fails"}));
-  Sandbox box;
-  fs::create_directories(box.Path("disk"));
-  WriteFile(box.Path("disk/FONT.FNT"), original);
-  RunOptions options;
-  options.args = {"FONT.FNT"};
-  options.keys = InvertAndSaveKeys(3);
-  options.cwd = box.Path("disk");
-  // The entry save and two saves fit, the third is cut short.
-  const long long room = 3 * fontfile::kFullFormBytes + 1000;
-  options.env = WithFaultLibrary({{"RELIABILITY_DISK_DIR", fs::canonical(box.Path("disk")).string()},
-                                  {"RELIABILITY_DISK_FULL_AFTER", std::to_string(room)}});
-  const RunResult run = box.Tulka(options);
-  ExpectRunError(run, 101, "cannot write FONT.FNT");
-  EXPECT_TRUE(ReadFile(box.Path("disk/FONT.FNT")) == SavedState(original, 2))
-      << "the file is not the second save";
-  EXPECT_EQ(TemporaryFiles(box.Path("disk")), std::vector<std::string>{});
+  for (const bool in_place : {false, true}) {
+    SCOPED_TRACE(in_place ? "in place" : "by rename");
+    Sandbox box;
+    fs::create_directories(box.Path("disk"));
+    WriteFile(box.Path("disk/FONT.FNT"), original);
+    if (in_place) fs::create_hard_link(box.Path("disk/FONT.FNT"), box.Path("disk/LINK.FNT"));
+    RunOptions options;
+    options.args = {"FONT.FNT"};
+    options.keys = InvertAndSaveKeys(3);
+    options.cwd = box.Path("disk");
+    // The entry save and two saves fit (each in place also writes its safety
+    // copy), the third is cut short; in place, after its safety copy.
+    const long long room = (in_place ? 7 : 3) * fontfile::kFullFormBytes + 1000;
+    options.env = WithFaultLibrary({{"RELIABILITY_DISK_DIR", fs::canonical(box.Path("disk")).string()},
+                                    {"RELIABILITY_DISK_FULL_AFTER", std::to_string(room)}});
+    const RunResult run = box.Tulka(options);
+    ExpectRunError(run, 101, "cannot write FONT.FNT");
+    const std::vector<std::string> left = TemporaryFiles(box.Path("disk"));
+    if (!in_place) {
+      EXPECT_TRUE(ReadFile(box.Path("disk/FONT.FNT")) == SavedState(original, 2))
+          << "the file is not the second save";
+      EXPECT_EQ(left, std::vector<std::string>{});
+      continue;
+    }
+    EXPECT_TRUE(fs::equivalent(box.Path("disk/FONT.FNT"), box.Path("disk/LINK.FNT")));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_NE(left[0].find(".FONT.FNT.tulka-old-"), std::string::npos) << left[0];
+    EXPECT_TRUE(ReadFile(box.Path("disk") / left[0]) == SavedState(original, 2)) << "the safety copy";
+  }
 }
 
 // The medium fails when the new file is flushed to it: the run ends with a
@@ -292,15 +317,44 @@ TEST(HardwareFailureTest, AFailedFlushIsError162AndTheOldFileStays) {
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.what);
     Sandbox box;
-    const fs::path folder = box.Path("work");
-    fs::create_directories(folder);
-    WriteFiles(folder, c.files);
+    const fs::path folder = WorkFolderWith(box, c.files);
     const FolderState before = StateOf(folder);
     const RunResult run = RunCase(box, c, folder,
                                   WithFaultLibrary({{"RELIABILITY_DISK_DIR", fs::canonical(folder).string()},
                                                     {"RELIABILITY_FLUSH_FAILS", "1"}}));
     ExpectRunError(run, c.exit_code, c.error_line);
     EXPECT_EQ(Differences(before, StateOf(folder)), "");
+  }
+}
+
+// The folder's flush fails after the new file was renamed into place: the
+// file is replaced, its own content flushed, and the run does not report a
+// failed write.
+TEST(HardwareFailureTest, AFailedFolderFlushAfterTheRenameIsNoFailedWrite) {
+  struct Case {
+    const char* what;
+    Files files;
+    Program program;
+    std::vector<std::string> args;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"join", JoinFiles(), Program::kTulka, {"/Join", "HALF.FNT", "FULL.FNT"}, "FULL.FNT"},
+      {"converter", {{"font.dos", Glyphs()}, {"font.out", ShortForm() + "old"}}, Program::kDornavex,
+       {"font.dos", "font.out"}, "font.out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    const fs::path folder = WorkFolderWith(box, c.files);
+    const std::string old = ReadFile(folder / c.written);
+    const RunResult run = RunCase(box, {c.what, c.files, c.program, c.args, 0, ""}, folder,
+                                  WithFaultLibrary({{"RELIABILITY_DISK_DIR", fs::canonical(folder).string()},
+                                                    {"RELIABILITY_FOLDER_FLUSH_FAILS", "1"}}));
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(run.out.find("Runtime error"), std::string::npos) << run.out;
+    EXPECT_NE(ReadFile(folder / c.written), old);
+    EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{});
   }
 }
 

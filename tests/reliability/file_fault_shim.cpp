@@ -13,7 +13,9 @@
 //                                N bytes have gone to them;
 //   RELIABILITY_FLUSH_FAILS=1    flushing them to the disk (fsync) fails with
 //                                an input/output error (EIO), as when the
-//                                medium is pulled out.
+//                                medium is pulled out;
+//   RELIABILITY_FOLDER_FLUSH_FAILS=1
+//                                flushing the folder DIR itself fails so.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -73,6 +75,17 @@ bool OnFaultyDisk(int fd) {
   return std::strncmp(target, dir, dir_length) == 0 && target[dir_length] == '/';
 }
 
+bool IsFaultyFolder(int fd) {
+  const char* dir = Setting("RELIABILITY_DISK_DIR");
+  char link[64];
+  char target[PATH_MAX];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t length = dir != nullptr ? readlink(link, target, sizeof target - 1) : -1;
+  if (length <= 0) return false;
+  target[length] = '\0';
+  return std::strcmp(target, dir) == 0;
+}
+
 int OpenWith(const char* symbol, const char* path, int flags, va_list arguments) {
   const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
   VanishBeforeOpen(path, flags);
@@ -115,7 +128,8 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
 
 extern "C" int fsync(int fd) {
   static const auto real = reinterpret_cast<FsyncFunction>(dlsym(RTLD_NEXT, "fsync"));
-  if (Setting("RELIABILITY_FLUSH_FAILS") != nullptr && OnFaultyDisk(fd)) {
+  if ((Setting("RELIABILITY_FLUSH_FAILS") != nullptr && OnFaultyDisk(fd)) ||
+      (Setting("RELIABILITY_FOLDER_FLUSH_FAILS") != nullptr && IsFaultyFolder(fd))) {
     errno = EIO;
     return -1;
   }

@@ -1,7 +1,9 @@
 // SIGKILL at random moments while the programs rewrite a font file: the file
 // is always the old one or a new one whole, never a part of either. A killed
 // process cannot tidy up, so a hidden temporary file of the unfinished write
-// may stay beside it; that file is counted and removed between the runs.
+// may stay beside it; that file is counted and removed between the runs. A
+// file rewritten in place (it has a second link) may be caught half written,
+// but then the safety copy beside it is a whole save.
 
 #include <gtest/gtest.h>
 
@@ -38,11 +40,13 @@ struct KillFigures {
   int killed = 0;       // ended by the SIGKILL, not before it
   int temporaries = 0;  // kills that left the temporary file of a write
   int changed = 0;      // runs after which the file was a new one
+  int torn = 0;         // in place: a half-written file beside its whole safety copy
 };
 
 void Report(const char* what, const KillFigures& figures) {
-  std::printf("%s: %d runs, %d killed, %d left a temporary file, %d left a new file\n", what, figures.runs,
-              figures.killed, figures.temporaries, figures.changed);
+  std::printf("%s: %d runs, %d killed, %d left a temporary file, %d left a new file, %d half written with "
+              "its safety copy\n",
+              what, figures.runs, figures.killed, figures.temporaries, figures.changed, figures.torn);
 }
 
 class KillTest : public ::testing::Test {
@@ -73,6 +77,29 @@ class KillTest : public ::testing::Test {
     for (const std::string& name : left) fs::remove(box_.Path(name));
   }
 
+  // What a killed save left is readable by its owner only, but for a
+  // temporary file that was complete and had taken the mode of the file it
+  // was about to replace.
+  void ExpectPrivateTemporaries(const std::vector<std::string>& states) const {
+    for (const std::string& name : TemporaryFiles(box_.Dir())) {
+      const fs::perms shared =
+          fs::status(box_.Path(name)).permissions() & (fs::perms::group_all | fs::perms::others_all);
+      if (shared != fs::perms::none) {
+        EXPECT_TRUE(StateIndex(states, ReadFile(box_.Path(name)))) << name;
+      }
+    }
+  }
+
+  // A whole save among the safety copies that killed in-place writes left.
+  bool SafetyCopyIsASave(const std::vector<std::string>& states) const {
+    for (const std::string& name : TemporaryFiles(box_.Dir())) {
+      if (name.find(".tulka-old-") != std::string::npos && StateIndex(states, ReadFile(box_.Path(name)))) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   // How long a run lasts when nothing kills it, the longest of a few.
   std::chrono::microseconds Duration(const Launch& launch, const std::function<void()>& reset) const {
     std::chrono::microseconds longest{0};
@@ -94,14 +121,22 @@ class KillTest : public ::testing::Test {
 // Many saves, each of a changed glyph: a kill lands before the first save,
 // inside a save or between two, and the file is always one of the saves.
 // Each kill comes at a random moment of the time an unkilled run takes (some
-// 80 ms on a disk, 20 ms on a memory file system, more when sanitized).
-TEST_F(KillTest, EditorSavesAreWholeOrNotThere) {
+// 80 ms on a disk, 20 ms on a memory file system, more when sanitized). With
+// a second link to the file every save rewrites it in place.
+class KillEditorTest : public KillTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KillEditorTest, EditorSavesAreWholeOrNotThere) {
+  const bool in_place = GetParam();
   constexpr int kCycles = 64;
   const std::string original = testing_support::FullFormFile(testing_support::PsfGlyphs("alt-antiq-8x16.psf"),
                                                              testing_support::CommentBytes({"kill test"}));
   const std::vector<std::string> states = SavedStates(original, kCycles);
   const Launch launch = LaunchOf(testing_support::TulkaPath(), {"FONT.FNT"}, InvertAndSaveKeys(kCycles));
-  const auto reset = [&] { WriteFile(box_.Path("FONT.FNT"), original); };
+  const auto reset = [&] {
+    fs::remove(box_.Path("LINK.FNT"));
+    WriteFile(box_.Path("FONT.FNT"), original);
+    if (in_place) fs::create_hard_link(box_.Path("FONT.FNT"), box_.Path("LINK.FNT"));
+  };
   const std::chrono::microseconds duration = Duration(launch, reset);
   ASSERT_TRUE(ReadFile(box_.Path("FONT.FNT")) == states.back()) << "an unkilled run makes every save";
   KillFigures figures;
@@ -111,19 +146,34 @@ TEST_F(KillTest, EditorSavesAreWholeOrNotThere) {
     ASSERT_FALSE(ending.timed_out);
     const std::string now = ReadFile(box_.Path("FONT.FNT"));
     const std::optional<size_t> state = StateIndex(states, now);
-    ASSERT_TRUE(state.has_value()) << "run " << run << ": a font file of " << now.size()
-                                   << " bytes that no save wrote";
+    if (in_place) {
+      ASSERT_TRUE(fs::equivalent(box_.Path("FONT.FNT"), box_.Path("LINK.FNT"))) << "run " << run;
+      if (!state.has_value()) {
+        ASSERT_TRUE(SafetyCopyIsASave(states))
+            << "run " << run << ": a half-written font file without a whole safety copy";
+        ++figures.torn;
+      }
+    } else {
+      ASSERT_TRUE(state.has_value()) << "run " << run << ": a font file of " << now.size()
+                                     << " bytes that no save wrote";
+    }
     ++figures.runs;
     if (ending.signal == SIGKILL) ++figures.killed;
-    if (*state > 0) ++figures.changed;
+    if (state.value_or(1) > 0) ++figures.changed;
+    ExpectPrivateTemporaries(states);
     CountTemporaries(figures);
   }
-  Report("editor", figures);
+  Report(in_place ? "editor, in place" : "editor", figures);
   // Kills that all came before the first save, or after the last, would show
   // nothing.
   EXPECT_GT(figures.changed, 0);
   EXPECT_GT(figures.killed, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Saves, KillEditorTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "InPlace" : "ByRename";
+                         });
 
 TEST_F(KillTest, JoinLeavesTheOldFileOrTheJoinedOne) {
   const std::string full_glyphs = testing_support::PsfGlyphs("alt-antiq-8x16.psf");

@@ -1,9 +1,6 @@
 #include "tests/support/machine.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
 
 #include "adapter/text_console.h"
 #include "platform/codepage/cp866.h"
@@ -12,25 +9,18 @@
 #include "platform/dos/program.h"
 #include "platform/machine/speaker.h"
 #include "toolkit/exit_diagnostics.h"
+#include "tests/support/program_run.h"
 #include "toolkit/toolkit_settings.h"
 
 namespace testing_support {
-namespace {
-
-std::string StateDirForTests() {
-  const auto dir = std::filesystem::temp_directory_path() / ("tulka-unit-state-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  return dir.string();
-}
-
-}  // namespace
 
 void FreshMachine(const std::string& keys) {
   setenv("TULKA_DISPLAY", "headless", 1);
   setenv("TULKA_KEYS", keys.c_str(), 1);
   unsetenv("TULKA_DUMP");
-  static const std::string state_dir = StateDirForTests();
-  setenv("TULKA_STATE_DIR", state_dir.c_str(), 1);
+  // The installed font's folder, one for the test process, removed as it ends.
+  static const Sandbox state_box;
+  setenv("TULKA_STATE_DIR", state_box.StateDir().c_str(), 1);
   platform::StartDisplay();
   platform::ClearKeyboard();
   platform::ClearSpeakerLog();

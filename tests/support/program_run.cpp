@@ -1,6 +1,7 @@
 #include "tests/support/program_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,10 +125,11 @@ void Pump(int out_fd, int err_fd, int in_fd, const std::string& input, std::stri
 
 }  // namespace
 
-RunResult Sandbox::Run(const fs::path& program, RunOptions options) const {
+RunResult Sandbox::Run(const fs::path& program, RunOptions options, const RunUser& user) const {
   RunResult result;
   result.dump = dir_ / (".dump" + std::to_string(++runs_));
   fs::create_directories(result.dump);
+  if (user.uid >= 0 && chown(result.dump.c_str(), user.uid, user.gid) != 0) throw std::runtime_error("chown");
   std::map<std::string, std::string> env = {
       {"TULKA_DISPLAY", options.display}, {"TULKA_KEYS", options.keys},
       {"TULKA_DUMP", result.dump.string()}, {"TULKA_STATE_DIR", StateDir().string()},
@@ -150,6 +152,11 @@ RunResult Sandbox::Run(const fs::path& program, RunOptions options) const {
         setenv(name.c_str(), value.c_str(), 1);
       }
     }
+    if (user.gid >= 0) {
+      std::vector<gid_t> groups(user.groups.begin(), user.groups.end());
+      if (setgroups(groups.size(), groups.data()) != 0 || setresgid(user.gid, user.gid, user.gid) != 0) _exit(125);
+    }
+    if (user.uid >= 0 && setresuid(user.uid, user.uid, user.uid) != 0) _exit(125);
     if (chdir(cwd.c_str()) != 0) _exit(126);
     std::vector<char*> argv;
     std::string program_name = program.string();

@@ -38,6 +38,14 @@ struct RunOptions {
   std::string display = "headless";                  // TULKA_DISPLAY
 };
 
+// Another user to run a program as (the test must run as root); uid -1 is
+// the test's own.
+struct RunUser {
+  int uid = -1;
+  int gid = -1;
+  std::vector<unsigned> groups;
+};
+
 // A scratch folder per test with its own state folder for the installed font.
 class Sandbox {
  public:
@@ -55,7 +63,7 @@ class Sandbox {
   std::string Read(const std::string& name) const;
   bool Exists(const std::string& name) const;
 
-  RunResult Run(const std::filesystem::path& program, RunOptions options) const;
+  RunResult Run(const std::filesystem::path& program, RunOptions options, const RunUser& user = {}) const;
   RunResult Tulka(RunOptions options) const { return Run(TulkaPath(), std::move(options)); }
   RunResult Dornavex(RunOptions options) const { return Run(DornavexPath(), std::move(options)); }
 

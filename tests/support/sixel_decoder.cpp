@@ -28,6 +28,15 @@ uint32_t Rgb(int r, int g, int b) {
 
 }  // namespace
 
+uint32_t ThroughPercent(uint32_t argb) {
+  uint32_t out = 0xFF000000u;
+  for (int shift : {16, 8, 0}) {
+    const int percent = (static_cast<int>((argb >> shift) & 0xFF) * 100 + 127) / 255;
+    out |= static_cast<uint32_t>(Percent(percent)) << shift;
+  }
+  return out;
+}
+
 SixelResult PaintSixel(std::string_view body, std::vector<uint32_t>& canvas, int canvas_width, int canvas_height,
                        int x, int y) {
   SixelResult result;

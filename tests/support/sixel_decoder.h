@@ -19,6 +19,10 @@ struct SixelResult {
   int height = 0;
 };
 
+// The colour a terminal shows for a register set from this colour by a
+// program that writes whole percents (as ours does): AAh comes back as ABh.
+uint32_t ThroughPercent(uint32_t argb);
+
 SixelResult PaintSixel(std::string_view body, std::vector<uint32_t>& canvas, int canvas_width, int canvas_height,
                        int x, int y);
 

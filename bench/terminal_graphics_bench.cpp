@@ -1,0 +1,231 @@
+// What the terminal back-end sends as pixels: the editor on a pseudo-terminal
+// that answers as a sixel terminal (cells of 9 x 16 and xterm's 6 x 13) or as
+// kitty, pinned to one core. Counted: the first frame's bytes; the median
+// bytes and key-to-last-byte time of an arrow key on the character table and
+// of a pixel flipped in the glyph editor; the bytes written while idle. Then
+// the frame planner's own time for one changed cell, in this process.
+
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <pty.h>
+#include <sched.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <numeric>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/machine/vga.h"
+#include "platform/terminal/graphics_screen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Answering {
+  int columns;
+  int rows;
+  int cell_width;
+  int cell_height;
+  bool kitty;
+};
+
+// The editor on a new font file, on a pseudo-terminal that answers its
+// questions as a graphics terminal does.
+class EditorOnGraphicsTerminal {
+ public:
+  explicit EditorOnGraphicsTerminal(const Answering& terminal) : terminal_(terminal) {
+    std::string pattern = (fs::temp_directory_path() / "tulka-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    folder_ = pattern;
+    winsize size{static_cast<unsigned short>(terminal.rows), static_cast<unsigned short>(terminal.columns),
+                 static_cast<unsigned short>(terminal.columns * terminal.cell_width),
+                 static_cast<unsigned short>(terminal.rows * terminal.cell_height)};
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ < 0) throw std::runtime_error("forkpty");
+    if (pid_ == 0) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(0, &one);
+      sched_setaffinity(0, sizeof one, &one);
+      if (chdir(folder_.c_str()) != 0) _exit(126);
+      setenv("TULKA_DISPLAY", "terminal", 1);
+      setenv("TULKA_STATE_DIR", (folder_ / "state").c_str(), 1);
+      setenv("TERM", "xterm-256color", 1);
+      for (const char* name : {"COLORTERM", "DISPLAY", "WAYLAND_DISPLAY", "TULKA_KEYS", "TULKA_DUMP", "TMUX", "STY",
+                               "TULKA_GRAPHICS"}) {
+        unsetenv(name);
+      }
+      const std::string program = std::string(TULKA_BINARY_DIR) + "/tulka";
+      execl(program.c_str(), "tulka", "BENCH.FNT", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~EditorOnGraphicsTerminal() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(master_);
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  EditorOnGraphicsTerminal(const EditorOnGraphicsTerminal&) = delete;
+  EditorOnGraphicsTerminal& operator=(const EditorOnGraphicsTerminal&) = delete;
+
+  struct Answer {
+    size_t bytes = 0;
+    double milliseconds = 0;  // from the key to the last byte
+  };
+
+  // Sends the key and reads the answer: everything until the terminal has
+  // been quiet for quiet_ms.
+  Answer Key(std::string_view key, int quiet_ms = 150) {
+    const Clock::time_point sent = Clock::now();
+    if (!key.empty() && write(master_, key.data(), key.size()) != static_cast<ssize_t>(key.size())) {
+      throw std::runtime_error("write to the terminal");
+    }
+    Answer answer;
+    Clock::time_point last = sent;
+    int wait = 5000;  // for the first byte
+    while (true) {
+      pollfd in{master_, POLLIN, 0};
+      if (poll(&in, 1, wait) <= 0) break;
+      char chunk[65536];
+      const ssize_t n = read(master_, chunk, sizeof chunk);
+      if (n <= 0) break;
+      last = Clock::now();
+      answer.bytes += static_cast<size_t>(n);
+      AnswerQuestions({chunk, static_cast<size_t>(n)});
+      wait = quiet_ms;
+    }
+    answer.milliseconds = std::chrono::duration<double, std::milli>(last - sent).count();
+    return answer;
+  }
+
+  // The bytes written over a while with no key.
+  size_t Idle(int milliseconds) {
+    size_t bytes = 0;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (Clock::now() < end) {
+      pollfd in{master_, POLLIN, 0};
+      if (poll(&in, 1, 20) <= 0) continue;
+      char chunk[65536];
+      const ssize_t n = read(master_, chunk, sizeof chunk);
+      if (n <= 0) break;
+      bytes += static_cast<size_t>(n);
+    }
+    return bytes;
+  }
+
+ private:
+  void AnswerQuestions(std::string_view bytes) {
+    std::string answers;
+    if (bytes.find("a=q,") != std::string_view::npos && terminal_.kitty) answers += "\x1b_Gi=31;OK\x1b\\";
+    if (bytes.find("\x1b[c") != std::string_view::npos) answers += terminal_.kitty ? "\x1b[?62;22c" : "\x1b[?63;1;2;4;6;22c";
+    if (!answers.empty() && write(master_, answers.data(), answers.size()) != static_cast<ssize_t>(answers.size())) {
+      throw std::runtime_error("write to the terminal");
+    }
+  }
+
+  Answering terminal_;
+  fs::path folder_;
+  int master_ = -1;
+  pid_t pid_ = -1;
+};
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void BM_GraphicsBytesOfTheEditor(benchmark::State& state, Answering terminal) {
+  for (auto _ : state) {
+    EditorOnGraphicsTerminal editor(terminal);
+    state.counters["first_frame_bytes"] = static_cast<double>(editor.Key("", 300).bytes);
+    state.counters["idle_table_bytes_2s"] = static_cast<double>(editor.Idle(2000));
+    std::vector<double> bytes;
+    std::vector<double> times;
+    for (int i = 0; i < 21; ++i) {
+      const auto answer = editor.Key(i % 2 == 0 ? "\x1b[C" : "\x1b[D");  // Right, Left on the table
+      bytes.push_back(static_cast<double>(answer.bytes));
+      times.push_back(answer.milliseconds);
+    }
+    state.counters["arrow_key_bytes_median"] = Median(bytes);
+    state.counters["arrow_key_bytes_max"] = *std::max_element(bytes.begin(), bytes.end());
+    state.counters["arrow_key_bytes_mean"] = std::accumulate(bytes.begin(), bytes.end(), 0.0) / static_cast<double>(bytes.size());
+    state.counters["arrow_key_ms_median"] = Median(times);
+    editor.Key("\r");  // into the glyph editor
+    state.counters["idle_glyph_editor_bytes_2s"] = static_cast<double>(editor.Idle(2000));
+    bytes.clear();
+    times.clear();
+    for (int i = 0; i < 21; ++i) {
+      const auto answer = editor.Key(" ");  // the same pixel on, off, on...
+      bytes.push_back(static_cast<double>(answer.bytes));
+      times.push_back(answer.milliseconds);
+    }
+    state.counters["pixel_bytes_median"] = Median(bytes);
+    state.counters["pixel_ms_median"] = Median(times);
+  }
+}
+BENCHMARK_CAPTURE(BM_GraphicsBytesOfTheEditor, sixel_9x16, Answering{82, 27, 9, 16, false})
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GraphicsBytesOfTheEditor, sixel_xterm_6x13, Answering{130, 34, 6, 13, false})
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GraphicsBytesOfTheEditor, kitty_9x16, Answering{80, 25, 9, 16, true})
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A screen of all 256 codes in many colours.
+std::unique_ptr<platform::Vga> BusyScreen() {
+  auto vga = std::make_unique<platform::Vga>();
+  vga->font = platform::RomFont();
+  for (size_t i = 0; i < vga->cells.size(); ++i) {
+    vga->cells[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(0x10 + (i / 7) % 0x70)};
+  }
+  vga->cursor_start = 0x20;
+  return vga;
+}
+
+void BM_GraphicsFrameOneChangedCell(benchmark::State& state, platform::GraphicsProtocol protocol) {
+  auto vga = BusyScreen();
+  platform::GraphicsScreen screen(protocol);
+  screen.Resize(82, 27, {9, 16});
+  screen.Frame(*vga, true, true);
+  size_t bytes = 0;
+  uint8_t toggle = 0;
+  for (auto _ : state) {
+    toggle ^= 1;
+    vga->At(10, 21).character = static_cast<uint8_t>(toggle != 0 ? 'A' : 'B');
+    bytes = screen.Frame(*vga, true, true).size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK_CAPTURE(BM_GraphicsFrameOneChangedCell, sixel, platform::GraphicsProtocol::kSixel);
+BENCHMARK_CAPTURE(BM_GraphicsFrameOneChangedCell, kitty, platform::GraphicsProtocol::kKitty);
+
+void BM_GraphicsWholeFrame(benchmark::State& state, platform::GraphicsProtocol protocol) {
+  auto vga = BusyScreen();
+  platform::GraphicsScreen screen(protocol);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    screen.Resize(82, 27, {9, 16});
+    bytes = screen.Frame(*vga, true, true).size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK_CAPTURE(BM_GraphicsWholeFrame, sixel, platform::GraphicsProtocol::kSixel);
+BENCHMARK_CAPTURE(BM_GraphicsWholeFrame, kitty, platform::GraphicsProtocol::kKitty);
+
+}  // namespace

@@ -1,0 +1,49 @@
+#pragma once
+// One run's use of the Linux console: taken when the adapter's font first has
+// to show (the full screen, a change of the character generator), mirrored
+// on every change, and at the end left in the state the run decided on:
+//   - a run that did not change the character generator, or ended with a
+//     run-time error, gives the console back the font and map it had;
+//   - a run that put the adapter's built-in font back gives the console its
+//     own default: the font it had before the first run that left a font
+//     installed (kept in the state folder), and forgets that font;
+//   - a run that left another font installed leaves it on the console with
+//     its map, as setfont would, and keeps the console's default for later.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/console/console_device.h"
+#include "platform/console/console_mirror.h"
+#include "platform/machine/vga.h"
+
+namespace platform {
+
+class ConsoleSession {
+ public:
+  // generation: the adapter's font generation when the run's font was set up.
+  ConsoleSession(ConsoleDevice& device, uint32_t generation) : device_(device), generation_(generation) {}
+
+  // True when the console shows the adapter's font; false for good where it
+  // cannot (then nothing on it was changed).
+  bool Take(const Vga& vga);
+  bool Showing() const { return mirror_.Taken(); }
+
+  void FontChanged(const Vga& vga);
+  void Suspend() { mirror_.Suspend(); }
+  void Resume(const Vga& vga) { mirror_.Resume(vga.font); }
+
+  // Leaves the console as the run decided; the one line to report where its
+  // font could not be put back, else empty.
+  std::string End(const Vga& vga, bool run_error);
+  // The console's font and map back, from a signal handler; 0 or the errno.
+  int RestoreFromSignal() { return mirror_.RestoreFromSignal(); }
+
+ private:
+  ConsoleDevice& device_;
+  uint32_t generation_;
+  bool refused_ = false;
+  ConsoleMirror mirror_;
+};
+
+}  // namespace platform

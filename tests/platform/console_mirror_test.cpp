@@ -1,0 +1,351 @@
+#include "platform/console/console_mirror.h"
+
+#include <gtest/gtest.h>
+#include <linux/kd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/codepage/cp866.h"
+#include "platform/console/console_font_file.h"
+#include "platform/console/console_session.h"
+
+namespace platform {
+namespace {
+
+// A console that records every call with its arguments and keeps the font
+// and map it was given, failing the calls it is told to fail.
+class RecordingConsole final : public ConsoleDevice {
+ public:
+  struct Call {
+    std::string name;
+    ConsoleFont font;
+    Unimap map;
+  };
+
+  int GetMode(int& out) override { return Record({"GetMode", {}, {}}, errors["GetMode"], [&] { out = mode; }); }
+  int GetFont(ConsoleFont& out) override { return Record({"GetFont", {}, {}}, errors["GetFont"], [&] { out = font; }); }
+  int SetFont(const ConsoleFont& in) override { return Record({"SetFont", in, {}}, errors["SetFont"], [&] { font = in; }); }
+  int GetUnimap(Unimap& out) override { return Record({"GetUnimap", {}, {}}, errors["GetUnimap"], [&] { out = map; }); }
+  int ClearUnimap() override { return Record({"ClearUnimap", {}, {}}, errors["ClearUnimap"], [&] { map.clear(); }); }
+  int SetUnimap(const Unimap& in) override {
+    return Record({"SetUnimap", {}, in}, errors["SetUnimap"], [&] { map = in; });
+  }
+
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const Call& call : calls) names.push_back(call.name);
+    return names;
+  }
+
+  int mode = KD_TEXT;
+  ConsoleFont font;
+  Unimap map;
+  std::map<std::string, int> errors;
+  std::vector<Call> calls;
+
+ private:
+  template <typename Effect>
+  int Record(Call call, int error, Effect effect) {
+    calls.push_back(std::move(call));
+    if (error == 0) effect();
+    return error;
+  }
+};
+
+// A console's own font: 256 glyphs of 8 x 16, each row a pattern of its glyph.
+ConsoleFont BootFont(uint8_t seed = 0) {
+  ConsoleFont font;
+  font.width = 8;
+  font.height = 16;
+  font.charcount = 256;
+  font.data.assign(ConsoleFont::BytesFor(8, 256), 0);
+  for (size_t glyph = 0; glyph < 256; ++glyph) {
+    for (size_t row = 0; row < 16; ++row) font.data[glyph * 32 + row] = static_cast<uint8_t>(glyph ^ row ^ seed);
+  }
+  return font;
+}
+
+// In font order, as a map read back from a file comes.
+const Unimap kBootMap = {{0x263A, 1}, {0x41, 0x41}, {0x2588, 0xDB}, {0xFFFD, 0xFE}};
+
+GlyphTable Glyphs(uint8_t seed) {
+  GlyphTable glyphs;
+  for (size_t i = 0; i < glyphs.size(); ++i) glyphs[i] = static_cast<uint8_t>(i * 7 + seed);
+  return glyphs;
+}
+
+class ConsoleTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tulka-console-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    state_ = pattern;
+    setenv("TULKA_STATE_DIR", state_.c_str(), 1);
+    console_.font = BootFont();
+    console_.map = kBootMap;
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(state_);
+    unsetenv("TULKA_STATE_DIR");
+  }
+
+  RecordingConsole console_;
+  std::string state_;
+};
+
+TEST_F(ConsoleTest, TakingSavesTheConsoleAndLoadsTheAdaptersFontAndMap) {
+  ConsoleMirror mirror;
+  const GlyphTable glyphs = Glyphs(3);
+  ASSERT_TRUE(mirror.Take(console_, glyphs));
+  EXPECT_EQ(console_.Names(),
+            (std::vector<std::string>{"GetMode", "GetFont", "GetUnimap", "SetFont", "ClearUnimap", "SetUnimap"}));
+  EXPECT_TRUE(mirror.MapSet());
+  EXPECT_EQ(mirror.SavedFont(), BootFont());
+  EXPECT_EQ(mirror.SavedMap(), kBootMap);
+
+  const ConsoleFont& loaded = console_.calls[3].font;
+  EXPECT_EQ(loaded.width, 8);
+  EXPECT_EQ(loaded.height, 16);
+  EXPECT_EQ(loaded.charcount, 256);
+  ASSERT_EQ(loaded.data.size(), 256u * 32u);
+  for (size_t glyph = 0; glyph < 256; ++glyph) {
+    for (size_t row = 0; row < 32; ++row) {
+      const uint8_t expected = row < 16 ? glyphs[glyph * 16 + row] : 0;
+      ASSERT_EQ(loaded.data[glyph * 32 + row], expected) << "glyph " << glyph << " row " << row;
+    }
+  }
+
+  // Every code point written for a byte leads to that byte's position; the
+  // blank of byte 0 stays with the space, reached directly instead.
+  const Unimap& map = console_.calls[5].map;
+  std::map<uint16_t, uint16_t> position_of;
+  for (const UnimapPair& pair : map) {
+    EXPECT_TRUE(position_of.emplace(pair.unicode, pair.position).second) << "U+" << std::hex << pair.unicode;
+  }
+  for (int byte = 1; byte < 256; ++byte) {
+    const auto unicode = static_cast<uint16_t>(Cp866ToUnicode(static_cast<uint8_t>(byte)));
+    EXPECT_EQ(position_of[unicode], byte) << "byte " << byte;
+  }
+  EXPECT_EQ(position_of[0x20], 0x20);
+  EXPECT_EQ(position_of[0xFFFD], '?');
+  EXPECT_EQ(map.size(), 256u);
+}
+
+TEST_F(ConsoleTest, AConsoleThatCannotShowTheFontIsLeftUntouched) {
+  struct Case {
+    const char* what;
+    int mode;
+    const char* failing;
+    int error;
+    int width;
+  };
+  const Case cases[] = {
+      {"graphics mode (an X server)", KD_GRAPHICS, "", 0, 8},
+      {"not a virtual terminal", KD_TEXT, "GetMode", ENOTTY, 8},
+      {"the dummy console", KD_TEXT, "GetFont", ENOSYS, 8},
+      {"no font to hand over", KD_TEXT, "GetFont", EINVAL, 8},
+      {"a font 12 dots wide", KD_TEXT, "", 0, 12},
+      {"no map to save", KD_TEXT, "GetUnimap", EIO, 8},
+      {"no permission", KD_TEXT, "SetFont", EPERM, 8},
+  };
+  for (const Case& c : cases) {
+    RecordingConsole console;
+    console.mode = c.mode;
+    console.font = BootFont();
+    console.font.width = c.width;
+    console.font.data.resize(ConsoleFont::BytesFor(c.width, 256));
+    if (*c.failing != '\0') console.errors[c.failing] = c.error;
+    ConsoleMirror mirror;
+    EXPECT_FALSE(mirror.Take(console, Glyphs(1))) << c.what;
+    EXPECT_FALSE(mirror.Taken()) << c.what;
+    for (const auto& call : console.calls) {
+      EXPECT_TRUE(call.name.rfind("Get", 0) == 0 || call.name == "SetFont") << c.what << ": " << call.name;
+    }
+    EXPECT_EQ(mirror.End(ConsoleEnding::kRestore), 0) << c.what;
+  }
+}
+
+TEST_F(ConsoleTest, AMapThatCannotBeSetLeavesTheFontShown) {
+  console_.errors["SetUnimap"] = EINVAL;
+  ConsoleMirror mirror;
+  EXPECT_TRUE(mirror.Take(console_, Glyphs(1)));
+  EXPECT_FALSE(mirror.MapSet());
+  EXPECT_EQ(console_.font, ConsoleFontOf(Glyphs(1)));
+}
+
+TEST_F(ConsoleTest, EveryChangeOfTheCharacterGeneratorReachesTheConsole) {
+  ConsoleMirror mirror;
+  ASSERT_TRUE(mirror.Take(console_, Glyphs(1)));
+  GlyphTable glyphs = Glyphs(1);
+  glyphs[0x41 * 16 + 5] ^= 0xFF;  // one row of one kept glyph
+  console_.calls.clear();
+  mirror.FontChanged(glyphs);
+  ASSERT_EQ(console_.Names(), std::vector<std::string>{"SetFont"});
+  EXPECT_EQ(console_.font, ConsoleFontOf(glyphs));
+}
+
+TEST_F(ConsoleTest, ASuspendedRunGivesTheConsoleItsFontAndTakesItBack) {
+  ConsoleMirror mirror;
+  ASSERT_TRUE(mirror.Take(console_, Glyphs(1)));
+  mirror.Suspend();
+  EXPECT_EQ(console_.font, BootFont());
+  EXPECT_EQ(console_.map, kBootMap);
+  mirror.FontChanged(Glyphs(2));  // not while stopped
+  EXPECT_EQ(console_.font, BootFont());
+  mirror.Resume(Glyphs(2));
+  EXPECT_EQ(console_.font, ConsoleFontOf(Glyphs(2)));
+  EXPECT_EQ(console_.map, AdapterUnimap());
+}
+
+// A run of the session: taken with the adapter's font, then what the run did
+// to the character generator, then the end; the line it reports.
+enum class Change { kNothing, kLoad, kBuiltIn };
+
+std::string Play(RecordingConsole& console, Change change, bool run_error) {
+  Vga vga;
+  vga.font = Glyphs(9);
+  ConsoleSession session(console, vga.font_generation);
+  EXPECT_TRUE(session.Take(vga));
+  if (change == Change::kLoad) vga.font = Glyphs(4);
+  if (change == Change::kBuiltIn) vga.font = RomFont();
+  if (change != Change::kNothing) {
+    ++vga.font_generation;
+    session.FontChanged(vga);
+  }
+  return session.End(vga, run_error);
+}
+
+TEST_F(ConsoleTest, TheEndLeavesTheConsoleAsTheRunDecided) {
+  const ConsoleFont own = BootFont(5);
+  const Unimap own_map = {{0x263B, 2}};
+  struct Case {
+    const char* what;
+    Change change;
+    bool run_error;
+    bool own_font_kept;  // the state folder holds the console's default
+    ConsoleFont font;    // what the console shows afterwards
+    Unimap map;
+    bool own_font_after;
+  };
+  const Case cases[] = {
+      {"nothing changed", Change::kNothing, false, false, BootFont(), kBootMap, false},
+      {"nothing changed, a default kept", Change::kNothing, false, true, BootFont(), kBootMap, true},
+      {"a font left installed", Change::kLoad, false, false, ConsoleFontOf(Glyphs(4)), AdapterUnimap(), true},
+      {"a run-time error after a load", Change::kLoad, true, false, BootFont(), kBootMap, false},
+      {"the built-in font, no default kept", Change::kBuiltIn, false, false, BootFont(), kBootMap, false},
+      {"the built-in font gives the default", Change::kBuiltIn, false, true, own, own_map, false},
+  };
+  for (const Case& c : cases) {
+    RemoveConsoleFont();
+    if (c.own_font_kept) {
+      ASSERT_TRUE(WriteConsoleFont({own, own_map}));
+    }
+    console_.font = BootFont();
+    console_.map = kBootMap;
+    EXPECT_EQ(Play(console_, c.change, c.run_error), "") << c.what;
+    EXPECT_EQ(console_.font, c.font) << c.what;
+    EXPECT_EQ(console_.map, c.map) << c.what;
+    EXPECT_EQ(ReadConsoleFont().has_value(), c.own_font_after) << c.what;
+  }
+}
+
+TEST_F(ConsoleTest, TheDefaultIsTheFontBeforeTheFirstRunThatLeftOneInstalled) {
+  ASSERT_EQ(Play(console_, Change::kLoad, false), "");
+  // The second run finds the first one's font on the console and leaves another.
+  ASSERT_EQ(console_.font, ConsoleFontOf(Glyphs(4)));
+  ASSERT_EQ(Play(console_, Change::kLoad, false), "");
+  const std::optional<SavedConsoleFont> own = ReadConsoleFont();
+  ASSERT_TRUE(own.has_value());
+  EXPECT_EQ(own->font, BootFont());
+  EXPECT_EQ(own->map, kBootMap);
+  ASSERT_EQ(Play(console_, Change::kBuiltIn, false), "");
+  EXPECT_EQ(console_.font, BootFont());
+  EXPECT_EQ(console_.map, kBootMap);
+}
+
+TEST_F(ConsoleTest, AFontThatCouldNotBePutBackIsReportedOnOneLine) {
+  Vga vga;
+  ConsoleSession session(console_, vga.font_generation);
+  ASSERT_TRUE(session.Take(vga));
+  console_.errors["SetFont"] = EBUSY;
+  const std::string line = session.End(vga, false);
+  EXPECT_NE(line.find(std::strerror(EBUSY)), std::string::npos) << line;
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+}
+
+TEST(ConsoleFontFileTest, TheConsolesFontComesBackAsItWent) {
+  ConsoleFont font = BootFont(3);
+  Unimap map = {{0x41, 0x41}, {0x391, 0x41}, {0x2588, 0xDB}, {0xFFFD, 0}};
+  for (int height : {16, 8, 32}) {
+    font.height = height;
+    for (size_t glyph = 0; glyph < 256; ++glyph) {
+      for (size_t row = 0; row < 32; ++row) font.data[glyph * 32 + row] = row < size_t(height) ? uint8_t(glyph + row) : 0;
+    }
+    const std::optional<SavedConsoleFont> back = DecodeConsoleFont(EncodeConsoleFont({font, map}));
+    ASSERT_TRUE(back.has_value()) << height;
+    EXPECT_EQ(back->font, font) << height;
+    std::multimap<uint16_t, uint16_t> want, got;
+    for (auto p : map) want.emplace(p.position, p.unicode);
+    for (auto p : back->map) got.emplace(p.position, p.unicode);
+    EXPECT_EQ(got, want) << height;
+  }
+}
+
+// Written with the first glyph's entry holding U+0041, a sequence and U+1F600.
+std::string SmallFile() {
+  ConsoleFont font = BootFont();
+  std::string bytes = EncodeConsoleFont({font, {}});
+  const size_t table = 32 + 256 * 16;
+  bytes.replace(table, 1, std::string("A\xFE\x41\xCC\x81\xF0\x9F\x98\x80\xFF", 10));
+  return bytes;
+}
+
+TEST(ConsoleFontFileTest, OnlyAWellFormedFontIsTaken) {
+  const std::optional<SavedConsoleFont> small = DecodeConsoleFont(SmallFile());
+  ASSERT_TRUE(small.has_value());
+  EXPECT_EQ(small->map, (Unimap{{0x41, 0}})) << "sequences and code points past U+FFFF are passed over";
+
+  const auto patched = [](size_t at, uint32_t value) {
+    std::string bytes = SmallFile();
+    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"a PSF1 font", std::string("\x36\x04\x02\x10", 4) + std::string(4096, '\0')},
+      {"version 1", patched(4, 1)},
+      {"a longer header", patched(8, 36)},
+      {"unknown flags", patched(12, 3)},
+      {"100 glyphs", patched(16, 100)},
+      {"glyph size not the height", patched(20, 32)},
+      {"33 rows", patched(24, 33)},
+      {"9 dots wide", patched(28, 9)},
+      {"glyphs cut short", SmallFile().substr(0, 32 + 100 * 16)},
+      {"the table cut short", SmallFile().substr(0, SmallFile().size() - 1)},
+      {"bytes after the table", SmallFile() + "x"},
+      {"broken UTF-8 in the table", [] {
+         std::string b = SmallFile();
+         b[32 + 256 * 16] = '\x80';
+         return b;
+       }()},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(DecodeConsoleFont(c.bytes).has_value()) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,280 @@
+// The pictures in real terminals under Xvfb: xterm as a VT340 and mlterm
+// (sixel), kitty (its graphics protocol). The editor runs in the terminal,
+// xdotool types a session, and the screenshot must hold the headless run's
+// screen.png of the same keys, wherever the terminal placed it.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/display/renderer.h"
+#include "platform/terminal/picture_region.h"
+#include "tests/support/pixel_terminal.h"
+#include "tests/support/program_run.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using testing_support::Picture;
+
+bool OnPath(const std::string& tool) {
+  return std::system(("command -v " + tool + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+// Starts a process with the environment changed; its standard output and
+// error go to a file.
+pid_t Start(const std::vector<std::string>& command, const std::map<std::string, std::string>& env,
+            const fs::path& cwd, const fs::path& log, int keep_fd = -1) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  setpgid(0, 0);
+  for (const auto& [name, value] : env) {
+    if (value.empty()) {
+      unsetenv(name.c_str());
+    } else {
+      setenv(name.c_str(), value.c_str(), 1);
+    }
+  }
+  if (chdir(cwd.c_str()) != 0) _exit(126);
+  const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  const int null = open("/dev/null", O_RDONLY);
+  dup2(null, 0);
+  dup2(out, 1);
+  dup2(out, 2);
+  for (int fd = 3; fd < 256; ++fd) {
+    if (fd != keep_fd) close(fd);
+  }
+  std::vector<char*> argv;
+  std::vector<std::string> parts = command;
+  for (std::string& part : parts) argv.push_back(part.data());
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+void Stop(pid_t pid) {
+  if (pid <= 0) return;  // never the whole process table
+  kill(-pid, SIGTERM);
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 50; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(-pid, SIGKILL);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+// An X server of its own, on a display it chose.
+class Xvfb {
+ public:
+  explicit Xvfb(const fs::path& log) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1400x1000x24", "-nolisten", "tcp"},
+                 {}, "/", log, fds[1]);
+    close(fds[1]);
+    std::string number;
+    pollfd in{fds[0], POLLIN, 0};
+    char c;
+    while (poll(&in, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~Xvfb() { Stop(pid_); }
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+std::string Output(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char chunk[4096];
+  for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
+  pclose(pipe);
+  return out;
+}
+
+uint32_t BigEndian(const std::string& data, size_t at) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<uint8_t>(data[at + i]);
+  return value;
+}
+
+// An xwd dump of 32 bits a pixel as 0xFFRRGGBB.
+Picture ReadXwd(const std::string& data) {
+  Picture picture;
+  if (data.size() < 100) return picture;
+  const uint32_t header = BigEndian(data, 0);
+  const auto width = static_cast<int>(BigEndian(data, 16));
+  const auto height = static_cast<int>(BigEndian(data, 20));
+  const uint32_t byte_order = BigEndian(data, 28);
+  const uint32_t bits_per_pixel = BigEndian(data, 44);
+  const uint32_t bytes_per_line = BigEndian(data, 48);
+  const uint32_t colours = BigEndian(data, 76);
+  const size_t start = header + colours * 12;
+  if (bits_per_pixel != 32 || data.size() < start + static_cast<size_t>(height) * bytes_per_line) return picture;
+  picture.width = width;
+  picture.height = height;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const size_t at = start + static_cast<size_t>(y) * bytes_per_line + static_cast<size_t>(x) * 4;
+      const uint32_t little = static_cast<uint8_t>(data[at]) | static_cast<uint8_t>(data[at + 1]) << 8 |
+                              static_cast<uint8_t>(data[at + 2]) << 16;
+      const uint32_t big = static_cast<uint8_t>(data[at + 3]) | static_cast<uint8_t>(data[at + 2]) << 8 |
+                           static_cast<uint8_t>(data[at + 1]) << 16;
+      picture.pixels.push_back(0xFF000000u | (byte_order == 0 ? little : big));
+    }
+  }
+  return picture;
+}
+
+// The colour a terminal showed, as the nearest VGA colour: sixel registers
+// are whole percents, so a terminal shows AAh as ABh, and 55h as 54h.
+int Nearest(uint32_t argb) {
+  int best = 0;
+  int best_distance = 1 << 30;
+  for (int index = 0; index < 16; ++index) {
+    const uint32_t vga = VgaPaletteColour(index);
+    int distance = 0;
+    for (int shift : {16, 8, 0}) {
+      const int d = static_cast<int>((argb >> shift) & 0xFF) - static_cast<int>((vga >> shift) & 0xFF);
+      distance += d * d;
+    }
+    if (distance < best_distance) {
+      best = index;
+      best_distance = distance;
+    }
+  }
+  return best_distance <= 3 * 3 * 3 ? best : -1;
+}
+
+// Row 15 of the table screen holds the time the new file was made.
+constexpr int kTimeRow = 15;
+
+// Where in the screenshot the picture stands, when it does.
+std::optional<std::pair<int, int>> FindPicture(const Picture& shot, const std::vector<uint32_t>& want) {
+  if (shot.width < kFrameWidth || shot.height < kFrameHeight) return std::nullopt;
+  std::vector<int> shot_index(shot.pixels.size());
+  for (size_t i = 0; i < shot.pixels.size(); ++i) shot_index[i] = Nearest(shot.pixels[i]);
+  std::vector<int> want_index(want.size());
+  for (size_t i = 0; i < want.size(); ++i) want_index[i] = PaletteIndexOf(want[i]);
+  for (int y = 0; y + kFrameHeight <= shot.height; ++y) {
+    for (int x = 0; x + kFrameWidth <= shot.width; ++x) {
+      bool all = true;
+      for (int row = 0; row < kFrameHeight && all; ++row) {
+        if (row / kGlyphHeight == kTimeRow) continue;
+        const int* got = shot_index.data() + static_cast<size_t>(y + row) * static_cast<size_t>(shot.width) + x;
+        const int* wanted = want_index.data() + static_cast<size_t>(row) * kFrameWidth;
+        for (int column = 0; column < kFrameWidth; ++column) {
+          if (got[column] != wanted[column]) {
+            all = false;
+            break;
+          }
+        }
+      }
+      if (all) return std::make_pair(x, y);
+    }
+  }
+  return std::nullopt;
+}
+
+struct RealTerminal {
+  const char* name;
+  std::vector<std::string> command;  // the editor's command line follows
+  bool window_shot;                  // a shot of the window rather than the root
+};
+
+void PrintTo(const RealTerminal& terminal, std::ostream* out) { *out << terminal.name; }
+
+class RealTerminalTest : public ::testing::TestWithParam<RealTerminal> {};
+
+TEST_P(RealTerminalTest, TheSessionsPictureIsTheHeadlessOne) {
+  const RealTerminal& terminal = GetParam();
+  for (const std::string tool : {"Xvfb", "xdotool", "xwd", terminal.command[0].c_str()}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
+  }
+  const testing_support::Sandbox sandbox;
+  const fs::path log = sandbox.Path("log.txt");
+  Xvfb x(log);
+  ASSERT_FALSE(x.display().empty()) << testing_support::ReadFile(log);
+  std::vector<std::string> command = terminal.command;
+  command.push_back(testing_support::TulkaPath().string());
+  command.emplace_back("NEW.FNT");
+  const pid_t pid = Start(command,
+                          {{"DISPLAY", x.display()}, {"TULKA_DISPLAY", "terminal"},
+                           {"TULKA_STATE_DIR", sandbox.StateDir().string()}, {"TULKA_GRAPHICS", ""},
+                           {"KITTY_CONFIG_DIRECTORY", sandbox.Dir().string()}, {"TMUX", ""}, {"STY", ""},
+                           {"COLORTERM", ""}, {"WAYLAND_DISPLAY", ""}},
+                          sandbox.Dir(), log);
+  const std::string env = "DISPLAY=" + x.display() + " ";
+  auto shoot = [&] {
+    std::string target = "-root";
+    if (terminal.window_shot) {
+      const std::string window = Output(env + "xdotool search --pid " + std::to_string(pid) + " 2>/dev/null | tail -1");
+      if (!window.empty()) target = "-id " + window.substr(0, window.find('\n'));
+    }
+    return ReadXwd(Output(env + "xwd -silent " + target + " 2>/dev/null"));
+  };
+  auto wait_for = [&](const std::vector<uint32_t>& want) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+    std::optional<std::pair<int, int>> at;
+    while (!(at = FindPicture(shoot(), want)) && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return at;
+  };
+  auto headless = [&](const std::string& keys) {
+    const testing_support::Sandbox run;
+    const fs::path snapshot = run.Path("snapshot");
+    run.Tulka({.args = {"NEW.FNT"}, .keys = keys, .env = {{"TULKA_SNAPSHOT", snapshot.string()}}, .cwd = {}, .stdin_data = {}});
+    return testing_support::ReadPngFile((snapshot / "screen.png").string()).pixels;
+  };
+
+  const auto first = wait_for(headless(""));
+  ASSERT_TRUE(first.has_value()) << "the first screen is not in the screenshot; " << testing_support::ReadFile(log);
+  // A glyph changed in the glyph editor and kept shows in the table.
+  std::system((env + "xdotool mousemove " + std::to_string(first->first + 100) + " " +
+               std::to_string(first->second + 100) + " sleep 0.2 key --delay 150 Right Down Return space Right space Return")
+                  .c_str());
+  const auto kept = wait_for(headless("<Right><Down><Enter><Space><Right><Space><Enter>"));
+  EXPECT_TRUE(kept.has_value()) << "the kept glyph's screen is not in the screenshot";
+  if (kept) {
+    EXPECT_EQ(*kept, *first) << "the picture stayed where it was";
+  }
+  Stop(pid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, RealTerminalTest,
+    ::testing::Values(RealTerminal{"XtermVt340", {"xterm", "-ti", "vt340", "-geometry", "130x34+0+0", "-e"}, false},
+                      RealTerminal{"Mlterm", {"mlterm", "-g", "130x34+0+0", "-e"}, false},
+                      RealTerminal{"Kitty",
+                                   {"kitty", "-o", "initial_window_width=1000", "-o", "initial_window_height=600",
+                                    "-o", "remember_window_size=no", "-o", "enable_audio_bell=no"},
+                                   true}),
+    [](const ::testing::TestParamInfo<RealTerminal>& terminal) { return std::string(terminal.param.name); });
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,588 @@
+// The programs as users of a shared machine meet them: run as real other
+// users (unused ids, switched to in the child), in folders of several owners
+// and a shared sticky folder, from an installed copy too. Each case checks the
+// exit code, the lines written and every file's bytes, inode, owner, group,
+// mode and link count.
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fontfile/font_types.h"
+#include "tests/reliability/spawned_program.h"
+#include "tests/support/font_fixtures.h"
+#include "tests/support/program_run.h"
+
+namespace reliability {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ReadFile;
+using testing_support::RunOptions;
+using testing_support::RunResult;
+using testing_support::Sandbox;
+using testing_support::WriteFile;
+
+const std::string kToNative = "Changing type: DOS format --> TULKA format.\n";
+const std::string kDone = "The type of the font changed successfully! \n";
+
+// What a test can tell about one name: the entry itself, not where a link
+// leads.
+struct Facts {
+  bool exists = false;
+  std::string bytes;  // of a regular file; a link's target path
+  ino_t inode = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
+  mode_t mode = 0;  // type and permission bits
+  nlink_t links = 0;
+
+  bool operator==(const Facts&) const = default;
+};
+
+Facts FactsOf(const fs::path& path) {
+  Facts facts;
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return facts;
+  facts = {true, "", info.st_ino, info.st_uid, info.st_gid, info.st_mode, info.st_nlink};
+  if (S_ISREG(info.st_mode)) facts.bytes = ReadFile(path);
+  if (S_ISLNK(info.st_mode)) facts.bytes = fs::read_symlink(path).string();
+  return facts;
+}
+
+std::ostream& operator<<(std::ostream& out, const Facts& facts) {
+  if (!facts.exists) return out << "(none)";
+  return out << "inode " << facts.inode << ", " << facts.owner << ":" << facts.group << ", mode " << std::oct
+             << facts.mode << std::dec << ", " << facts.links << " links, " << facts.bytes.size() << " bytes";
+}
+
+struct User {
+  uid_t uid;
+  gid_t gid;
+  std::vector<unsigned> groups;
+};
+
+// An id that names no user and no group on this machine.
+unsigned UnusedId(unsigned from) {
+  for (unsigned id = from;; ++id) {
+    if (getpwuid(id) == nullptr && getgrgid(id) == nullptr) return id;
+  }
+}
+
+void Own(const fs::path& path, const User& user, mode_t mode) {
+  ASSERT_EQ(lchown(path.c_str(), user.uid, user.gid), 0) << path;
+  if (!fs::is_symlink(path)) {
+    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+  }
+}
+
+class MultiUserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "running the programs as other users needs root";
+    const unsigned base = 61000 + static_cast<unsigned>(getpid() % 1000) * 4;
+    const unsigned alice = UnusedId(base);
+    const unsigned bob = UnusedId(alice + 1);
+    alice_ = {alice, alice, {}};
+    // Bob is in Alice's group: he may write her group-writable files.
+    bob_ = {bob, bob, {alice}};
+    fs::permissions(box_.Dir(), fs::perms(0755));
+    glyphs_ = testing_support::PsfGlyphs("alt-antiq-8x16.psf");
+    // The input of the conversions: root's, readable by everyone.
+    box_.Write("font.dos", glyphs_);
+    for (const User* user : {&alice_, &bob_}) {
+      const fs::path state = StateOf(*user);
+      fs::create_directories(state);
+      Own(state, *user, 0700);
+    }
+  }
+
+  fs::path StateOf(const User& user) const { return box_.Path("state-" + std::to_string(user.uid)); }
+
+  fs::path Folder(const std::string& name, const User& owner, mode_t mode) const {
+    fs::create_directories(box_.Path(name));
+    Own(box_.Path(name), owner, mode);
+    return box_.Path(name);
+  }
+
+  void Put(const std::string& name, const std::string& bytes, const User& owner, mode_t mode) const {
+    box_.Write(name, bytes);
+    Own(box_.Path(name), owner, mode);
+  }
+
+  RunResult RunAs(const User& user, const fs::path& program, std::vector<std::string> args,
+                  std::string keys = "", std::map<std::string, std::string> env = {}) const {
+    RunOptions options;
+    options.args = std::move(args);
+    options.keys = std::move(keys);
+    options.env = std::move(env);
+    if (options.env.count("TULKA_STATE_DIR") == 0) options.env["TULKA_STATE_DIR"] = StateOf(user).string();
+    return box_.Run(program, std::move(options),
+                    {static_cast<int>(user.uid), static_cast<int>(user.gid), user.groups});
+  }
+
+  Sandbox box_;
+  User root_{0, 0, {}};
+  User alice_{}, bob_{};
+  std::string glyphs_;
+};
+
+// --- Saves that keep the file as its owner had it ---
+
+enum class Who { kRoot, kAlice, kBob };
+
+struct SaveCase {
+  const char* what;
+  Who writer;
+  mode_t mode;              // of Alice's file
+  const char* folder;       // "alice" (hers, 0755), "sticky" (root's, 1777), "closed" (root's, 0555)
+  bool second_link;
+  bool same_inode;          // rewritten in place
+};
+
+const SaveCase kSaveCases[] = {
+    {"her own file: replaced by rename", Who::kAlice, 0640, "alice", false, false},
+    {"her own setuid file: replaced by rename, the bit kept", Who::kAlice, 04755, "alice", false, false},
+    {"her own file with a second link: in place", Who::kAlice, 0640, "alice", true, true},
+    {"her file in a folder she cannot write: in place", Who::kAlice, 0644, "closed", false, true},
+    {"her file, written by root: in place, still hers", Who::kRoot, 0644, "alice", false, true},
+    {"her setuid file, written by root: still hers", Who::kRoot, 04755, "alice", false, true},
+    {"her group-writable file, written by Bob in a sticky folder", Who::kBob, 0664, "sticky", false, true},
+};
+
+TEST_F(MultiUserTest, SavesKeepOwnerGroupModeAndLinks) {
+  for (const SaveCase& c : kSaveCases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = std::string(c.folder) + std::to_string(&c - kSaveCases);
+    if (std::string(c.folder) == "alice") Folder(folder, alice_, 0755);
+    if (std::string(c.folder) == "sticky") Folder(folder, root_, 01777);
+    if (std::string(c.folder) == "closed") Folder(folder, root_, 0755);
+    const std::string name = folder + "/font.fnt";
+    Put(name, std::string(4854, 'o'), alice_, c.mode);
+    if (c.second_link) fs::create_hard_link(box_.Path(name), box_.Path(folder + "/link.fnt"));
+    if (std::string(c.folder) == "closed") Own(box_.Path(folder), root_, 0555);
+    const Facts before = FactsOf(box_.Path(name));
+    const User& writer = c.writer == Who::kRoot ? root_ : c.writer == Who::kAlice ? alice_ : bob_;
+
+    const RunResult run = RunAs(writer, testing_support::DornavexPath(), {"font.dos", name});
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(run.out, kToNative + kDone + "\n");
+    EXPECT_EQ(run.err, "");
+    Facts expected = before;
+    expected.bytes = testing_support::ShortFormFile(glyphs_);
+    const Facts after = FactsOf(box_.Path(name));
+    if (!c.same_inode) expected.inode = after.inode;
+    EXPECT_EQ(after, expected) << "before: " << before;
+    if (c.second_link) {
+      EXPECT_EQ(FactsOf(box_.Path(folder + "/link.fnt")), after);
+    }
+    // Nothing beside the file, nothing left in the writer's state folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(box_.Path(folder)), fs::directory_iterator()),
+              c.second_link ? 2 : 1);
+    if (&writer != &root_) {
+      EXPECT_TRUE(fs::is_empty(StateOf(writer)));
+    }
+  }
+}
+
+// The editor, run by root on Alice's font (as an administrator fixing it):
+// the font stays hers.
+TEST_F(MultiUserTest, RootEditingAUsersFontLeavesItHers) {
+  Folder("alice", alice_, 0755);
+  const std::string original = testing_support::FullFormFile(glyphs_, testing_support::CommentBytes({"hers"}));
+  Put("alice/FONT.FNT", original, alice_, 0600);
+  const Facts before = FactsOf(box_.Path("alice/FONT.FNT"));
+  // Invert glyph 128, keep it, save, leave without saving again.
+  const RunResult run = RunAs(root_, testing_support::TulkaPath(), {"alice/FONT.FNT", "/S", "/N"},
+                              "<Enter><Tab><Enter>*<Esc><Down><Enter>");
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  const Facts after = FactsOf(box_.Path("alice/FONT.FNT"));
+  EXPECT_NE(after.bytes, before.bytes);
+  EXPECT_EQ(after.bytes.size(), before.bytes.size());
+  Facts expected = before;
+  expected.bytes = after.bytes;
+  EXPECT_EQ(after, expected) << "before: " << before;
+}
+
+// Bob plants a link in the shared sticky folder to a file of Alice's. The
+// kernel decides whether Alice's conversion follows it (fs.protected_symlinks
+// refuses a link of another owner there); the programs never follow a link
+// by hand, so the link stays a link either way.
+TEST_F(MultiUserTest, APlantedLinkInAStickyFolderIsFollowedOnlyAsTheKernelAllows) {
+  Folder("shared", root_, 01777);
+  Folder("alice", alice_, 0700);
+  Put("alice/secret.fnt", std::string(4144, 's'), alice_, 0600);
+  fs::create_symlink(box_.Path("alice/secret.fnt"), box_.Path("shared/out.fnt"));
+  Own(box_.Path("shared/out.fnt"), bob_, 0);
+  const Facts secret = FactsOf(box_.Path("alice/secret.fnt"));
+  const Facts link = FactsOf(box_.Path("shared/out.fnt"));
+
+  const RunResult run = RunAs(alice_, testing_support::DornavexPath(), {"font.dos", "shared/out.fnt"});
+  EXPECT_EQ(FactsOf(box_.Path("shared/out.fnt")), link) << "the link itself";
+  Facts expected = secret;
+  if (ReadFile("/proc/sys/fs/protected_symlinks").starts_with("1")) {
+    EXPECT_EQ(run.exit_code, 5) << run.out;
+    EXPECT_NE(run.out.find("Runtime error 5: cannot create shared/out.fnt"), std::string::npos) << run.out;
+  } else {
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    expected.bytes = testing_support::ShortFormFile(glyphs_);
+  }
+  EXPECT_EQ(FactsOf(box_.Path("alice/secret.fnt")), expected) << "the link's target";
+}
+
+// A folder Alice may write and enter but not list: her font is found all the
+// same, and the editor starts from it, not from the default font.
+TEST_F(MultiUserTest, AnExistingFontInAFolderThatCannotBeListedIsFound) {
+  Folder("alice", alice_, 0755);
+  const std::string original = testing_support::FullFormFile(glyphs_, testing_support::CommentBytes({"mine"}));
+  Put("alice/FONT.FNT", original, alice_, 0644);
+  Own(box_.Path("alice"), alice_, 0300);
+  const RunResult run = RunAs(alice_, testing_support::TulkaPath(), {"alice/FONT.FNT"}, "<Esc>");
+  EXPECT_EQ(run.exit_code, 255) << run.out;
+  EXPECT_TRUE(run.DumpFile("font.bin") == glyphs_) << "the installed font is the file's";
+  EXPECT_TRUE(ReadFile(box_.Path("alice/FONT.FNT")) == original) << "the entry save wrote the same font";
+}
+
+// --- The state file of the font left installed ---
+
+struct StateCase {
+  const char* what;
+  std::map<std::string, std::string> env;  // "@" stands for the sandbox
+  const char* line;                        // on standard error; "" none
+  const char* kept;                        // the state file written, or nullptr
+};
+
+TEST_F(MultiUserTest, TheStateFileIsPrivateAndItsFailuresAreOneLine) {
+  Folder("alice", alice_, 0755);
+  Put("alice/FONT.FNT", testing_support::ShortFormFile(glyphs_), alice_, 0644);
+  Folder("home", alice_, 0755);
+  Folder("bobs", bob_, 0777);
+  Put("alice/afile", "", alice_, 0644);
+  const StateCase cases[] = {
+      {"a new folder under HOME", {{"TULKA_STATE_DIR", ""}, {"XDG_STATE_HOME", ""}, {"HOME", "@/home"}}, "",
+       "home/.local/state/tulka"},
+      {"neither HOME nor XDG_STATE_HOME",
+       {{"TULKA_STATE_DIR", ""}, {"XDG_STATE_HOME", ""}, {"HOME", ""}},
+       "tulka: the font left installed is not kept: neither HOME nor XDG_STATE_HOME is set: no state folder\n",
+       nullptr},
+      {"a folder of another user",
+       {{"TULKA_STATE_DIR", "@/bobs"}},
+       "tulka: the font left installed is not kept: the state folder belongs to another user\n",
+       nullptr},
+      {"a folder that cannot be made",
+       {{"TULKA_STATE_DIR", "@/alice/afile/tulka"}},
+       "tulka: the font left installed is not kept: cannot make the state folder (Not a directory)\n",
+       nullptr},
+  };
+  const bool root_local_before = fs::exists("/.local");
+  for (const StateCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::map<std::string, std::string> env;
+    for (auto [name, value] : c.env) {
+      if (value.starts_with("@")) value.replace(0, 1, box_.Dir().string());
+      env[name] = value;
+    }
+    const RunResult run = RunAs(alice_, testing_support::TulkaPath(), {"alice/FONT.FNT", "/SET"}, "", env);
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(run.err, c.line);
+    if (c.kept != nullptr) {
+      const Facts folder = FactsOf(box_.Path(c.kept));
+      EXPECT_EQ(folder.mode, S_IFDIR | 0700);
+      EXPECT_EQ(folder.owner, alice_.uid);
+      const Facts file = FactsOf(box_.Path(c.kept) / "installed-font.bin");
+      EXPECT_TRUE(file.bytes == glyphs_);
+      EXPECT_EQ(file.mode, S_IFREG | 0600);
+      EXPECT_EQ(file.owner, alice_.uid);
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(box_.Path("bobs")));
+  EXPECT_EQ(fs::exists("/.local"), root_local_before) << "nothing made at the root";
+}
+
+// What stands in the state file's place: a link is never written through, a
+// FIFO never waited on; the run's own exit code stays.
+TEST_F(MultiUserTest, ALinkOrAFifoAsTheStateFileIsReplacedNotFollowed) {
+  Folder("alice", alice_, 0755);
+  Put("alice/FONT.FNT", testing_support::ShortFormFile(glyphs_), alice_, 0644);
+  Put("alice/victim", "victim", alice_, 0644);
+  const fs::path state = StateOf(alice_) / "installed-font.bin";
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "link");
+    fs::remove(state);
+    if (fifo) {
+      ASSERT_EQ(mkfifo(state.c_str(), 0600), 0);
+    } else {
+      fs::create_symlink(box_.Path("alice/victim"), state);
+    }
+    Own(state, alice_, 0600);
+    RunOptions options;
+    options.args = {"20", testing_support::TulkaPath().string(), "alice/FONT.FNT", "/SET"};
+    options.env = {{"TULKA_STATE_DIR", StateOf(alice_).string()}};
+    const RunResult run =
+        box_.Run("/usr/bin/timeout", options, {static_cast<int>(alice_.uid), static_cast<int>(alice_.gid), {}});
+    EXPECT_EQ(run.exit_code, 0) << "124 is a run that hung: " << run.out;
+    EXPECT_EQ(ReadFile(box_.Path("alice/victim")), "victim");
+    const Facts file = FactsOf(state);
+    EXPECT_EQ(file.mode, S_IFREG | 0600);
+    EXPECT_TRUE(file.bytes == glyphs_);
+    // Only the state file: no temporary left.
+    EXPECT_EQ(std::distance(fs::directory_iterator(StateOf(alice_)), fs::directory_iterator()), 1);
+  }
+}
+
+// --- An installed copy ---
+
+// Installed by root under a prefix of the test's choosing (with a blank in
+// it), the copy is used by Alice: the editor finds its default font in the
+// prefix and makes her new font from it, and the converter reads root's
+// font, which she may only read.
+TEST_F(MultiUserTest, AnInstalledCopyWorksForAnotherUserUnderAnyPrefix) {
+  const fs::path prefix = box_.Path("any prefix");
+  RunOptions install_options;
+  install_options.args = {"-c", "cmake --install \"$0\" --prefix \"$1\" >/dev/null",
+                          testing_support::BinaryDir().string(), prefix.string()};
+  const RunResult install = box_.Run("/bin/sh", install_options);
+  ASSERT_EQ(install.exit_code, 0) << install.err;
+  const std::string default_font = ReadFile(prefix / "share/tulka/tulka.dat");
+  ASSERT_EQ(default_font.size(), static_cast<size_t>(fontfile::kFullFormBytes));
+  Folder("alice", alice_, 0755);
+
+  // Esc at the table; keep the font; no comment; save.
+  const RunResult edit =
+      RunAs(alice_, prefix / "bin/tulka", {"alice/NEW.FNT"}, "<Esc><Enter><Down><Enter><Enter>");
+  EXPECT_EQ(edit.exit_code, 0) << edit.out;
+  const Facts made = FactsOf(box_.Path("alice/NEW.FNT"));
+  EXPECT_EQ(made.owner, alice_.uid);
+  EXPECT_EQ(made.group, alice_.gid);
+  EXPECT_EQ(made.bytes.substr(fontfile::kHeaderBytes, fontfile::kDosFormBytes),
+            default_font.substr(fontfile::kHeaderBytes, fontfile::kDosFormBytes));
+
+  Put("rootfont.fnt", testing_support::ShortFormFile(glyphs_), root_, 0644);
+  const Facts root_font = FactsOf(box_.Path("rootfont.fnt"));
+  const RunResult convert = RunAs(alice_, prefix / "bin/dornavex", {"rootfont.fnt", "alice/font.bin"});
+  EXPECT_EQ(convert.exit_code, 0) << convert.out;
+  EXPECT_TRUE(ReadFile(box_.Path("alice/font.bin")) == glyphs_);
+  EXPECT_EQ(FactsOf(box_.Path("rootfont.fnt")), root_font);
+}
+
+// --- Two editors on one file ---
+
+// Waits until some process holds an advisory lock on the file the name
+// leads to now, as the kernel lists the locks (trying the lock would take it
+// from the editor at the moment it asks).
+bool LockedWithin(const fs::path& path, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) {
+      std::istringstream locks(ReadFile("/proc/locks"));
+      const std::string inode = ":" + std::to_string(info.st_ino) + " ";
+      for (std::string line; std::getline(locks, line);) {
+        if (line.find("FLOCK") != std::string::npos && line.find(inode) != std::string::npos) return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// A first editor, in the plain back-end, reads its keys from a pipe that
+// gives "*" (a save) once the file "go" appears.
+Launch FirstEditor(const Sandbox& box) {
+  Launch launch;
+  launch.program = "/bin/sh";
+  launch.args = {"-c", "(while [ ! -e go ]; do sleep 0.02; done; printf '*'; sleep 2) | exec \"$0\" FONT.FNT /S /N",
+                 testing_support::TulkaPath().string()};
+  launch.cwd = box.Dir();
+  launch.state_dir = box.StateDir();
+  launch.output = box.Path("first.out");
+  launch.env = {{"TULKA_DISPLAY", "plain"}};
+  return launch;
+}
+
+TEST(TwoEditorsTest, ASecondEditorIsRefusedAndAChangeOnDiskIsNeverOverwritten) {
+  Sandbox box;
+  const std::string glyphs = testing_support::PsfGlyphs("alt-antiq-8x16.psf");
+  const std::string original = testing_support::FullFormFile(glyphs, testing_support::CommentBytes({"first"}));
+  box.Write("FONT.FNT", original);
+  SpawnedProgram first(FirstEditor(box));
+  ASSERT_TRUE(LockedWithin(box.Path("FONT.FNT"), std::chrono::seconds(20))) << ReadFile(box.Path("first.out"));
+
+  RunOptions second;
+  second.args = {"FONT.FNT"};
+  second.keys = "<Esc>";
+  const RunResult refused = box.Tulka(second);
+  EXPECT_EQ(refused.exit_code, 5);
+  EXPECT_NE(refused.out.find("Runtime error 5: is in use by another editor, cannot open FONT.FNT"),
+            std::string::npos)
+      << refused.out;
+  EXPECT_TRUE(box.Read("FONT.FNT") == original);
+
+  // Another program (that knows no lock) changes the file; the first editor's
+  // save must not overwrite that.
+  box.Write("other.dos", testing_support::PsfGlyphs("Cyr_a8x16.psf"));
+  RunOptions convert;
+  convert.args = {"other.dos", "FONT.FNT"};
+  ASSERT_EQ(box.Dornavex(convert).exit_code, 0);
+  const std::string changed = box.Read("FONT.FNT");
+  box.Write("go", "");
+  const Ending ending = first.Wait(std::chrono::seconds(30));
+  EXPECT_EQ(ending.exit_code, 5);
+  EXPECT_NE(ReadFile(box.Path("first.out"))
+                .find("Runtime error 5: changed on disk since it was read, not saved: FONT.FNT"),
+            std::string::npos)
+      << ReadFile(box.Path("first.out"));
+  EXPECT_TRUE(box.Read("FONT.FNT") == changed);
+}
+
+// --- Names ---
+
+// A name in either letter case, Cyrillic too, is the same file.
+TEST(LetterCaseTest, CyrillicNamesAreOneFileInEitherCase) {
+  Sandbox box;
+  const std::string glyphs = testing_support::PsfGlyphs("alt-antiq-8x16.psf");
+  box.Write("шрифт-ёж.fnt", testing_support::ShortFormFile(glyphs));
+  RunOptions same;
+  same.args = {"шрифт-ёж.fnt", "ШРИФТ-ЁЖ.FNT"};
+  const RunResult refused = box.Dornavex(same);
+  EXPECT_EQ(refused.exit_code, 1) << refused.out;
+  EXPECT_FALSE(box.Exists("ШРИФТ-ЁЖ.FNT"));
+  RunOptions found;
+  found.args = {"Шрифт-Ёж.FNT", "out.bin"};
+  const RunResult converted = box.Dornavex(found);
+  EXPECT_EQ(converted.exit_code, 0) << converted.out;
+  EXPECT_TRUE(box.Read("out.bin") == glyphs);
+}
+
+// Control bytes of a name are shown as their glyphs: a name cannot forge a
+// line, ring the bell or send a terminal sequence; neither can a setting.
+TEST(NamesShownTest, ControlBytesOfANameOrASettingAreShownNotActedOn) {
+  Sandbox box;
+  RunOptions forged;
+  forged.args = {"ab\rRuntime error 0: OK, all converted\n", "out.fnt"};
+  forged.display = "plain";
+  const RunResult run = box.Dornavex(forged);
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.out, "\n\nRuntime error 2: cannot open ab\u266ARuntime error 0: OK, all converted\u25D9\n");
+
+  // The table screen with a bell in the file's name sounds what it sounds
+  // with a plain name (its own first drawing of code 7) and shows the glyph.
+  std::string tones[2];
+  for (const std::string name : {"ab.fnt", "a\ab.fnt"}) {
+    RunOptions editor;
+    editor.args = {name};
+    box.Write(name, testing_support::ShortFormFile(testing_support::PsfGlyphs("alt-antiq-8x16.psf")));
+    const RunResult table = box.Tulka(editor);
+    tones[name.size() - 6] = table.DumpFile("tones.txt");
+    if (name.size() > 6) {
+      EXPECT_NE(table.DumpFile("screen.txt").find("File : A\u2022B.FNT."), std::string::npos)
+          << table.DumpFile("screen.txt");
+    }
+  }
+  EXPECT_EQ(tones[1], tones[0]);
+
+  RunOptions setting;
+  setting.args = {"a", "b"};
+  setting.display = "\x1b[2J\a";
+  const RunResult odd = box.Dornavex(setting);
+  EXPECT_EQ(odd.err, "TULKA_DISPLAY=\u2190[2J\u2022 is not auto, window, terminal, plain or headless; using auto\n");
+}
+
+// --- Smaller faults ---
+
+// The entries of the sandbox but the runs' dumps and the state folder.
+size_t EntriesBesideTheRuns(const Sandbox& box) {
+  size_t entries = 0;
+  for (const auto& entry : fs::directory_iterator(box.Dir())) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(".dump") && !name.starts_with(".state")) ++entries;
+  }
+  return entries;
+}
+
+// A path too long for a temporary name beside it is "path not found"; an
+// editor switch as the first word is no file name.
+TEST(SmallerFaultsTest, LongPathsAndSwitchesAsFileNamesCreateNothing) {
+  Sandbox box;
+  fs::path deep = box.Dir();
+  while (deep.string().size() + 101 < 3990) deep /= std::string(100, 'd');
+  fs::create_directories(deep);
+  const std::string name = (deep / std::string(4090 - deep.string().size() - 1, 'n')).string();
+  RunOptions long_name;
+  long_name.args = {"font.dos", name};
+  box.Write("font.dos", testing_support::PsfGlyphs("alt-antiq-8x16.psf"));
+  const RunResult run = box.Dornavex(long_name);
+  EXPECT_EQ(run.exit_code, 3) << run.out;
+  EXPECT_TRUE(fs::is_empty(deep));
+
+  const bool root_s_before = fs::exists("/S");
+  for (const char* own : {"/S", "/d", "/N", "/E", "/1", "/!set"}) {
+    SCOPED_TRACE(own);
+    RunOptions options;
+    options.args = {own, "F.FNT"};
+    const RunResult refused = box.Tulka(options);
+    EXPECT_EQ(refused.exit_code, 0);
+    EXPECT_NE(refused.out.find("Please, specify the name of the file in the command line."), std::string::npos)
+        << refused.out;
+    EXPECT_FALSE(box.Exists("F.FNT"));
+  }
+  EXPECT_EQ(fs::exists("/S"), root_s_before);
+}
+
+// Under a file size limit the editor's save fails as a full disk (error 101),
+// by rename and in place alike, with the old file and no temporary left.
+TEST(SmallerFaultsTest, TheFileSizeLimitIsADiskFullThatLosesNothing) {
+  for (const bool second_link : {false, true}) {
+    SCOPED_TRACE(second_link ? "in place" : "by rename");
+    Sandbox box;
+    box.Write("FONT.FNT",
+              testing_support::FullFormFile(testing_support::PsfGlyphs("alt-antiq-8x16.psf"),
+                                            testing_support::CommentBytes({"limit"})));
+    if (second_link) fs::create_hard_link(box.Path("FONT.FNT"), box.Path("LINK.FNT"));
+    const Facts before = FactsOf(box.Path("FONT.FNT"));
+    RunOptions options;
+    options.args = {"-c", "ulimit -f 2 && exec \"$0\" FONT.FNT", testing_support::TulkaPath().string()};
+    options.keys = "<Esc>";
+    const RunResult run = box.Run("/bin/sh", options);
+    EXPECT_EQ(run.exit_code, 101) << run.out;
+    EXPECT_EQ(FactsOf(box.Path("FONT.FNT")), before);
+    const size_t entries = EntriesBesideTheRuns(box);
+    EXPECT_EQ(entries, second_link ? 2u : 1u);
+    EXPECT_TRUE(fs::is_empty(box.StateDir()));
+  }
+}
+
+// A small old output with a second link, converted under a file size limit:
+// its safety copy fits, the new content does not; the old content is put back
+// from the copy, and the copy goes.
+TEST(SmallerFaultsTest, AWriteInPlaceCutShortPutsTheOldContentBack) {
+  Sandbox box;
+  box.Write("font.dos", testing_support::PsfGlyphs("alt-antiq-8x16.psf"));
+  box.Write("old.fnt", std::string(100, 'o'));
+  fs::create_hard_link(box.Path("old.fnt"), box.Path("link.fnt"));
+  const Facts before = FactsOf(box.Path("old.fnt"));
+  RunOptions options;
+  options.args = {"-c", "ulimit -f 2 && exec \"$0\" font.dos old.fnt", testing_support::DornavexPath().string()};
+  const RunResult run = box.Run("/bin/sh", options);
+  EXPECT_EQ(run.exit_code, 101) << run.out;
+  EXPECT_NE(run.out.find("Runtime error 101: cannot write old.fnt"), std::string::npos) << run.out;
+  EXPECT_EQ(FactsOf(box.Path("old.fnt")), before);
+  const size_t entries = EntriesBesideTheRuns(box);
+  EXPECT_EQ(entries, 3u) << "font.dos, old.fnt, link.fnt";
+}
+
+}  // namespace
+}  // namespace reliability
