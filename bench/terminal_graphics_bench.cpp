@@ -165,6 +165,7 @@ void BM_GraphicsBytesOfTheEditor(benchmark::State& state, Answering terminal) {
     state.counters["arrow_key_bytes_max"] = *std::max_element(bytes.begin(), bytes.end());
     state.counters["arrow_key_bytes_mean"] = std::accumulate(bytes.begin(), bytes.end(), 0.0) / static_cast<double>(bytes.size());
     state.counters["arrow_key_ms_median"] = Median(times);
+    state.counters["arrow_key_ms_max"] = *std::max_element(times.begin(), times.end());
     editor.Key("\r");  // into the glyph editor
     state.counters["idle_glyph_editor_bytes_2s"] = static_cast<double>(editor.Idle(2000));
     bytes.clear();

@@ -128,14 +128,17 @@ bool WriteUnlessBreak(std::string_view bytes) {
 }
 
 // The keys as this terminal is set up: its erase character, and its suspend
-// character where the run can be suspended (SIGTSTP not ignored).
+// character where the run can be suspended: SIGTSTP not ignored, and the run
+// in a job of its own, as a shell with job control starts it (in the process
+// group of the session's leader a stop signal would be discarded).
 KeyConventions ConventionsOf(const termios& saved, const TerminalCharset& charset) {
   KeyConventions conventions;
   conventions.erase = saved.c_cc[VERASE] == 8 ? 8 : 0x7F;
   struct sigaction tstp;
   sigaction(SIGTSTP, nullptr, &tstp);
+  const bool job_control = tstp.sa_handler != SIG_IGN && getpgrp() != getsid(0);
   const cc_t suspend = saved.c_cc[VSUSP];
-  if (tstp.sa_handler != SIG_IGN && suspend != _POSIX_VDISABLE && suspend < 0x20) conventions.suspend = suspend;
+  if (job_control && suspend != _POSIX_VDISABLE && suspend < 0x20) conventions.suspend = suspend;
   conventions.charset = &charset;
   return conventions;
 }

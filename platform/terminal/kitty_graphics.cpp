@@ -71,7 +71,10 @@ bool WritePalettePng(png_structp png, png_infop info, std::string* out, const st
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 4,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette, 16);
-  png_set_compression_level(png, 6);
+  // The fastest compression without row filters: a whole picture in about
+  // 1.7 ms rather than 4.5 (and 10.7 KB rather than 7 KB for the editor's).
+  png_set_compression_level(png, 1);
+  png_set_filter(png, 0, PNG_FILTER_NONE);
   png_write_info(png, info);
   png_write_image(png, const_cast<png_bytepp>(rows.data()));
   png_write_end(png, info);

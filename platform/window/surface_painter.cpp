@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -108,13 +109,27 @@ class SurfacePainter final : public WindowPainter {
     return {x, y, right - x, bottom - y};
   }
 
-  // Scales the frame into the target (relative to the picture) of the surface.
+  // Scales the frame into the target (relative to the picture) of the
+  // surface: straight into it where its dots are 0xRRGGBB words, else
+  // through a buffer that SDL converts.
   void Paint(const Frame& frame, const SDL_Rect& target, SDL_Surface* surface) {
     if (target.w <= 0 || target.h <= 0) return;
-    row_.resize(static_cast<size_t>(target.w) * static_cast<size_t>(target.h));
-    uint32_t* out = row_.data();
+    const uint32_t format = surface->format->format;
+    const bool direct = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+    auto* corner = static_cast<uint8_t*>(surface->pixels) +
+                   static_cast<ptrdiff_t>(picture_.y + target.y) * surface->pitch +
+                   static_cast<ptrdiff_t>(picture_.x + target.x) * surface->format->BytesPerPixel;
+    const int row_bytes = target.w * static_cast<int>(sizeof(uint32_t));
+    if (!direct) scaled_.resize(static_cast<size_t>(target.w) * static_cast<size_t>(target.h));
+    uint8_t* first = direct ? corner : reinterpret_cast<uint8_t*>(scaled_.data());
+    const int pitch = direct ? surface->pitch : row_bytes;
     for (int y = target.y; y < target.y + target.h; ++y) {
+      auto* out = reinterpret_cast<uint32_t*>(first + static_cast<ptrdiff_t>(y - target.y) * pitch);
       const AxisStep line = lines_[static_cast<size_t>(y)];
+      if (y > target.y && line.share == 256 && SameLine(lines_[static_cast<size_t>(y - 1)], line)) {
+        std::memcpy(out, reinterpret_cast<uint8_t*>(out) - pitch, static_cast<size_t>(row_bytes));
+        continue;  // the same frame line again: a whole-number scale
+      }
       const uint32_t* upper = frame.data() + static_cast<size_t>(line.source) * kFrameWidth;
       const uint32_t* lower = line.share < 256 ? upper + kFrameWidth : upper;
       for (int x = target.x; x < target.x + target.w; ++x) {
@@ -124,12 +139,13 @@ class SurfacePainter final : public WindowPainter {
         *out++ = line.share < 256 ? Mix(top, Mix(lower[column.source], lower[next], column.share), line.share) : top;
       }
     }
-    auto* pixels = static_cast<uint8_t*>(surface->pixels) +
-                   static_cast<ptrdiff_t>(picture_.y + target.y) * surface->pitch +
-                   static_cast<ptrdiff_t>(picture_.x + target.x) * surface->format->BytesPerPixel;
-    Sdl().ConvertPixels(target.w, target.h, SDL_PIXELFORMAT_ARGB8888, row_.data(),
-                        target.w * static_cast<int>(sizeof(uint32_t)), surface->format->format, pixels, surface->pitch);
+    if (!direct) {
+      Sdl().ConvertPixels(target.w, target.h, SDL_PIXELFORMAT_ARGB8888, scaled_.data(), row_bytes, format, corner,
+                          surface->pitch);
+    }
   }
+
+  static bool SameLine(const AxisStep& a, const AxisStep& b) { return a.source == b.source && a.share == b.share; }
 
   SDL_Window* window_;
   Aspect aspect_;
@@ -138,7 +154,7 @@ class SurfacePainter final : public WindowPainter {
   SDL_Rect picture_{};
   std::vector<AxisStep> columns_;
   std::vector<AxisStep> lines_;
-  std::vector<uint32_t> row_;    // the scaled dots of one target, in ARGB
+  std::vector<uint32_t> scaled_;  // a target's dots for SDL to convert, in ARGB
   std::vector<SDL_Rect> sent_;   // the window's rectangles sent to the display
 };
 

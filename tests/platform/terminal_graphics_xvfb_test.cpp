@@ -24,6 +24,7 @@
 #include "platform/terminal/picture_region.h"
 #include "tests/support/pixel_terminal.h"
 #include "tests/support/program_run.h"
+#include "tests/support/x_session.h"
 
 namespace platform {
 namespace {
@@ -32,89 +33,11 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using testing_support::Picture;
 
-bool OnPath(const std::string& tool) {
-  return std::system(("command -v " + tool + " > /dev/null 2>&1").c_str()) == 0;
-}
-
-// Starts a process with the environment changed; its standard output and
-// error go to a file.
-pid_t Start(const std::vector<std::string>& command, const std::map<std::string, std::string>& env,
-            const fs::path& cwd, const fs::path& log, int keep_fd = -1) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  setpgid(0, 0);
-  for (const auto& [name, value] : env) {
-    if (value.empty()) {
-      unsetenv(name.c_str());
-    } else {
-      setenv(name.c_str(), value.c_str(), 1);
-    }
-  }
-  if (chdir(cwd.c_str()) != 0) _exit(126);
-  const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  const int null = open("/dev/null", O_RDONLY);
-  dup2(null, 0);
-  dup2(out, 1);
-  dup2(out, 2);
-  for (int fd = 3; fd < 256; ++fd) {
-    if (fd != keep_fd) close(fd);
-  }
-  std::vector<char*> argv;
-  std::vector<std::string> parts = command;
-  for (std::string& part : parts) argv.push_back(part.data());
-  argv.push_back(nullptr);
-  execvp(argv[0], argv.data());
-  _exit(127);
-}
-
-void Stop(pid_t pid) {
-  if (pid <= 0) return;  // never the whole process table
-  kill(-pid, SIGTERM);
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 50; ++i) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  kill(-pid, SIGKILL);
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-}
-
-// An X server of its own, on a display it chose.
-class Xvfb {
- public:
-  explicit Xvfb(const fs::path& log) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1400x1000x24", "-nolisten", "tcp"},
-                 {}, "/", log, fds[1]);
-    close(fds[1]);
-    std::string number;
-    pollfd in{fds[0], POLLIN, 0};
-    char c;
-    while (poll(&in, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~Xvfb() { Stop(pid_); }
-  Xvfb(const Xvfb&) = delete;
-  Xvfb& operator=(const Xvfb&) = delete;
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char chunk[4096];
-  for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
-  pclose(pipe);
-  return out;
-}
+using testing_support::CommandOutput;
+using testing_support::OnPath;
+using testing_support::StartProcess;
+using testing_support::StopProcess;
+using testing_support::Xvfb;
 
 uint32_t BigEndian(const std::string& data, size_t at) {
   uint32_t value = 0;
@@ -222,7 +145,7 @@ TEST_P(RealTerminalTest, TheSessionsPictureIsTheHeadlessOne) {
   std::vector<std::string> command = terminal.command;
   command.push_back(testing_support::TulkaPath().string());
   command.emplace_back("NEW.FNT");
-  const pid_t pid = Start(command,
+  const pid_t pid = StartProcess(command,
                           {{"DISPLAY", x.display()}, {"TULKA_DISPLAY", "terminal"},
                            {"TULKA_STATE_DIR", sandbox.StateDir().string()}, {"TULKA_GRAPHICS", ""},
                            {"KITTY_CONFIG_DIRECTORY", sandbox.Dir().string()}, {"TMUX", ""}, {"STY", ""},
@@ -232,10 +155,10 @@ TEST_P(RealTerminalTest, TheSessionsPictureIsTheHeadlessOne) {
   auto shoot = [&] {
     std::string target = "-root";
     if (terminal.window_shot) {
-      const std::string window = Output(env + "xdotool search --pid " + std::to_string(pid) + " 2>/dev/null | tail -1");
+      const std::string window = CommandOutput(env + "xdotool search --pid " + std::to_string(pid) + " 2>/dev/null | tail -1");
       if (!window.empty()) target = "-id " + window.substr(0, window.find('\n'));
     }
-    return ReadXwd(Output(env + "xwd -silent " + target + " 2>/dev/null"));
+    return ReadXwd(CommandOutput(env + "xwd -silent " + target + " 2>/dev/null"));
   };
   auto wait_for = [&](const std::vector<uint32_t>& want) {
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
@@ -263,7 +186,7 @@ TEST_P(RealTerminalTest, TheSessionsPictureIsTheHeadlessOne) {
   if (kept) {
     EXPECT_EQ(*kept, *first) << "the picture stayed where it was";
   }
-  Stop(pid);
+  StopProcess(pid);
 }
 
 INSTANTIATE_TEST_SUITE_P(
