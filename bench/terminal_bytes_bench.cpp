@@ -1,8 +1,10 @@
 // What the terminal back-end writes to the terminal: the editor run on a
-// pseudo-terminal of 80 x 25, the bytes counted for its first screen, for one
-// arrow key on the character table, for one pixel flipped in the glyph editor,
-// and for a full redraw (what a back-end without the cell diff would send for
-// every frame). Then the time the renderer takes for such frames.
+// pseudo-terminal of 80 x 25, the bytes counted for its first screen, for
+// arrow keys on the character table (and the time from each key to the first
+// byte written), for one pixel flipped in the glyph editor; and, as the
+// baseline, a full redraw of each of those screens (what a back-end that
+// sends the whole screen every frame would write), with the time from the
+// request to its first byte. Then the time the renderer takes for such frames.
 
 #include <benchmark/benchmark.h>
 #include <poll.h>
@@ -12,12 +14,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/terminal/terminal_output.h"
 #include "platform/machine/vga.h"
@@ -67,17 +71,27 @@ class EditorOnTerminal {
 
   // The bytes of one answer to what was sent: everything until the terminal
   // has been quiet for a while.
-  size_t BytesOfOneFrame() {
-    size_t count = 0;
+  size_t BytesOfOneFrame(int quiet_milliseconds = 150) { return OneFrame(Clock::now(), quiet_milliseconds).bytes; }
+
+  struct Answer {
+    size_t bytes = 0;
+    double milliseconds_to_first_byte = 0;
+  };
+  // The answer to what was sent at the given time.
+  Answer OneFrame(Clock::time_point sent, int quiet_milliseconds = 150) {
+    Answer answer;
     int wait = 5000;  // for the first byte
     while (true) {
       pollfd in{master_, POLLIN, 0};
-      if (poll(&in, 1, wait) <= 0) return count;
+      if (poll(&in, 1, wait) <= 0) return answer;
       char chunk[8192];
       const ssize_t n = read(master_, chunk, sizeof chunk);
-      if (n <= 0) return count;
-      count += static_cast<size_t>(n);
-      wait = 150;
+      if (n <= 0) return answer;
+      if (answer.bytes == 0) {
+        answer.milliseconds_to_first_byte = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+      }
+      answer.bytes += static_cast<size_t>(n);
+      wait = quiet_milliseconds;
     }
   }
 
@@ -87,18 +101,45 @@ class EditorOnTerminal {
   pid_t pid_ = -1;
 };
 
+template <typename T>
+double Median(std::vector<T> values) {
+  std::sort(values.begin(), values.end());
+  return static_cast<double>(values[values.size() / 2]);
+}
+
 void BM_TerminalBytesOfTheEditor(benchmark::State& state) {
   for (auto _ : state) {
     EditorOnTerminal editor;
-    state.counters["first_screen_bytes"] = static_cast<double>(editor.BytesOfOneFrame());
-    editor.Send("\x1b[C");  // Right on the character table
-    state.counters["arrow_key_bytes"] = static_cast<double>(editor.BytesOfOneFrame());
-    editor.Redraw();
-    state.counters["full_frame_bytes"] = static_cast<double>(editor.BytesOfOneFrame());
+    // The start waits a moment for the terminal's answers (this one gives
+    // none) before its first frame.
+    state.counters["first_screen_bytes"] = static_cast<double>(editor.BytesOfOneFrame(1500));
+    // Arrow keys over the table: each key's own frame, then the whole screen
+    // redrawn (the back-end clears and redraws everything on SIGWINCH).
+    std::vector<size_t> arrow_bytes, full_bytes;
+    std::vector<double> arrow_ms, full_ms;
+    for (const char* arrow : {"\x1b[C", "\x1b[C", "\x1b[C", "\x1b[C", "\x1b[C", "\x1b[C", "\x1b[B", "\x1b[B",
+                              "\x1b[B", "\x1b[D", "\x1b[D", "\x1b[D", "\x1b[A", "\x1b[A", "\x1b[C", "\x1b[B", "\x1b[D"}) {
+      Clock::time_point sent = Clock::now();
+      editor.Send(arrow);
+      const EditorOnTerminal::Answer own = editor.OneFrame(sent);
+      arrow_bytes.push_back(own.bytes);
+      arrow_ms.push_back(own.milliseconds_to_first_byte);
+      sent = Clock::now();
+      editor.Redraw();
+      const EditorOnTerminal::Answer full = editor.OneFrame(sent);
+      full_bytes.push_back(full.bytes);
+      full_ms.push_back(full.milliseconds_to_first_byte);
+    }
+    state.counters["arrow_key_bytes_median"] = Median(arrow_bytes);
+    state.counters["arrow_key_to_write_ms_median"] = Median(arrow_ms);
+    state.counters["full_frame_bytes_median"] = Median(full_bytes);
+    state.counters["full_frame_to_write_ms_median"] = Median(full_ms);
     editor.Send("\r");  // into the glyph editor
     editor.BytesOfOneFrame();
     editor.Send(" ");  // one pixel flipped
     state.counters["pixel_bytes"] = static_cast<double>(editor.BytesOfOneFrame());
+    editor.Redraw();
+    state.counters["pixel_full_frame_bytes"] = static_cast<double>(editor.BytesOfOneFrame());
   }
 }
 BENCHMARK(BM_TerminalBytesOfTheEditor)->Iterations(1)->Unit(benchmark::kMillisecond);
