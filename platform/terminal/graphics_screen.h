@@ -38,10 +38,6 @@ struct CellPixels {
   int height = 0;
 };
 
-// Blinking text and the cursor each change every 16 frames of 70 Hz, as the
-// window shows them.
-inline constexpr int kBlinkPhaseMilliseconds = 16 * 1000 / 70;
-
 class GraphicsScreen {
  public:
   explicit GraphicsScreen(GraphicsProtocol protocol);

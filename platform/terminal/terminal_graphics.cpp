@@ -3,6 +3,14 @@
 #include "platform/terminal/kitty_graphics.h"
 
 namespace platform {
+namespace {
+
+// As the window shows them: the cursor turns on or off every 8 frames of
+// 70 Hz, blinking text every 16.
+constexpr int64_t kCursorPhaseMicroseconds = 8 * 1'000'000 / 70;
+constexpr int64_t kTextPhaseMicroseconds = 2 * kCursorPhaseMicroseconds;
+
+}  // namespace
 
 TerminalGraphics::TerminalGraphics(GraphicsChoice choice) : probe_(choice) {}
 
@@ -61,20 +69,21 @@ std::string TerminalGraphics::Frame(const Vga& vga, TerminalScreen& screen) {
   const bool text_underneath = screen_->TextUnderneath();
   screen.set_cursor_shown(!text_underneath);
   if (text_underneath) out += screen.Frame(vga);
-  const bool blink_on = BlinkOn(Clock::now());
-  out += screen_->Frame(vga, blink_on, blink_on);
+  const int64_t since = MicrosecondsSinceStart();
+  out += screen_->Frame(vga, (since / kTextPhaseMicroseconds) % 2 == 0, (since / kCursorPhaseMicroseconds) % 2 == 0);
   return out;
 }
 
-bool TerminalGraphics::BlinkOn(Clock::time_point now) const {
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - epoch_).count();
-  return (elapsed / kBlinkPhaseMilliseconds) % 2 == 0;
+int64_t TerminalGraphics::MicrosecondsSinceStart() const {
+  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - epoch_).count();
 }
 
 int TerminalGraphics::MillisecondsToNextBlink(const Vga& vga) const {
   if (!drawing_pixels_ || !GraphicsScreen::Animates(vga)) return -1;
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - epoch_).count();
-  return static_cast<int>(kBlinkPhaseMilliseconds - elapsed % kBlinkPhaseMilliseconds) + 1;
+  // The cursor's phase while it shows, else the text's (a wake that finds
+  // nothing blinking sends nothing).
+  const int64_t phase = vga.CursorVisible() ? kCursorPhaseMicroseconds : kTextPhaseMicroseconds;
+  return static_cast<int>((phase - MicrosecondsSinceStart() % phase + 999) / 1000);
 }
 
 std::string TerminalGraphics::Remove() {

@@ -4,9 +4,10 @@
 // GraphicsScreen::TextUnderneath, the cells as text under them too, for copy
 // and paste and screen readers); else, and until
 // the terminal has answered, the text drawing of TerminalScreen. Blinking
-// text and the cursor change at the window's rate while they are on screen.
+// text and the cursor change at the window's rates while they are on screen.
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,7 +55,7 @@ class TerminalGraphics {
 
  private:
   std::string Query() const { return probe_.Query(); }
-  bool BlinkOn(Clock::time_point now) const;
+  int64_t MicrosecondsSinceStart() const;
   void Rebuild();
 
   GraphicsProbe probe_;
