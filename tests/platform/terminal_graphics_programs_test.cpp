@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/display/renderer.h"
@@ -121,7 +122,13 @@ class GraphicsRun {
   int Finish() {
     WaitFor([] { return false; }, 3000);
     int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) != pid_) {
+    // The terminal closes a moment before the process has ended.
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(2);
+    pid_t ended = 0;
+    while ((ended = waitpid(pid_, &status, WNOHANG)) == 0 && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (ended != pid_) {
       kill(pid_, SIGKILL);
       waitpid(pid_, &status, 0);
       status = -1;
