@@ -1,7 +1,7 @@
 #include "platform/console/linux_console.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -23,22 +23,12 @@ ConsoleSession* volatile showing = nullptr;
 
 constexpr std::string_view kNotRestoredFromSignal = "The console's font could not be put back.\n";
 
-bool SameCharacterDevice(const struct stat& a, int fd) {
-  struct stat b;
-  return fstat(fd, &b) == 0 && S_ISCHR(b.st_mode) && b.st_rdev == a.st_rdev;
-}
-
-// The controlling terminal, where standard input and output are it too.
+// Standard input and output, where both are the run's controlling terminal
+// (the kernel answers TIOCGSID only for that one): a descriptor of it.
 int OpenControllingTerminal() {
-  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat tty;
-  if (fstat(fd, &tty) != 0 || !S_ISCHR(tty.st_mode) || !SameCharacterDevice(tty, STDIN_FILENO) ||
-      !SameCharacterDevice(tty, STDOUT_FILENO)) {
-    close(fd);
-    return -1;
-  }
-  return fd;
+  const pid_t session_id = getsid(0);
+  if (session_id < 0 || tcgetsid(STDIN_FILENO) != session_id || tcgetsid(STDOUT_FILENO) != session_id) return -1;
+  return fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
 }
 
 void Showing() {
