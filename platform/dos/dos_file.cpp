@@ -134,21 +134,55 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+// A new private file, registered as uncommitted while it is open. The
+// descriptor, or -1 with errno set.
+int CreateUncommitted(const std::string& path) {
+  if (!RegisterUncommitted(path)) return -1;
+  const int fd = CreatePrivateFile(path);
+  if (fd >= 0) return fd;
+  const int error = errno;
+  ReleaseUncommitted(path);
+  errno = error;
+  return -1;
+}
+
 // A temporary file ".NAME.tulka-XXXXXXXX" beside target, registered as
 // uncommitted. The descriptor, or -1 with errno set.
 int CreateTemporary(const std::string& target, std::string& temp_path) {
   const std::string prefix = "." + BaseNameOf(target) + ".tulka-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_path = RandomFileName(DirectoryOf(target), prefix);
-    if (!RegisterUncommitted(temp_path)) return -1;
-    const int fd = CreatePrivateFile(temp_path);
-    if (fd >= 0) return fd;
-    const int error = errno;
-    ReleaseUncommitted(temp_path);
-    errno = error;
-    if (error != EEXIST) return -1;
+    const int fd = CreateUncommitted(temp_path);
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
+  return -1;
+}
+
+// The new file that keeps the content meant for target when target may not
+// be replaced: the first free name of "NAME.saved", "NAME.saved.2" ...
+// "NAME.saved.99", beside target when its folder can be written, else (or
+// when none is free there) in the state folder. The name is no hidden one
+// and starts with the file's own, so a listing shows it next to the file.
+// Registered as uncommitted until flushed. The descriptor, or -1 with errno
+// set.
+int CreateKeptFile(const std::string& target, std::string& kept_path) {
+  const std::string base = BaseNameOf(target);
+  const bool beside = FolderWritable(DirectoryOf(target));
+  int error = EACCES;
+  for (const bool in_state : {false, true}) {
+    if (!in_state && !beside) continue;
+    if (in_state && !PrepareStateDirectory().empty()) break;
+    const std::string folder = in_state ? StateDirectory() + "/" : target.substr(0, target.size() - base.size());
+    for (int number = 1; number < 100; ++number) {
+      kept_path = folder + base + ".saved" + (number > 1 ? "." + std::to_string(number) : "");
+      const int fd = CreateUncommitted(kept_path);
+      if (fd >= 0) return fd;
+      error = errno;
+      if (error != EEXIST) break;
+    }
+  }
+  errno = error;
   return -1;
 }
 
@@ -195,19 +229,20 @@ DosFile::~DosFile() {
   if (!IsOpen()) return;
   // Not closed by the program: ended by a run-time error, so a file created
   // anew is left as it was.
-  if (replace_ == Replace::kRename) {
+  if (replace_ == Replace::kRename || replace_ == Replace::kAside) {
     unlink(temp_path_.c_str());
     ReleaseUncommitted(temp_path_);
   }
   close(fd_);
 }
 
-void DosFile::Fail(int code, const char* what) const { RunError(code, what, name_); }
+void DosFile::Fail(int code, std::string_view what) const { RunError(code, what, name_); }
 
 void DosFile::Forget() {
   fd_ = -1;
   path_.clear();
   temp_path_.clear();
+  conflict_ = nullptr;
   pending_.clear();
   pending_at_ = 0;
   replace_ = Replace::kNone;
@@ -225,10 +260,15 @@ void DosFile::RequireOpen() const {
   if (!IsOpen()) Fail(kFileNotOpen, "file not open");
 }
 
+// This object's lock on the file: 0, or the errno of the refusal
+// (EWOULDBLOCK: another holder has it).
+int DosFile::Lock(int fd) const {
+  return sharing_ != Sharing::kDenyOthers || flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+}
+
 void DosFile::TakeLock(int fd, const char* what) {
-  if (sharing_ != Sharing::kDenyOthers) return;
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return;
-  const int error = errno;
+  const int error = Lock(fd);
+  if (error == 0) return;
   close(fd);
   if (fd == fd_) Forget();
   Fail(error == EWOULDBLOCK ? kAccessDenied : DosErrorFromErrno(error), what);
@@ -247,23 +287,38 @@ void DosFile::Remember() {
 
 // The editor's file is replaced only as this object last saw it: not while
 // another editor holds it, and not after someone else changed it (or made
-// it, when this object never saw it).
-void DosFile::CheckNotHeldOrChanged() {
-  if (sharing_ != Sharing::kDenyOthers) return;
+// it, when this object never saw it) or removed it. Why not, or nullptr
+// when it may be replaced.
+const char* DosFile::HeldOrChanged() {
+  if (sharing_ != Sharing::kDenyOthers) return nullptr;
   const int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    if (errno == ENOENT && !seen_.valid) return;
-    if (errno == ENOENT) Fail(kAccessDenied, "removed from disk since it was read, not saved:");
-    return;  // the create reports what stands in the way
+    if (errno == ENOENT && seen_.valid) return "removed from disk since it was read";
+    return nullptr;  // the create reports what stands in the way
   }
-  TakeLock(fd, "is in use by another editor, not saved:");
+  const int error = Lock(fd);
   struct stat info;
-  const bool same = fstat(fd, &info) == 0 && seen_.valid && info.st_dev == seen_.device &&
+  const bool same = error == 0 && fstat(fd, &info) == 0 && seen_.valid && info.st_dev == seen_.device &&
                     info.st_ino == seen_.inode && info.st_size == seen_.size &&
                     static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec ==
                         seen_.modified_ns;
   close(fd);
-  if (!same) Fail(kAccessDenied, "changed on disk since it was read, not saved:");
+  if (error == EWOULDBLOCK) return "is in use by another editor";
+  if (error != 0) Fail(DosErrorFromErrno(error), "cannot create");
+  return same ? nullptr : "changed on disk since it was read";
+}
+
+// The file is left as someone else has it; the writes go to a new file kept
+// aside, and Commit ends the run. When no such file can be made, nothing is
+// written and the run ends now.
+void DosFile::KeepAside(const char* conflict) {
+  std::string kept_path;
+  const int fd = CreateKeptFile(path_, kept_path);
+  if (fd < 0) Fail(kAccessDenied, std::string(conflict) + ", not saved:");
+  fd_ = fd;
+  temp_path_ = kept_path;
+  conflict_ = conflict;
+  replace_ = Replace::kAside;
 }
 
 int DosFile::OpenDescriptor(Access access, int& fd) {
@@ -308,27 +363,29 @@ void DosFile::OpenExisting(std::string_view name, Access access) {
 void DosFile::CreateAnew(std::string_view name) {
   Begin(name);
   struct stat link_info;
-  if (lstat(path_.c_str(), &link_info) != 0) {
-    if (errno != ENOENT) Fail(DosErrorFromErrno(errno), "cannot create");
+  const bool exists = lstat(path_.c_str(), &link_info) == 0;
+  if (!exists && errno != ENOENT) Fail(DosErrorFromErrno(errno), "cannot create");
+  if (exists && S_ISCHR(link_info.st_mode)) {
+    CreateOnDevice();
+    return;
+  }
+  if (const char* conflict = HeldOrChanged()) {
+    KeepAside(conflict);
+    return;
+  }
+  if (!exists) {
     if (!IsDirectory(DirectoryOf(path_))) Fail(kPathNotFound, "cannot create");
     if (struct stat folder; stat(DirectoryOf(path_).c_str(), &folder) == 0 && (folder.st_mode & S_IWUSR) == 0) {
       Fail(kAccessDenied, "cannot create");
     }
-    CheckNotHeldOrChanged();
     CreateForRename(false, 0, NewFileMode());
     return;
   }
   if (S_ISLNK(link_info.st_mode)) {
-    CheckNotHeldOrChanged();
     CreateInPlace(true);
     return;
   }
-  if (S_ISCHR(link_info.st_mode)) {
-    CreateOnDevice();
-    return;
-  }
   if (!S_ISREG(link_info.st_mode) || IsReadOnlyFile(link_info)) Fail(kAccessDenied, "cannot create");
-  CheckNotHeldOrChanged();
   // Extended attributes (ACLs, labels) would not pass to a new file.
   const bool invisible = link_info.st_nlink == 1 && link_info.st_uid == geteuid() &&
                          FolderWritable(DirectoryOf(path_)) && llistxattr(path_.c_str(), nullptr, 0) <= 0;
@@ -376,9 +433,14 @@ void DosFile::CreateInPlace(bool through_link) {
     close(fd);
     Fail(code, "cannot create");
   }
+  if (const int error = Lock(fd); error != 0) {
+    close(fd);
+    if (error != EWOULDBLOCK) Fail(DosErrorFromErrno(error), "cannot create");
+    KeepAside("is in use by another editor");
+    return;
+  }
   fd_ = fd;
   replace_ = Replace::kInPlace;
-  TakeLock(fd_, "is in use by another editor, not saved:");
 }
 
 void DosFile::CreateOnDevice() {
@@ -536,9 +598,28 @@ void DosFile::CommitInPlace() {
   replace_ = Replace::kNone;
 }
 
+// The kept file is flushed, with its folder where that can be opened (its
+// content is on the disk whatever the folder's flush says), and the run ends
+// with access denied, naming where the content was kept and the file itself.
+void DosFile::CommitAside() {
+  if (fsync(fd_) != 0 && errno != EINVAL) Fail(DosErrorFromErrno(errno), "cannot write");
+  if (const int folder = open(DirectoryOf(temp_path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
+    SyncFolder(folder);
+    close(folder);
+  }
+  ReleaseUncommitted(temp_path_);
+  const std::string what = std::string(conflict_) + ", kept as";
+  const std::string names = temp_path_ + ": " + name_;
+  close(fd_);
+  Forget();
+  RunError(kAccessDenied, what, names);
+}
+
 void DosFile::Commit() {
   RequireOpen();
   switch (replace_) {
+    case Replace::kAside:
+      CommitAside();
     case Replace::kRename:
       CommitRename();
       break;

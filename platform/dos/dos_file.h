@@ -39,7 +39,11 @@ class DosFile {
   // kDenyOthers is the editor's hold on its file: an advisory lock that a
   // second such holder is refused by (access denied), and a check that the
   // file was not changed by anyone since this object last read or wrote it,
-  // before it is replaced (access denied too, and nothing is written).
+  // before it is replaced. A file created anew that is held or was changed
+  // by someone else is left as it is: the writes go to a new file beside it
+  // ("NAME.saved", "NAME.saved.2", ...; in the state folder when its own
+  // folder cannot be written), and its Commit or Close flushes that file and
+  // ends the run with access denied, saying where the content was kept.
   enum class Sharing { kShared, kDenyOthers };
 
   DosFile() = default;
@@ -81,8 +85,9 @@ class DosFile {
   const std::string& Path() const { return path_; }
 
  private:
-  // How a file created anew replaces the old one at Commit.
-  enum class Replace { kNone, kRename, kInPlace };
+  // How a file created anew replaces the old one at Commit; kAside replaces
+  // nothing, the content is kept in a new file and the run ends.
+  enum class Replace { kNone, kRename, kInPlace, kAside };
   // What identifies the file's content as this object last saw it.
   struct Seen {
     bool valid = false;
@@ -90,7 +95,7 @@ class DosFile {
     int64_t size = 0, modified_ns = 0;
   };
 
-  [[noreturn]] void Fail(int code, const char* what) const;
+  [[noreturn]] void Fail(int code, std::string_view what) const;
   void Forget();
   // Checks for a break, closes an open file, looks the name up.
   void Begin(std::string_view name);
@@ -99,7 +104,10 @@ class DosFile {
   void CreateOnDevice();
   bool CreateForRename(bool exists, gid_t old_group, mode_t mode);
   void CreateInPlace(bool through_link);
-  void CheckNotHeldOrChanged();
+  const char* HeldOrChanged();
+  void KeepAside(const char* conflict);
+  [[noreturn]] void CommitAside();
+  int Lock(int fd) const;
   void TakeLock(int fd, const char* what);
   void Remember();
   void CommitRename();
@@ -111,7 +119,8 @@ class DosFile {
   std::string name_;       // the name as the caller gave it, for error reports
   std::string path_;       // the file's own name
   Replace replace_ = Replace::kNone;
-  std::string temp_path_;  // kRename: the temporary file until Commit
+  std::string temp_path_;  // kRename: the temporary file until Commit; kAside: the new file
+  const char* conflict_ = nullptr;  // kAside: why the file itself is not replaced
   mode_t final_mode_ = 0;  // kRename: the mode the new file gets
   std::string pending_;    // kInPlace: the new content until Commit
   size_t pending_at_ = 0;  // kInPlace: where the next write goes

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -401,11 +403,11 @@ bool LockedWithin(const fs::path& path, std::chrono::seconds limit) {
 
 // A first editor, in the plain back-end, reads its keys from a pipe that
 // gives "*" (a save) once the file "go" appears.
-Launch FirstEditor(const Sandbox& box) {
+Launch FirstEditor(const Sandbox& box, const std::string& name) {
   Launch launch;
   launch.program = "/bin/sh";
-  launch.args = {"-c", "(while [ ! -e go ]; do sleep 0.02; done; printf '*'; sleep 2) | exec \"$0\" FONT.FNT /S /N",
-                 testing_support::TulkaPath().string()};
+  launch.args = {"-c", "(while [ ! -e go ]; do sleep 0.02; done; printf '*'; sleep 2) | exec \"$0\" \"$1\" /S /N",
+                 testing_support::TulkaPath().string(), name};
   launch.cwd = box.Dir();
   launch.state_dir = box.StateDir();
   launch.output = box.Path("first.out");
@@ -413,12 +415,23 @@ Launch FirstEditor(const Sandbox& box) {
   return launch;
 }
 
-TEST(TwoEditorsTest, ASecondEditorIsRefusedAndAChangeOnDiskIsNeverOverwritten) {
+// The run-time error line of a run's screen rows, with the row it runs on
+// into (the rows are 80 columns).
+std::string ErrorLineOf(const std::string& out) {
+  const size_t start = out.find("Runtime error");
+  if (start == std::string::npos) return "";
+  const size_t row_end = std::min(out.find('\n', start), out.size());
+  std::string line = out.substr(start, row_end - start);
+  if (line.size() < 80 || row_end == out.size()) return line;
+  return line + out.substr(row_end + 1, out.find('\n', row_end + 1) - row_end - 1);
+}
+
+TEST(TwoEditorsTest, ASecondEditorIsRefused) {
   Sandbox box;
   const std::string glyphs = testing_support::PsfGlyphs("alt-antiq-8x16.psf");
   const std::string original = testing_support::FullFormFile(glyphs, testing_support::CommentBytes({"first"}));
   box.Write("FONT.FNT", original);
-  SpawnedProgram first(FirstEditor(box));
+  SpawnedProgram first(FirstEditor(box, "FONT.FNT"));
   ASSERT_TRUE(LockedWithin(box.Path("FONT.FNT"), std::chrono::seconds(20))) << ReadFile(box.Path("first.out"));
 
   RunOptions second;
@@ -430,22 +443,114 @@ TEST(TwoEditorsTest, ASecondEditorIsRefusedAndAChangeOnDiskIsNeverOverwritten) {
             std::string::npos)
       << refused.out;
   EXPECT_TRUE(box.Read("FONT.FNT") == original);
+}
 
-  // Another program (that knows no lock) changes the file; the first editor's
-  // save must not overwrite that.
-  box.Write("other.dos", testing_support::PsfGlyphs("Cyr_a8x16.psf"));
-  RunOptions convert;
-  convert.args = {"other.dos", "FONT.FNT"};
-  ASSERT_EQ(box.Dornavex(convert).exit_code, 0);
-  const std::string changed = box.Read("FONT.FNT");
-  box.Write("go", "");
-  const Ending ending = first.Wait(std::chrono::seconds(30));
-  EXPECT_EQ(ending.exit_code, 5);
-  EXPECT_NE(ReadFile(box.Path("first.out"))
-                .find("Runtime error 5: changed on disk since it was read, not saved: FONT.FNT"),
-            std::string::npos)
-      << ReadFile(box.Path("first.out"));
-  EXPECT_TRUE(box.Read("FONT.FNT") == changed);
+// What another program (that knows no lock) does to the editor's file while
+// the editor has it open.
+enum class Change { kRewrite, kReplace, kReplaceAndHold, kRemove };
+
+struct ConflictCase {
+  const char* what;
+  Change change;
+  bool folder_writable;  // else the kept file goes to the state folder
+  bool planted;          // a link named as the kept file, to a file of its own
+};
+
+const ConflictCase kConflictCases[] = {
+    {"rewritten in place", Change::kRewrite, true, false},
+    {"replaced by another file", Change::kReplace, true, false},
+    {"replaced by a file another editor holds", Change::kReplaceAndHold, true, false},
+    {"removed", Change::kRemove, true, false},
+    {"rewritten, a link planted in the kept file's name", Change::kRewrite, true, true},
+    {"rewritten, in a folder that cannot be written", Change::kRewrite, false, false},
+    {"replaced, in a folder that cannot be written", Change::kReplace, false, false},
+    {"removed, from a folder that cannot be written", Change::kRemove, false, false},
+};
+
+// The editor's save over a file someone else changed since it was read
+// leaves that file as they made it; the content the save would have written
+// goes to a new file, and the run still ends with error 5, saying where.
+TEST(TwoEditorsTest, ASaveOverAChangeOnDiskKeepsTheWorkInANewFile) {
+  const std::string glyphs = testing_support::PsfGlyphs("alt-antiq-8x16.psf");
+  const std::string original = testing_support::FullFormFile(glyphs, testing_support::CommentBytes({"first"}));
+  const std::string others =
+      testing_support::FullFormFile(testing_support::PsfGlyphs("Cyr_a8x16.psf"), testing_support::CommentBytes({"other"}));
+  // What the first editor's save writes: the same keys, headless, on the
+  // file as it read it.
+  std::string saved;
+  {
+    Sandbox reference;
+    reference.Write("F.FNT", original);
+    RunOptions options;
+    options.args = {"F.FNT", "/S", "/N"};
+    options.keys = "*";
+    reference.Tulka(options);
+    saved = reference.Read("F.FNT");
+    ASSERT_EQ(saved.size(), static_cast<size_t>(fontfile::kFullFormBytes));
+  }
+  for (const ConflictCase& c : kConflictCases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    fs::create_directories(box.Path("w"));
+    box.Write("w/F.FNT", original);
+    if (c.planted) {
+      box.Write("victim", "victim");
+      fs::create_symlink(box.Path("victim"), box.Path("w/F.FNT.saved"));
+    }
+    SpawnedProgram first(FirstEditor(box, "w/F.FNT"));
+    ASSERT_TRUE(LockedWithin(box.Path("w/F.FNT"), std::chrono::seconds(20))) << ReadFile(box.Path("first.out"));
+    int holder = -1;
+    if (c.change == Change::kRewrite) box.Write("w/F.FNT", others);
+    if (c.change == Change::kReplace || c.change == Change::kReplaceAndHold) {
+      box.Write("w/other.fnt", others);
+      fs::rename(box.Path("w/other.fnt"), box.Path("w/F.FNT"));
+    }
+    if (c.change == Change::kReplaceAndHold) {
+      holder = open(box.Path("w/F.FNT").c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    }
+    if (c.change == Change::kRemove) fs::remove(box.Path("w/F.FNT"));
+    if (!c.folder_writable) fs::permissions(box.Path("w"), fs::perms(0555));
+    const Facts theirs = FactsOf(box.Path("w/F.FNT"));
+    box.Write("go", "");
+    const Ending ending = first.Wait(std::chrono::seconds(30));
+    if (holder >= 0) close(holder);
+    fs::permissions(box.Path("w"), fs::perms(0755));
+
+    EXPECT_EQ(ending.exit_code, 5);
+    const char* conflict = c.change == Change::kRemove           ? "removed from disk since it was read"
+                           : c.change == Change::kReplaceAndHold ? "is in use by another editor"
+                                                                 : "changed on disk since it was read";
+    const fs::path kept = c.folder_writable ? box.Path(c.planted ? "w/F.FNT.saved.2" : "w/F.FNT.saved")
+                                            : box.StateDir() / "F.FNT.saved";
+    const std::string shown = c.folder_writable ? fs::relative(kept, box.Dir()).string() : kept.string();
+    const std::string line = "Runtime error 5: " + std::string(conflict) + ", kept as " + shown + ": w/F.FNT";
+    EXPECT_EQ(ErrorLineOf(ReadFile(box.Path("first.out"))).substr(0, line.size()), line)
+        << ReadFile(box.Path("first.out"));
+    EXPECT_EQ(FactsOf(box.Path("w/F.FNT")), theirs) << "their file";
+    const Facts rescue = FactsOf(kept);
+    EXPECT_TRUE(rescue.bytes == saved) << rescue;
+    EXPECT_EQ(rescue.mode, S_IFREG | 0600);
+    // Nothing else left behind: beside the file, in the state folder (but
+    // the font left installed, kept there by every run).
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(box.Path("w"))) beside.push_back(entry.path().filename());
+    std::sort(beside.begin(), beside.end());
+    std::vector<std::string> expected_beside;
+    if (c.change != Change::kRemove) expected_beside.push_back("F.FNT");
+    if (c.planted) expected_beside.push_back("F.FNT.saved");
+    if (c.folder_writable) expected_beside.push_back(kept.filename());
+    std::sort(expected_beside.begin(), expected_beside.end());
+    EXPECT_EQ(beside, expected_beside);
+    std::vector<std::string> in_state;
+    for (const auto& entry : fs::directory_iterator(box.StateDir())) {
+      if (entry.path().filename() != "installed-font.bin") in_state.push_back(entry.path().filename());
+    }
+    EXPECT_EQ(in_state, c.folder_writable ? std::vector<std::string>{} : std::vector<std::string>{"F.FNT.saved"});
+    if (c.planted) {
+      EXPECT_EQ(box.Read("victim"), "victim");
+    }
+  }
 }
 
 // --- Names ---
