@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Whole-process cost of one dornavex conversion against cp of the same input
 # file, for the converter's own direction (a 4096-byte font to native) and for
-# each other format, there and back: each round times ITERATIONS runs of both,
-# in alternating order, and a case's figure is the median over the rounds of
-# dornavex's time per run divided by cp's. Exits 1 when a case's median
-# exceeds LIMIT.
+# each other format, there and back: each round times ITERATIONS runs of both
+# for every case, the two in alternating order, and a case's figure is the
+# median over the rounds of dornavex's time per run divided by cp's. Exits 1
+# when a case's median exceeds LIMIT.
 #
 #   bench/convert_bench.sh [BUILD_DIR] [ITERATIONS] [ROUNDS] [CASE...]
 #
@@ -58,17 +58,20 @@ time_runs() {
   echo $(((end - start) / iterations / 1000))
 }
 
-over=0
+# One run of each first, so that neither pays for a cold page cache.
 for case in "${cases[@]}"; do
-  from="$work/${case%%:*}"
-  to="$work/${case#*:}"
-  # One run of each first, so that neither pays for a cold page cache.
-  "$dornavex" "$from" "$to" >/dev/null || { echo "dornavex failed on $case" >&2; exit 2; }
-  "$cp_program" "$from" "$work/out.cp"
-  ratios=()
-  echo "== $case"
-  printf '%-6s %14s %10s %7s\n' round dornavex_us cp_us ratio
-  for ((round = 1; round <= rounds; round++)); do
+  "$dornavex" "$work/${case%%:*}" "$work/${case#*:}" >/dev/null || { echo "dornavex failed on $case" >&2; exit 2; }
+  "$cp_program" "$work/${case%%:*}" "$work/out.cp"
+done
+
+# Each round times every case, so that a change of the machine's load falls
+# on all cases alike.
+declare -A ratios
+printf '%-6s %-22s %12s %8s %7s\n' round case dornavex_us cp_us ratio
+for ((round = 1; round <= rounds; round++)); do
+  for case in "${cases[@]}"; do
+    from="$work/${case%%:*}"
+    to="$work/${case#*:}"
     if ((round % 2)); then
       converter_us=$(time_runs "$dornavex" "$from" "$to")
       cp_us=$(time_runs "$cp_program" "$from" "$work/out.cp")
@@ -77,10 +80,14 @@ for case in "${cases[@]}"; do
       converter_us=$(time_runs "$dornavex" "$from" "$to")
     fi
     ratio=$(awk -v a="$converter_us" -v b="$cp_us" 'BEGIN { printf "%.3f", a / b }')
-    ratios+=("$ratio")
-    printf '%-6s %14s %10s %7s\n' "$round" "$converter_us" "$cp_us" "$ratio"
+    ratios[$case]+="$ratio "
+    printf '%-6s %-22s %12s %8s %7s\n' "$round" "$case" "$converter_us" "$cp_us" "$ratio"
   done
-  median=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ r[NR] = $1 } END { print r[int((NR + 1) / 2)] }')
+done
+
+over=0
+for case in "${cases[@]}"; do
+  median=$(printf '%s\n' ${ratios[$case]} | sort -n | awk '{ r[NR] = $1 } END { print r[int((NR + 1) / 2)] }')
   echo "median ratio dornavex/cp for $case: $median (limit $limit)"
   awk -v m="$median" -v l="$limit" 'BEGIN { exit !(m <= l) }' || over=1
 done

@@ -46,7 +46,8 @@ class EditorOnTerminal {
       setenv("TULKA_DISPLAY", "terminal", 1);
       setenv("TULKA_STATE_DIR", (folder_ / "state").c_str(), 1);
       setenv("TERM", "xterm-256color", 1);
-      for (const char* name : {"COLORTERM", "DISPLAY", "WAYLAND_DISPLAY", "TULKA_KEYS", "TULKA_DUMP"}) unsetenv(name);
+      setenv("LANG", "C.UTF-8", 1);
+      for (const char* name : {"LC_ALL", "LC_CTYPE", "COLORTERM", "DISPLAY", "WAYLAND_DISPLAY", "TULKA_KEYS", "TULKA_DUMP"}) unsetenv(name);
       const std::string program = std::string(TULKA_BINARY_DIR) + "/tulka";
       execl(program.c_str(), "tulka", "BENCH.FNT", static_cast<char*>(nullptr));
       _exit(127);

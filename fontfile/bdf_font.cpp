@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fontfile/font_codepoints.h"
+#include "fontfile/hex_digits.h"
 #include "platform/codepage/cp866.h"
 
 namespace fontfile {
@@ -322,8 +323,8 @@ void AppendGlyph(std::string& out, const FontImage& glyphs, int position) {
   out += line;
   out += "SWIDTH 480 0\nDWIDTH 8 0\nBBX 8 16 0 -4\nBITMAP\n";
   for (int row = 0; row < kHeight; ++row) {
-    std::snprintf(line, sizeof line, "%02X\n", glyphs[static_cast<size_t>(position * kHeight + row)]);
-    out += line;
+    AppendHexByte(out, glyphs[static_cast<size_t>(position * kHeight + row)]);
+    out += '\n';
   }
   out += "ENDCHAR\n";
 }
@@ -336,6 +337,7 @@ ForeignFont ReadBdf(std::string_view bytes) { return BdfReader(bytes).Read(); }
 
 std::string WriteBdf(const FontImage& glyphs, const CommentBlock& comment) {
   std::string out = "STARTFONT 2.1\n";
+  out.reserve(32 * 1024);
   int last = kCommentLines;
   while (last > 0 && comment[static_cast<size_t>(last - 1)].Empty()) --last;
   for (int i = 0; i < last; ++i) {

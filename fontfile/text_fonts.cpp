@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "fontfile/font_codepoints.h"
+#include "fontfile/hex_digits.h"
 
 namespace fontfile {
 namespace {
@@ -27,14 +28,12 @@ std::string WriteHex(const FontImage& glyphs) {
   std::sort(order.begin(), order.end(),
             [](uint8_t a, uint8_t b) { return GlyphCodePoint(a) < GlyphCodePoint(b); });
   std::string out;
+  out.reserve(kGlyphs * 38);
   char digits[8];
   for (const uint8_t position : order) {
     std::snprintf(digits, sizeof digits, "%04X:", static_cast<unsigned>(GlyphCodePoint(position)));
     out += digits;
-    for (int row = 0; row < kGlyphBytes; ++row) {
-      std::snprintf(digits, sizeof digits, "%02X", glyphs[static_cast<size_t>(position * kGlyphBytes + row)]);
-      out += digits;
-    }
+    for (int row = 0; row < kGlyphBytes; ++row) AppendHexByte(out, glyphs[static_cast<size_t>(position * kGlyphBytes + row)]);
     out += '\n';
   }
   return out;
@@ -42,14 +41,16 @@ std::string WriteHex(const FontImage& glyphs) {
 
 std::string WriteCArray(const FontImage& glyphs) {
   std::string out = kCArrayHead;
+  out.reserve(kGlyphs * 120);
   char text[32];
   for (int position = 0; position < kGlyphs; ++position) {
     std::snprintf(text, sizeof text, "    /* %02Xh U+%04X */", static_cast<unsigned>(position),
                   static_cast<unsigned>(GlyphCodePoint(static_cast<uint8_t>(position))));
     out += text;
     for (int row = 0; row < kGlyphBytes; ++row) {
-      std::snprintf(text, sizeof text, " 0x%02X,", glyphs[static_cast<size_t>(position * kGlyphBytes + row)]);
-      out += text;
+      out += " 0x";
+      AppendHexByte(out, glyphs[static_cast<size_t>(position * kGlyphBytes + row)]);
+      out += ',';
     }
     out += '\n';
   }

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/terminal/ansi_colours.h"
+#include "platform/terminal/terminal_charset.h"
 #include "platform/codepage/cp866.h"
 #include "platform/console/linux_console.h"
 #include "platform/dos/descriptor_io.h"
@@ -29,10 +31,12 @@ bool line_mode = true;
 int pending_row = -1;       // the row line mode is writing, -1 when none
 int pending_last_column = -1;
 bool stdout_colours = false;
+// On a terminal, lines are in its locale's character set; elsewhere UTF-8.
+std::optional<TerminalCharset> stdout_charset;
 
 
-// Cells 0..last_column of a row as one line of UTF-8, coloured when standard
-// output is a terminal.
+// Cells 0..last_column of a row as one line, coloured and in the locale's
+// character set when standard output is a terminal, else UTF-8.
 std::string RowAsLine(const Vga& vga, int row, int last_column) {
   std::string line;
   int attribute = -1;
@@ -42,7 +46,11 @@ std::string RowAsLine(const Vga& vga, int row, int last_column) {
       attribute = cell.attribute;
       AppendSgr(line, cell.attribute, false);
     }
-    AppendUtf8(line, Cp866ToUnicode(cell.character));
+    if (stdout_charset) {
+      stdout_charset->AppendGlyph(line, cell.character);
+    } else {
+      AppendUtf8(line, Cp866ToUnicode(cell.character));
+    }
   }
   if (stdout_colours && attribute >= 0) line += kSgrReset;
   line += '\n';
@@ -132,6 +140,8 @@ void StartDisplay() {
   if (requested == DisplayKind::kHeadless) UseVirtualClock();
   stdout_colours = requested != DisplayKind::kHeadless && isatty(STDOUT_FILENO) &&
                    GetEnvironment("TERM") != "dumb";
+  stdout_charset.reset();
+  if (requested != DisplayKind::kHeadless && isatty(STDOUT_FILENO)) stdout_charset = TerminalCharset::OfLocale();
   line_mode = true;
   pending_row = -1;
   pending_last_column = -1;

@@ -130,6 +130,26 @@ TEST(DornavexFormatsTest, TheTextFormatsHoldEveryGlyphWithItsCharacter) {
   EXPECT_NE(c_array.find("/* 86h U+0416 */"), std::string::npos);
 }
 
+// A C compiler takes the array as it is and a program built with it gives
+// back the glyphs.
+TEST(DornavexFormatsTest, TheCArrayCompilesIntoTheGlyphs) {
+  const fs::path compiler = "/usr/bin/cc";
+  if (!fs::exists(compiler)) GTEST_SKIP() << "no C compiler at /usr/bin/cc (package build-essential)";
+  Sandbox box;
+  box.Write("font.dos", PatternFont());
+  ASSERT_EQ(Convert(box, {"font.dos", "font.h"}).exit_code, 0);
+  box.Write("main.c",
+            "#include <stdio.h>\n#include \"font.h\"\n"
+            "int main(void) { return fwrite(font_8x16, 1, sizeof font_8x16, stdout) != 4096; }\n");
+  testing_support::RunOptions build;
+  build.args = {"-std=c99", "-Wall", "-Wextra", "-pedantic", "-Werror", "-o", "show", "main.c"};
+  const RunResult built = box.Run(compiler, build);
+  ASSERT_EQ(built.exit_code, 0) << built.err;
+  const RunResult shown = box.Run(box.Path("show"), {});
+  EXPECT_EQ(shown.exit_code, 0);
+  EXPECT_EQ(shown.out, PatternFont());
+}
+
 // --- Refused inputs ---
 
 std::string Psf1(int mode, int height, int glyphs) {

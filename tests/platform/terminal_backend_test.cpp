@@ -189,7 +189,8 @@ struct Ending {
     std::map<std::string, std::string> env = {{"TULKA_DISPLAY", "terminal"}, {"TERM", "xterm-256color"},
                                               {"TULKA_STATE_DIR", state_dir.string()}, {"TULKA_KEYS", ""},
                                               {"TULKA_DUMP", ""}, {"COLORTERM", ""}, {"DISPLAY", ""},
-                                              {"WAYLAND_DISPLAY", ""}, {"SSH_TTY", "/dev/pts/test"}, {"DEBUG", ""}};
+                                              {"WAYLAND_DISPLAY", ""}, {"SSH_TTY", "/dev/pts/test"}, {"DEBUG", ""},
+                                              {"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"LC_CTYPE", ""}, {"STY", ""}};
     for (const auto& [name, value] : launch.env) env[name] = value;
     for (const auto& [name, value] : env) {
       if (value.empty()) {
@@ -638,6 +639,38 @@ TEST(TerminalBackendTest, InsideGnuScreenColoursAreTheSixteen) {
   }
 }
 
+// A terminal in another character set gets its own bytes, and its typed
+// letters are read in it: KOI8-R (named by a locale this machine need not
+// have), and ASCII in the C locale.
+TEST(TerminalBackendTest, TheScreenAndTheKeysFollowTheLocalesCharacterSet) {
+  struct Case {
+    const char* lang;
+    std::string table_row;  // codes 128-191, row 4 of the probe's table, as sent
+    std::string typed;
+    uint8_t key;
+  };
+  const std::string koi8_upper = "\xe1\xe2\xf7\xe7\xe4\xe5\xf6\xfa\xe9\xea\xeb\xec\xed\xee\xef\xf0"
+                                 "\xf2\xf3\xf4\xf5\xe6\xe8\xe3\xfe\xfb\xfd\xff\xf9\xf8\xfc\xe0\xf1";
+  for (const Case& c : {Case{"ru_RU.KOI8-R", koi8_upper, "\xd6", 0xA6}, Case{"C", "ABVGDEZZIJKLMNOPRSTUFHCCSS'Y'EUA", "", 0}}) {
+    Launch launch = Probe();
+    launch.env = {{"LANG", c.lang}};
+    PtyRun run(launch);
+    ASSERT_TRUE(run.WaitFor([&] { return run.output().find("Probe ready") != std::string::npos; })) << c.lang;
+    run.BytesWithin(200);
+    EXPECT_NE(run.output().find(c.table_row), std::string::npos) << c.lang << ": the Cyrillic capitals";
+    if (std::string(c.lang) == "C") {
+      EXPECT_TRUE(std::none_of(run.output().begin(), run.output().end(), [](char b) { return (b & 0x80) != 0; }))
+          << "nothing but ASCII";
+    }
+    if (!c.typed.empty()) {
+      run.Send(c.typed);
+      EXPECT_TRUE(run.WaitFor([&] { return run.output().find(KeyLine(1, c.key, 0)) != std::string::npos; })) << c.lang;
+    }
+    run.Send("q");
+    EXPECT_EQ(run.Finish().exit_code, 0);
+  }
+}
+
 TEST(TerminalBackendTest, InputLeftUnreadAtTheEndDoesNotReachTheShell) {
   PtyRun run(Probe());
   ASSERT_TRUE(run.WaitFor([&] { return ProbeReady(run.screen()); }));
@@ -681,12 +714,13 @@ TEST(TerminalBackendTest, SuspendGivesTheTerminalBackAndResumeRedraws) {
     } else {
       run.Signal(SIGTSTP);
     }
-    ASSERT_TRUE(run.WaitFor([&] { return !run.screen().alternate_screen; })) << (by_key ? "Ctrl+Z" : "SIGTSTP");
+    // The screen is given back first, then the modes.
+    ASSERT_TRUE(run.WaitFor([&] { return !run.screen().alternate_screen && (run.Modes().c_lflag & ICANON) != 0; }))
+        << (by_key ? "Ctrl+Z" : "SIGTSTP") << ": the shell gets its screen and line editing back";
     EXPECT_TRUE(run.screen().cursor_visible);
-    EXPECT_NE(run.Modes().c_lflag & ICANON, 0u) << "the shell gets its line editing back";
     run.Signal(SIGCONT);
     ASSERT_TRUE(run.WaitFor([&] { return run.screen().alternate_screen && ProbeReady(run.screen()); }));
-    EXPECT_EQ(run.Modes().c_lflag & ICANON, 0u);
+    EXPECT_TRUE(run.WaitFor([&] { return (run.Modes().c_lflag & ICANON) == 0; }));
     run.Send("\x1b[A");
     EXPECT_TRUE(run.WaitFor([&] { return run.screen().RowHas(8, KeyLine(1, 0, key::kUp)); }));
     run.Send("q");

@@ -4,6 +4,7 @@
 #include <vterm.h>
 
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -357,6 +358,8 @@ TEST(TerminalCharsetTest, TheLocaleNamesTheSetEvenWhereItIsNotInstalled) {
     const char* lang;
     const char* name;
   };
+  const char* const before = std::getenv("LANG");
+  const std::string lang = before != nullptr ? before : "";
   for (const Case& c : {Case{"C.UTF-8", "UTF-8"}, Case{"C", "ASCII"}, Case{"ru_RU.KOI8-R", "KOI8-R"},
                         Case{"xx_XX.utf8@euro", "UTF-8"}, Case{"", "ASCII"}}) {
     setenv("LANG", c.lang, 1);
@@ -366,7 +369,7 @@ TEST(TerminalCharsetTest, TheLocaleNamesTheSetEvenWhereItIsNotInstalled) {
     EXPECT_EQ(charset.IsUtf8() ? "UTF-8" : charset.Name() == "ANSI_X3.4-1968" ? "ASCII" : charset.Name(), std::string(c.name))
         << c.lang;
   }
-  unsetenv("LANG");
+  setenv("LANG", lang.c_str(), 1);
 }
 
 }  // namespace
