@@ -432,7 +432,7 @@ class TerminalBackend final : public DisplayBackend {
       const TerminalInput& input = step.input;
       switch (input.kind) {
         case TerminalInputKind::kKey:
-          if (vga != nullptr && screen_.Fits()) {
+          if (vga != nullptr && (screen_.Fits() || graphics_.DrawingPixels())) {
             PushKey(input.key);
             delivered = true;
           }

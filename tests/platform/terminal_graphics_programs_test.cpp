@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/display/renderer.h"
@@ -121,7 +122,13 @@ class GraphicsRun {
   int Finish() {
     WaitFor([] { return false; }, 3000);
     int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) != pid_) {
+    // The terminal closes a moment before the process has ended.
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(2);
+    pid_t ended = 0;
+    while ((ended = waitpid(pid_, &status, WNOHANG)) == 0 && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (ended != pid_) {
       kill(pid_, SIGKILL);
       waitpid(pid_, &status, 0);
       status = -1;
@@ -236,6 +243,9 @@ TEST_P(GraphicsSessionTest, AfterEveryKeyThePictureIsTheHeadlessOne) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, GraphicsSessionTest,
                          ::testing::Values(kSixelTerminal, kKittyTerminal,
+                                           // Fewer cells than the text needs, but the picture fits.
+                                           Terminal{.name = "SixelLargeCells", .device_attributes = "\x1b[?62;4c",
+                                                    .columns = 70, .rows = 20, .cell = {12, 24}},
                                            Terminal{.name = "KittyOtherCells", .device_attributes = "\x1b[?62c", .kitty_graphics = true,
                                                     .columns = 100, .rows = 30, .cell = {8, 17}}),
                          [](const ::testing::TestParamInfo<Terminal>& terminal) { return std::string(terminal.param.name); });
@@ -291,6 +301,21 @@ TEST(GraphicsProgramTest, ASuspensionTakesThePicturesAwayAndTheResumptionAsksAga
   run.Signal(SIGCONT);
   EXPECT_TRUE(run.WaitFor([&] { return run.pixels().sixel_images() > images; }));
   EXPECT_NE(run.output().find("\x1b[c", before), std::string::npos) << "asked again";
+}
+
+TEST(GraphicsProgramTest, AVisibleCursorBlinksInItsCellOnly) {
+  const testing_support::Sandbox sandbox;
+  GraphicsRun run(kSixelTerminal, sandbox);
+  ASSERT_TRUE(run.WaitFor([&] { return run.pixels().sixel_images() > 0; }));
+  run.Send("\t");  // the sample text is typed anew, with the cursor showing
+  run.WaitFor([] { return false; }, 500);
+  const size_t before = run.output().size();
+  const int images = run.pixels().sixel_images();
+  run.WaitFor([] { return false; }, 1000);
+  const int blinks = run.pixels().sixel_images() - images;
+  EXPECT_GE(blinks, 4) << "the cursor turns on or off every 114 ms";
+  EXPECT_LE(blinks, 12);
+  EXPECT_LT((run.output().size() - before) / static_cast<size_t>(std::max(blinks, 1)), 400u) << "one cell a blink";
 }
 
 TEST(GraphicsProgramTest, ANamedProtocolNeedsNoAnswer) {
