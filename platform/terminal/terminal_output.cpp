@@ -54,6 +54,9 @@ TerminalCapabilities CapabilitiesFor(std::string_view term, std::string_view col
     capabilities.alternate_screen = false;
     capabilities.bright_as_bold = true;
     capabilities.cursor_colour = false;
+    // It takes 24-bit colours only to pick one of its 16 by halves, which
+    // makes VGA brown red: the 16 colours themselves are exact.
+    capabilities.true_colour = false;
   }
   return capabilities;
 }

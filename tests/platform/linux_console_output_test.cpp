@@ -35,7 +35,8 @@ std::vector<int> SgrParameters(const std::string& out) {
   return params;
 }
 
-class LinuxConsoleOutputTest : public testing::Test {
+// COLORTERM as a terminal emulator or an ssh session may have passed it on.
+class LinuxConsoleOutputTest : public testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     vga_.cursor_start = 0x20;
@@ -69,11 +70,11 @@ class LinuxConsoleOutputTest : public testing::Test {
   }
 
   Vga vga_;
-  TerminalScreen screen_{CapabilitiesFor("linux", "")};
+  TerminalScreen screen_{CapabilitiesFor("linux", GetParam())};
   Emulator emulator_{kScreenColumns, kScreenRows};
 };
 
-TEST_F(LinuxConsoleOutputTest, ADarkColourAfterABrightOneIsNotLeftBright) {
+TEST_P(LinuxConsoleOutputTest, ADarkColourAfterABrightOneIsNotLeftBright) {
   // White on blue, then magenta on blue; bright white, then black on grey.
   vga_.At(0, 0) = {'A', 0x1F};
   vga_.At(1, 0) = {'B', 0x15};
@@ -84,7 +85,7 @@ TEST_F(LinuxConsoleOutputTest, ADarkColourAfterABrightOneIsNotLeftBright) {
   for (int param : SgrParameters(out)) EXPECT_FALSE(param >= 90 && param <= 97) << out;
 }
 
-TEST_F(LinuxConsoleOutputTest, FrameAfterFrameEveryColourShowsAsTheConsoleReadsIt) {
+TEST_P(LinuxConsoleOutputTest, FrameAfterFrameEveryColourShowsAsTheConsoleReadsIt) {
   std::mt19937 random(15);
   auto number = [&](int below) { return std::uniform_int_distribution<int>(0, below - 1)(random); };
   for (size_t i = 0; i < vga_.cells.size(); ++i) vga_.cells[i] = {'x', static_cast<uint8_t>(i)};
@@ -99,6 +100,8 @@ TEST_F(LinuxConsoleOutputTest, FrameAfterFrameEveryColourShowsAsTheConsoleReadsI
   }
   for (int param : SgrParameters(all)) ASSERT_FALSE(param >= 90 && param <= 97);
 }
+
+INSTANTIATE_TEST_SUITE_P(Colorterm, LinuxConsoleOutputTest, testing::Values("", "truecolor"));
 
 TEST(LinuxConsoleDirectOutputTest, EveryByteIsWrittenAsItsFontPosition) {
   TerminalCapabilities capabilities = CapabilitiesFor("linux", "");
