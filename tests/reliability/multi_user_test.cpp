@@ -402,11 +402,14 @@ bool LockedWithin(const fs::path& path, std::chrono::seconds limit) {
 }
 
 // A first editor, in the plain back-end, reads its keys from a pipe that
-// gives "*" (a save) once the file "go" appears.
+// gives "*" (a save) once the file "go" appears. The pipe gives up after 30
+// seconds (the longest a test waits), so a test that never says "go" leaves
+// no process behind: the editor then ends at the end of its keys.
 Launch FirstEditor(const Sandbox& box, const std::string& name) {
   Launch launch;
   launch.program = "/bin/sh";
-  launch.args = {"-c", "(while [ ! -e go ]; do sleep 0.02; done; printf '*'; sleep 2) | exec \"$0\" \"$1\" /S /N",
+  launch.args = {"-c", "(n=0; while [ ! -e go ] && [ $n -lt 1500 ]; do sleep 0.02; n=$((n+1)); done; "
+                 "[ -e go ] && printf '*'; sleep 2) | exec \"$0\" \"$1\" /S /N",
                  testing_support::TulkaPath().string(), name};
   launch.cwd = box.Dir();
   launch.state_dir = box.StateDir();
