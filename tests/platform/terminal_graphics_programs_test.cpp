@@ -96,7 +96,9 @@ class GraphicsRun {
     ioctl(master_, TIOCSWINSZ, &size);
   }
 
-  bool WaitFor(const std::function<bool()>& condition, int milliseconds = 4000) {
+  // Generous limits: they cost time only when the test fails, and a loaded
+  // machine (the whole suite in parallel) can be slow to draw.
+  bool WaitFor(const std::function<bool()>& condition, int milliseconds = 10000) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     while (!condition()) {
       if (Clock::now() >= deadline || !Pump(20)) return condition();
@@ -123,7 +125,7 @@ class GraphicsRun {
     WaitFor([] { return false; }, 3000);
     int status = 0;
     // The terminal closes a moment before the process has ended.
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(2);
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
     pid_t ended = 0;
     while ((ended = waitpid(pid_, &status, WNOHANG)) == 0 && Clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
