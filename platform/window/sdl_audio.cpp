@@ -146,6 +146,9 @@ class SdlSpeaker final : public AudioOutput {
     warm_up_ = std::thread([this] {
       std::lock_guard lock(mutex_);
       if (!StartAudioLocked()) failed_ = true;
+      // SDL keeps this thread's error text in storage of its own, which a
+      // thread SDL did not start must give back itself.
+      if (LoadSdl() != nullptr) Sdl().TLSCleanup();
     });
   }
 

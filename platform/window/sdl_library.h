@@ -23,7 +23,7 @@ namespace platform {
   X(SetRenderTarget) X(SetRenderDrawColor) X(RenderClear) X(RenderCopy) X(RenderPresent)                 \
   X(StartTextInput) X(StopTextInput) X(EventState) X(PollEvent) X(WaitEventTimeout)                       \
   X(OpenAudioDevice) X(CloseAudioDevice) X(PauseAudioDevice) X(LockAudioDevice) X(UnlockAudioDevice)     \
-  X(AddTimer) X(RemoveTimer) X(FillRect) X(MapRGB)
+  X(AddTimer) X(RemoveTimer) X(FillRect) X(MapRGB) X(TLSCleanup)
 
 struct SdlFunctions {
 #define TULKA_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;
