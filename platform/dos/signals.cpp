@@ -51,11 +51,15 @@ void InstallBreakHandlers() {
   break_pending = 0;
   for (int s : {SIGINT, SIGTERM, SIGHUP}) Install(s, OnBreakSignal);
   for (int s : {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Install(s, OnFatalSignal);
-  // The other signals whose default is to end the process, where the run was
-  // not started with them ignored.
+  // The other signals whose default is to end the process, where they still
+  // have that default: a run started with one ignored keeps it ignored, and a
+  // process that hosts the program's code with its own handler (a fuzzer's or
+  // a profiler's timer) keeps that handler.
   for (int s : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU}) {
     struct sigaction old;
-    if (sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) Install(s, OnFatalSignal);
+    if (sigaction(s, nullptr, &old) == 0 && (old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_DFL) {
+      Install(s, OnFatalSignal);
+    }
   }
   std::signal(SIGPIPE, SIG_IGN);
   // A file grown past the size limit is a failed write (EFBIG, a full disk to
