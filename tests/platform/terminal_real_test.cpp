@@ -118,8 +118,6 @@ class Terminal {
       Pause(gap);
     }
   }
-  // Waits for the command to end and the terminal with it.
-  virtual bool WaitForEnd(int milliseconds) = 0;
 
  protected:
   virtual void TypeTogether(const std::vector<std::string>& keys) = 0;
@@ -144,13 +142,6 @@ class TmuxTerminal final : public Terminal {
   std::string Missing() const override { return OnPath("tmux") ? "" : "tmux is not installed"; }
   bool Start(const std::string& command) override {
     return std::system((Tmux() + " -f " + Quoted(config_) + " new-session -d -x 80 -y 25 " + Quoted(command)).c_str()) == 0;
-  }
-  bool WaitForEnd(int milliseconds) override {
-    for (int waited = 0; waited < milliseconds; waited += 50) {
-      if (std::system((Tmux() + " has-session 2>/dev/null").c_str()) != 0) return true;
-      Pause(50);
-    }
-    return false;
   }
 
  private:
@@ -206,11 +197,6 @@ class ScreenTerminal final : public Terminal {
     });
     return true;
   }
-  bool WaitForEnd(int milliseconds) override {
-    const bool ended = testing_support::WaitForProcess(pid_, milliseconds);
-    if (ended) pid_ = -1;
-    return ended;
-  }
 
  private:
   void TypeTogether(const std::vector<std::string>& keys) override {
@@ -258,11 +244,6 @@ class XTerminal final : public Terminal {
                                           {"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"WAYLAND_DISPLAY", ""}},
                                          sandbox_.Dir(), log_);
     return pid_ > 0;
-  }
-  bool WaitForEnd(int milliseconds) override {
-    const bool ended = testing_support::WaitForProcess(pid_, milliseconds);
-    if (ended) pid_ = -1;
-    return ended;
   }
   // The keyboard goes where the pointer is: no window manager gives focus.
   void Focus() { Xdotool("mousemove 200 150"); }
@@ -395,7 +376,9 @@ TEST_P(RealTerminalKeysTest, EveryKeyIsItsDosKey) {
     expected += std::string(row.dos) + "\n";
   }
   terminal->Type(keys, GetParam().gap);
-  EXPECT_TRUE(terminal->WaitForEnd(20000)) << "q did not end the echo program";
+  // The program has ended when its shell has written its exit code; an X
+  // terminal may take a while longer to close on a loaded machine.
+  EXPECT_TRUE(WaitForFile(sandbox.Path("exit.txt"), "\n", 30000)) << "q did not end the echo program";
   EXPECT_EQ(testing_support::ReadFile(echo), expected) << GetParam().terminal << ", gap " << GetParam().gap << " ms";
 }
 
@@ -428,7 +411,7 @@ TEST_P(RealTerminalSessionTest, SavesTheFileTheHeadlessRunSaves) {
   if (auto* x = dynamic_cast<XTerminal*>(terminal.get())) x->Focus();
   Pause(500);
   terminal->Type(KeysOf(session), GetParam().gap);
-  EXPECT_TRUE(terminal->WaitForEnd(30000)) << "the session did not end the editor";
+  EXPECT_TRUE(WaitForFile(sandbox.Path("exit.txt"), "\n", 30000)) << "the session did not end the editor";
   EXPECT_EQ(testing_support::ReadFile(sandbox.Path("exit.txt")), "0\n");
   EXPECT_TRUE(sandbox.Read("NEW.FNT") == expected) << "the saved file differs from the headless run's";
 }
