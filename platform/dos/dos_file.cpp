@@ -253,6 +253,7 @@ void DosFile::Begin(std::string_view name) {
   if (IsOpen()) Close();
   name_.assign(name);
   path_ = ResolveDosName(name);
+  if (seen_.path != path_) seen_ = {};
 }
 
 void DosFile::RequireOpen() const {
@@ -281,7 +282,7 @@ void DosFile::Remember() {
     seen_ = {};
     return;
   }
-  seen_ = {true, info.st_dev, info.st_ino, info.st_size,
+  seen_ = {true, path_, info.st_dev, info.st_ino, info.st_size,
            static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 

@@ -88,9 +88,11 @@ class DosFile {
   // How a file created anew replaces the old one at Commit; kAside replaces
   // nothing, the content is kept in a new file and the run ends.
   enum class Replace { kNone, kRename, kInPlace, kAside };
-  // What identifies the file's content as this object last saw it.
+  // What identifies the file's content as this object last saw it, and the
+  // file's own name: it says nothing of any other file.
   struct Seen {
     bool valid = false;
+    std::string path;
     uint64_t device = 0, inode = 0;
     int64_t size = 0, modified_ns = 0;
   };

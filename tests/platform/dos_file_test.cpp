@@ -360,6 +360,37 @@ TEST_F(DosFileTest, OpeningAnotherFileCommitsTheOneCreatedAnew) {
   EXPECT_EQ(file.Path(), At("other.fnt"));
 }
 
+
+// The editor's hold remembers a file as it last read or wrote it; another
+// file the same object goes on to is measured against nothing it saw of the
+// first (as when a process runs the editor on one file, then on another).
+TEST_F(DosFileTest, TheHeldFileIsComparedOnlyWithItself) {
+  Put("first.fnt", "first");
+  DosFile file(DosFile::Sharing::kDenyOthers);
+  file.OpenExisting(At("first.fnt"));
+  file.Close();
+  for (const char* name : {"second.fnt", "third.fnt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(RunErrorOf([&] {
+                file.CreateAnew(At(name));
+                file.Write("new", 3);
+                file.Close();
+              }),
+              0)
+        << LastRunError().what;
+    EXPECT_EQ(Get(name), "new");
+  }
+  // The file last written is still known as it was left.
+  EXPECT_EQ(RunErrorOf([&] {
+              file.CreateAnew(At("third.fnt"));
+              file.Write("newer", 5);
+              file.Close();
+            }),
+            0)
+      << LastRunError().what;
+  EXPECT_EQ(Get("third.fnt"), "newer");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"first.fnt", "second.fnt", "third.fnt"}));
+}
 TEST_F(DosFileTest, TheReplacementKeepsThePermissions) {
   Put("shared.fnt", "old");
   fs::permissions(At("shared.fnt"), fs::perms(0640));
