@@ -123,13 +123,6 @@ class Terminal {
   virtual void TypeTogether(const std::vector<std::string>& keys) = 0;
   // Whether TypeTogether sends its keys in one go.
   virtual bool TypesTogether() const { return true; }
-
- public:
-  // Whether Cyrillic letters can be typed. xdotool types a letter missing
-  // from the X keyboard map by mapping it for a moment, which the terminals
-  // under Xvfb do not see in time, and Xvfb keeps no lasting change of its
-  // map (xmodmap, xkbcomp): there only the multiplexers type Cyrillic.
-  virtual bool TypesCyrillic() const { return true; }
 };
 
 class TmuxTerminal final : public Terminal {
@@ -229,7 +222,7 @@ class XTerminal final : public Terminal {
       : sandbox_(sandbox), kind_(kind), log_(sandbox.Path("x.log")) {}
   ~XTerminal() override { testing_support::StopProcess(pid_); }
   std::string Missing() const override {
-    for (const std::string tool : {"Xvfb", "xdotool", kind_.command[0].c_str()}) {
+    for (const std::string tool : {"Xvfb", "xdotool", "setxkbmap", kind_.command[0].c_str()}) {
       if (!OnPath(tool)) return tool + " is not installed (scripts/setup installs what runs headless)";
     }
     return "";
@@ -237,6 +230,12 @@ class XTerminal final : public Terminal {
   bool Start(const std::string& command) override {
     x_ = std::make_unique<testing_support::Xvfb>(log_);
     if (x_->display().empty()) return false;
+    // A Russian group beside the US one, loaded before the terminal starts,
+    // as a person's keyboard has it: xdotool types a Cyrillic letter by its
+    // key with the group switched, the way a layout switcher does.
+    if (std::system(("setxkbmap -display " + x_->display() + " -layout us,ru 2>>" + Quoted(log_)).c_str()) != 0) {
+      return false;
+    }
     std::vector<std::string> line = kind_.command;
     line.insert(line.end(), {"sh", "-c", command});
     pid_ = testing_support::StartProcess(line,
@@ -263,7 +262,6 @@ class XTerminal final : public Terminal {
   }
   bool TypesTogether() const override { return false; }
 
-  bool TypesCyrillic() const override { return false; }
   void Xdotool(const std::string& arguments) {
     std::system(("DISPLAY=" + x_->display() + " xdotool " + arguments + " 2>/dev/null").c_str());
   }
@@ -371,7 +369,6 @@ TEST_P(RealTerminalKeysTest, EveryKeyIsItsDosKey) {
   std::vector<std::string> keys;
   std::string expected = "ready\n";
   for (const Expected& row : table) {
-    if (!terminal->TypesCyrillic() && static_cast<uint8_t>(row.key[0]) >= 0x80) continue;
     keys.push_back(row.key);
     expected += std::string(row.dos) + "\n";
   }
@@ -387,30 +384,30 @@ INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminalKeysTest, ::testing::ValuesIn(Ca
 // Some seventy keys: table moves, glyph editing, colour digits, the sample
 // text, saves, the information box by both its keys, the closing questions
 // and a comment with Cyrillic in it.
-std::string Session(bool cyrillic) {
-  return std::string("<Right><Right><Down><Enter><Space><Right><Space><Down><Tab><Enter>8862<Tab>Abc<Enter><Enter>"
-                     "<Down><Down><Right><Enter><Ins><Enter>*<F2><CtrlBackspace><Space><Alt8><Esc>"
-                     "<Left><Up><Enter><Del><Up><Space><Enter><Esc><Enter><Enter>") +
-         (cyrillic ? "Тест шрифта ok<Enter>Ёж 123" : "Test shrifta ok<Enter>Yozh 123") + "<Esc><Enter>";
-}
+constexpr const char* kSession =
+    "<Right><Right><Down><Enter><Space><Right><Space><Down><Tab><Enter>8862<Tab>Abc<Enter><Enter>"
+    "<Down><Down><Right><Enter><Ins><Enter>*<F2><CtrlBackspace><Space><Alt8><Esc>"
+    "<Left><Up><Enter><Del><Up><Space><Enter><Esc><Enter><Enter>"
+    "Тест шрифта ok<Enter>Ёж 123<Esc><Enter>";
 
 class RealTerminalSessionTest : public ::testing::TestWithParam<RealCase> {};
 
 TEST_P(RealTerminalSessionTest, SavesTheFileTheHeadlessRunSaves) {
   const testing_support::Sandbox sandbox;
   std::unique_ptr<Terminal> terminal = MakeTerminal(GetParam().terminal, sandbox);
-  const std::string session = Session(terminal == nullptr || terminal->TypesCyrillic());
   const testing_support::Sandbox headless;
-  headless.Tulka({.args = {"NEW.FNT"}, .keys = session, .env = {}, .cwd = {}, .stdin_data = {}});
+  headless.Tulka({.args = {"NEW.FNT"}, .keys = kSession, .env = {}, .cwd = {}, .stdin_data = {}});
   const std::string expected = headless.Read("NEW.FNT");
   ASSERT_EQ(expected.size(), 4854u);
+  // The comment carries the Cyrillic typed, so a terminal that lost it differs.
+  ASSERT_NE(expected.find(Utf8ToCp866("Тест шрифта ok")), std::string::npos);
 
   START_OR_SKIP(terminal, ProgramCommand(sandbox, {testing_support::TulkaPath().string(), "NEW.FNT"}));
   // The editor makes the new file as it opens.
   ASSERT_TRUE(WaitForFile(sandbox.Path("NEW.FNT"), "", 20000)) << "the editor did not start";
   if (auto* x = dynamic_cast<XTerminal*>(terminal.get())) x->Focus();
   Pause(500);
-  terminal->Type(KeysOf(session), GetParam().gap);
+  terminal->Type(KeysOf(kSession), GetParam().gap);
   EXPECT_TRUE(WaitForFile(sandbox.Path("exit.txt"), "\n", 30000)) << "the session did not end the editor";
   EXPECT_EQ(testing_support::ReadFile(sandbox.Path("exit.txt")), "0\n");
   EXPECT_TRUE(sandbox.Read("NEW.FNT") == expected) << "the saved file differs from the headless run's";

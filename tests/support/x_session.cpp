@@ -79,7 +79,10 @@ std::string CommandOutput(const std::string& command) {
 Xvfb::Xvfb(const fs::path& log) {
   int fds[2];
   if (pipe(fds) != 0) return;
-  pid_ = StartProcess({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1400x1000x24", "-nolisten", "tcp"},
+  // -noreset: without it the server starts afresh whenever its last client
+  // leaves, and a keyboard map loaded before the terminal starts is lost.
+  pid_ = StartProcess({"Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-screen", "0", "1400x1000x24",
+                       "-nolisten", "tcp"},
                       {}, "/", log, fds[1]);
   close(fds[1]);
   std::string number;
