@@ -18,8 +18,6 @@ namespace {
 
 using fontfile::ForeignFont;
 
-// Pictures larger than this are not decoded: a sheet is 145x273.
-constexpr int64_t kLargestPicture = 4096 * 4096;
 // A PNG that libpng could not write means memory ran out: DOS's heap overflow.
 constexpr int kHeapOverflow = 203;
 
@@ -59,13 +57,6 @@ std::string LowerExtension(std::string_view name) {
   return extension;
 }
 
-ForeignFont DecodeSheet(std::string_view bytes) {
-  const platform::PngPicture picture = platform::DecodePng(bytes, kLargestPicture);
-  if (picture.status == platform::PngPicture::Status::kBroken) return fontfile::Refusal("The PNG file is damaged.");
-  // A picture too large to decode is of the wrong size all the same.
-  return fontfile::ReadSheet(picture.pixels.data(), picture.width, picture.height);
-}
-
 std::string Bytes(const void* data, size_t size) { return {static_cast<const char*>(data), size}; }
 
 std::string EncodeNative(const fontfile::FontImage& glyphs, const fontfile::CommentBlock& comment,
@@ -77,8 +68,7 @@ std::string EncodeNative(const fontfile::FontImage& glyphs, const fontfile::Comm
 }
 
 std::string EncodeSheet(const fontfile::FontImage& glyphs) {
-  const std::vector<uint32_t> pixels = fontfile::SheetPixels(glyphs);
-  std::string png = platform::EncodePng(pixels.data(), fontfile::kSheetWidth, fontfile::kSheetHeight);
+  std::string png = fontfile::WriteSheet(glyphs);
   if (png.empty()) platform::RunError(kHeapOverflow, "cannot make the PNG picture");
   return png;
 }
@@ -127,7 +117,7 @@ ForeignFont DecodeFont(Format format, std::string_view bytes) {
     case Format::kPsf1:
     case Format::kPsf2: return fontfile::ReadPsf(bytes);
     case Format::kBdf: return fontfile::ReadBdf(bytes);
-    case Format::kPng: return DecodeSheet(bytes);
+    case Format::kPng: return fontfile::ReadSheet(bytes);
     default: return fontfile::Refusal("The file holds no font that can be read.");
   }
 }

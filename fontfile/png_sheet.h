@@ -1,11 +1,11 @@
 #pragma once
 // The font as a picture: a sheet of 16 rows of 16 cells, glyph n in row n / 16
 // and column n % 16, each cell 8x16 pixels, black glyphs on white, with a grey
-// grid line one pixel wide around and between the cells (145x273 pixels).
-// Pixels are 0xAARRGGBB.
+// grid line one pixel wide around and between the cells (145x273 pixels),
+// written and read as PNG.
 
-#include <cstdint>
-#include <vector>
+#include <string>
+#include <string_view>
 
 #include "fontfile/foreign_font.h"
 
@@ -14,11 +14,14 @@ namespace fontfile {
 constexpr int kSheetWidth = 16 * 9 + 1;
 constexpr int kSheetHeight = 16 * 17 + 1;
 
-std::vector<uint32_t> SheetPixels(const FontImage& glyphs);
+// The sheet as a PNG of three palette colours; empty when libpng could not
+// write it.
+std::string WriteSheet(const FontImage& glyphs);
 
-// Reads the glyphs back from a sheet of that layout, whatever it was saved
-// as: a pixel is set when it is dark and not transparent; the grid is not
-// looked at. A picture of another size is refused.
-ForeignFont ReadSheet(const uint32_t* pixels, int width, int height);
+// Reads the glyphs back from a PNG sheet of that layout, whatever colour type
+// it was saved as: a pixel is set when it is dark and not transparent; the
+// grid is not looked at. A picture of another size, or bytes that are no
+// PNG, are refused.
+ForeignFont ReadSheet(std::string_view png);
 
 }  // namespace fontfile

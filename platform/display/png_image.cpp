@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdio>
 
 namespace platform {
@@ -16,7 +18,17 @@ bool IsRegularFile(std::FILE* file) {
   return fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-// A picture of at most 256 colours (every screen picture and sheet is one)
+std::vector<png_color> PngColours(const std::vector<uint32_t>& colours) {
+  std::vector<png_color> palette;
+  palette.reserve(colours.size());
+  for (const uint32_t colour : colours) {
+    palette.push_back({static_cast<png_byte>(colour >> 16), static_cast<png_byte>(colour >> 8),
+                       static_cast<png_byte>(colour)});
+  }
+  return palette;
+}
+
+// A picture of at most 256 colours (every screen picture is one)
 // as palette indices and its palette: a third of the bytes of RGB to
 // compress, and a smaller file. Empty indices when there are more colours.
 struct Indexed {
@@ -43,10 +55,7 @@ Indexed ToIndexed(const uint32_t* pixels, size_t count) {
     }
     out.indices[i] = last_index;
   }
-  for (const uint32_t colour : colours) {
-    out.palette.push_back({static_cast<png_byte>(colour >> 16), static_cast<png_byte>(colour >> 8),
-                           static_cast<png_byte>(colour)});
-  }
+  out.palette = PngColours(colours);
   return out;
 }
 
@@ -60,8 +69,8 @@ std::vector<png_byte> RgbBytes(const uint32_t* pixels, size_t count) {
   return rgb;
 }
 
-// libpng reports an error by jumping back to the setjmp in WriteRows; nothing
-// is printed, the caller decides what to say.
+// libpng reports an error by jumping back to the setjmp in WriteRows or
+// ReadRows; nothing is printed, the caller decides what to say.
 [[noreturn]] void OnPngError(png_structp png, png_const_charp /*message*/) { png_longjmp(png, 1); }
 void OnPngWarning(png_structp /*png*/, png_const_charp /*message*/) {}
 
@@ -78,38 +87,195 @@ int BitsPerIndex(int colours) {
   return bits;
 }
 
+// What WriteRows writes: RGB, or palette indices with their palette.
+struct Rows {
+  int width = 0;
+  int height = 0;
+  int bit_depth = 8;
+  int colour_type = PNG_COLOR_TYPE_RGB;
+  const png_byte* samples = nullptr;
+  size_t row_bytes = 0;
+  bool unpacked = false;  // one byte an index, for libpng to pack to bit_depth
+  const png_color* palette = nullptr;
+  int colours = 0;
+};
+
 // Holds no object with a destructor, since an error leaves it by longjmp.
-bool WriteRows(png_structp png, png_infop info, std::string* out, int width, int height, bool indexed,
-               const png_byte* samples, const png_color* palette, int colours) {
+bool WriteRows(png_structp png, png_infop info, std::string* out, const Rows& rows) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, out, AppendToString, FlushNothing);
   // Flat areas of a few colours: filters gain nothing, trying them costs time.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-               indexed ? BitsPerIndex(colours) : 8, indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (indexed) png_set_PLTE(png, info, palette, colours);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(rows.width), static_cast<png_uint_32>(rows.height),
+               rows.bit_depth, rows.colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (rows.palette != nullptr) png_set_PLTE(png, info, rows.palette, rows.colours);
+  // With a colour for every index there is none past the palette's end to
+  // look for.
+  if (rows.colours == 1 << rows.bit_depth) png_set_check_for_invalid_index(png, 0);
+  // Pictures of flat areas: the quickest level makes the file a fifth larger
+  // than the default and takes a third less time.
+  png_set_compression_level(png, 1);
   png_write_info(png, info);
-  if (indexed) png_set_packing(png);  // the rows hold one byte an index
-  const size_t row_bytes = static_cast<size_t>(width) * (indexed ? 1 : 3);
-  for (int y = 0; y < height; ++y) png_write_row(png, samples + static_cast<size_t>(y) * row_bytes);
+  if (rows.unpacked) png_set_packing(png);
+  for (int y = 0; y < rows.height; ++y) png_write_row(png, rows.samples + static_cast<size_t>(y) * rows.row_bytes);
   png_write_end(png, info);
   return true;
 }
 
-std::string Write(int width, int height, bool indexed, const std::vector<png_byte>& samples,
-                  const std::vector<png_color>& palette) {
+std::string Write(const Rows& rows) {
   std::string out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
   if (png == nullptr) return {};
   png_infop info = png_create_info_struct(png);
-  bool written = false;
-  if (info != nullptr) {
-    written = WriteRows(png, info, &out, width, height, indexed, samples.data(), palette.data(),
-                        static_cast<int>(palette.size()));
-  }
+  const bool written = info != nullptr && WriteRows(png, info, &out, rows);
   png_destroy_write_struct(&png, &info);
   return written ? out : std::string();
+}
+
+// The bytes of a PNG in memory, read by libpng from the front.
+struct Source {
+  std::string_view bytes;
+  size_t offset = 0;
+};
+
+void ReadFromSource(png_structp png, png_bytep data, png_size_t length) {
+  Source* source = static_cast<Source*>(png_get_io_ptr(png));
+  if (length > source->bytes.size() - source->offset) png_error(png, "the PNG ends early");
+  std::copy_n(source->bytes.data() + source->offset, length, data);
+  source->offset += length;
+}
+
+// Asks libpng for 8-bit pixels laid out in memory as 0xAARRGGBB values: every
+// colour type and depth expanded to RGB, transparency to alpha, opaque where
+// there is none, 16 bits scaled to 8, and the colours brought to sRGB when
+// the file states another gamma.
+void AskForPixels(png_structp png) {
+  png_set_expand(png);
+  png_set_scale_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+  if constexpr (std::endian::native == std::endian::little) {
+    png_set_bgr(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  } else {
+    png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
+    png_set_swap_alpha(png);
+  }
+}
+
+// The colours of a palette picture's indices as 0xAARRGGBB, transparency from
+// its tRNS chunk. An index past the palette's end is opaque black, as libpng
+// itself expands one.
+using Colours = std::array<uint32_t, 256>;
+
+Colours PaletteColours(png_structp png, png_infop info) {
+  Colours colours;
+  colours.fill(0xFF000000);
+  png_colorp palette = nullptr;
+  int count = 0;
+  png_get_PLTE(png, info, &palette, &count);
+  png_bytep alpha = nullptr;
+  int alphas = 0;
+  png_get_tRNS(png, info, &alpha, &alphas, nullptr);
+  for (int i = 0; i < std::min(count, 256); ++i) {
+    const uint32_t a = i < alphas ? alpha[i] : 0xFF;
+    colours[static_cast<size_t>(i)] = a << 24 | static_cast<uint32_t>(palette[i].red) << 16 |
+                                      static_cast<uint32_t>(palette[i].green) << 8 | palette[i].blue;
+  }
+  return colours;
+}
+
+// The header of the PNG, and whether its size is the expected one.
+// Holds no object with a destructor, since an error leaves it by longjmp.
+bool ReadHeader(png_structp png, png_infop info, Source* source, PngRead* read) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_read_fn(png, source, ReadFromSource);
+  png_read_info(png, info);
+  read->width = static_cast<int>(std::min<png_uint_32>(png_get_image_width(png, info), 0x7FFFFFFF));
+  read->height = static_cast<int>(std::min<png_uint_32>(png_get_image_height(png, info), 0x7FFFFFFF));
+  return true;
+}
+
+// Where ReadRows puts what libpng decodes: the samples of one row, or for an
+// interlaced picture (whose passes each fill in some pixels of every row) of
+// all rows; and the row's pixels when the samples are palette indices, which
+// are unpacked and looked up here rather than expanded by libpng at several
+// times the cost.
+struct RowBuffers {
+  bool interlaced = false;
+  const Colours* palette = nullptr;  // null: libpng delivers the pixels
+  uint32_t* samples = nullptr;
+  uint32_t* line = nullptr;
+};
+
+// The pixels of a row of palette indices, `bits` to an index, the leftmost
+// in the highest bits of a byte.
+void LookUp(const png_byte* samples, int bits, const Colours& palette, size_t width, uint32_t* pixels) {
+  const unsigned mask = (1u << bits) - 1;
+  size_t x = 0;
+  for (const png_byte* byte = samples; x < width; ++byte) {
+    for (int shift = 8 - bits; shift >= 0 && x < width; shift -= bits) pixels[x++] = palette[(*byte >> shift) & mask];
+  }
+}
+
+// Hands each row to `row` once it is whole. Holds no object with a
+// destructor, since an error leaves it by longjmp.
+bool ReadRows(png_structp png, png_infop info, const RowBuffers& buffers, const PngRow& row) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  const size_t width = png_get_image_width(png, info);
+  const int height = static_cast<int>(png_get_image_height(png, info));
+  const int bits = png_get_bit_depth(png, info);
+  if (buffers.palette != nullptr) {
+    // Every index has a colour in the table, so libpng's count of indices
+    // past the palette's end (which it would only warn of) is not needed.
+    png_set_check_for_invalid_index(png, 0);
+  } else {
+    AskForPixels(png);
+  }
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const size_t sample_bytes = buffers.palette != nullptr ? (width * bits + 7) / 8 : width * 4;
+  if (png_get_rowbytes(png, info) != sample_bytes) return false;
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int y = 0; y < height; ++y) {
+      png_bytep samples = reinterpret_cast<png_bytep>(buffers.samples) + (buffers.interlaced ? y * sample_bytes : 0);
+      png_read_row(png, samples, nullptr);
+      if (pass < passes - 1) continue;
+      if (buffers.palette == nullptr) {
+        row(y, reinterpret_cast<const uint32_t*>(samples));
+        continue;
+      }
+      LookUp(samples, bits, *buffers.palette, width, buffers.line);
+      row(y, buffers.line);
+    }
+  }
+  png_read_end(png, nullptr);
+  return true;
+}
+
+PngRead Read(png_structp png, png_infop info, std::string_view bytes, int width, int height, const PngRow& row) {
+  PngRead read;
+  Source source{bytes};
+  if (!ReadHeader(png, info, &source, &read)) return read;
+  if (read.width != width || read.height != height) {
+    read.status = PngRead::Status::kOtherSize;
+    return read;
+  }
+  RowBuffers buffers{.interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE};
+  const size_t width_pixels = static_cast<size_t>(width);
+  std::vector<uint32_t> samples(width_pixels * (buffers.interlaced ? static_cast<size_t>(height) : 1));
+  std::vector<uint32_t> line;
+  Colours palette;
+  if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE) {
+    palette = PaletteColours(png, info);
+    line.resize(width_pixels);
+    buffers.palette = &palette;
+    buffers.line = line.data();
+  }
+  buffers.samples = samples.data();
+  if (ReadRows(png, info, buffers, row)) read.status = PngRead::Status::kRead;
+  return read;
 }
 
 }  // namespace
@@ -118,8 +284,39 @@ std::string EncodePng(const uint32_t* pixels, int width, int height) {
   if (pixels == nullptr || width <= 0 || height <= 0) return {};
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   const Indexed indexed = ToIndexed(pixels, count);
-  if (indexed.indices.empty()) return Write(width, height, false, RgbBytes(pixels, count), {});
-  return Write(width, height, true, indexed.indices, indexed.palette);
+  if (indexed.indices.empty()) {
+    const std::vector<png_byte> rgb = RgbBytes(pixels, count);
+    return Write({.width = width, .height = height, .samples = rgb.data(), .row_bytes = static_cast<size_t>(width) * 3});
+  }
+  const int colours = static_cast<int>(indexed.palette.size());
+  return Write({.width = width,
+                .height = height,
+                .bit_depth = BitsPerIndex(colours),
+                .colour_type = PNG_COLOR_TYPE_PALETTE,
+                .samples = indexed.indices.data(),
+                .row_bytes = static_cast<size_t>(width),
+                .unpacked = true,
+                .palette = indexed.palette.data(),
+                .colours = colours});
+}
+
+std::string EncodePalettePng(const PalettePicture& picture) {
+  const size_t row_bytes = (static_cast<size_t>(picture.width) * picture.bits + 7) / 8;
+  if (picture.width <= 0 || picture.height <= 0 || picture.palette.empty() ||
+      picture.palette.size() > (size_t{1} << picture.bits) || picture.rows.size() != row_bytes * picture.height) {
+    return {};
+  }
+  // Every index gets a colour, those past the given ones black.
+  std::vector<png_color> palette = PngColours(picture.palette);
+  palette.resize(size_t{1} << picture.bits, png_color{0, 0, 0});
+  return Write({.width = picture.width,
+                .height = picture.height,
+                .bit_depth = picture.bits,
+                .colour_type = PNG_COLOR_TYPE_PALETTE,
+                .samples = picture.rows.data(),
+                .row_bytes = row_bytes,
+                .palette = palette.data(),
+                .colours = static_cast<int>(palette.size())});
 }
 
 bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height) {
@@ -135,31 +332,13 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int width, int he
   return false;
 }
 
-PngPicture DecodePng(std::string_view bytes, int64_t max_pixels) {
-  PngPicture picture;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return picture;
-  picture.width = static_cast<int>(std::min<png_uint_32>(image.width, 0x7FFFFFFF));
-  picture.height = static_cast<int>(std::min<png_uint_32>(image.height, 0x7FFFFFFF));
-  if (static_cast<uint64_t>(image.width) * image.height > static_cast<uint64_t>(std::max<int64_t>(max_pixels, 0))) {
-    png_image_free(&image);
-    picture.status = PngPicture::Status::kTooLarge;
-    return picture;
-  }
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<png_byte> rgba(PNG_IMAGE_SIZE(image));
-  const bool read = png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  if (!read) return picture;
-  picture.pixels.resize(rgba.size() / 4);
-  for (size_t i = 0; i < picture.pixels.size(); ++i) {
-    const png_byte* p = &rgba[i * 4];
-    picture.pixels[i] = static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[0]) << 16 |
-                        static_cast<uint32_t>(p[1]) << 8 | p[2];
-  }
-  picture.status = PngPicture::Status::kRead;
-  return picture;
+PngRead ReadPng(std::string_view bytes, int width, int height, const PngRow& row) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+  if (png == nullptr) return {};
+  png_infop info = png_create_info_struct(png);
+  const PngRead read = info != nullptr ? Read(png, info, bytes, width, height, row) : PngRead{};
+  png_destroy_read_struct(&png, &info, nullptr);
+  return read;
 }
 
 bool IsPng(std::string_view bytes) { return bytes.starts_with(kPngSignature); }

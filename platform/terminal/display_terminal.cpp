@@ -382,7 +382,9 @@ class TerminalBackend final : public DisplayBackend {
     out.append(static_cast<size_t>(bell_.pending), '\a');
     bell_.pending = 0;
     out += graphics_.Frame(vga, screen_);
-    if (!out.empty()) Write(out);
+    if (out.empty()) return;
+    Write(out);
+    graphics_.Prepare();  // after the write, so that the key's bytes wait for none of it
   }
 
   // A wait's timeout shortened to the next blink of a picture.

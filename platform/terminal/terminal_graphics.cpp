@@ -74,6 +74,10 @@ std::string TerminalGraphics::Frame(const Vga& vga, TerminalScreen& screen) {
   return out;
 }
 
+void TerminalGraphics::Prepare() {
+  if (drawing_pixels_ && screen_) screen_->Prepare();
+}
+
 int64_t TerminalGraphics::MicrosecondsSinceStart() const {
   return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - epoch_).count();
 }

@@ -45,6 +45,9 @@ class TerminalGraphics {
   // The bytes of one frame: pixels while the picture fits, else text through
   // screen, which is invalidated at each change between the two.
   std::string Frame(const Vga& vga, TerminalScreen& screen);
+  // After a frame is written: work for the frames to come (see
+  // GraphicsScreen::Prepare). Writes nothing.
+  void Prepare();
   // Whether the last frame was pixels (the picture fits, whatever the text's
   // 80 x 25 cells would need).
   bool DrawingPixels() const { return drawing_pixels_; }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,7 +27,7 @@ using testing_support::Sandbox;
 
 constexpr size_t kHeaderBytes = 48;
 constexpr size_t kGlyphBytes = 4096;
-const std::string kDone = "The type of the font changed successfully! \n\n";
+const std::string& kDone = testing_support::kConverterDone;
 const std::string& kUsage = testing_support::kConverterUsage;
 
 std::string CommentBytes() {
@@ -289,66 +290,130 @@ TEST(DornavexFormatsTest, GzippedFontsOfEachReadableKind) {
 
 // --- Sheets saved by other programs ---
 
-// The sheet of a font as an image editor could save it: in any PNG colour
-// type, the grid in another colour, one pixel set by hand.
-std::string SavedSheet(const std::string& sheet_png, uint32_t format, bool colormap) {
+// The sheet of a font as an image editor could leave it, as 8-bit RGB: the
+// grid in another colour, one pixel set by hand.
+struct EditedSheet {
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  std::vector<png_byte> rgb;
+};
+
+EditedSheet Edited(const std::string& sheet_png) {
   png_image in{};
   in.version = PNG_IMAGE_VERSION;
   EXPECT_TRUE(png_image_begin_read_from_memory(&in, sheet_png.data(), sheet_png.size()));
   in.format = PNG_FORMAT_RGB;
-  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(in));
-  EXPECT_TRUE(png_image_finish_read(&in, nullptr, rgb.data(), 0, nullptr));
-  const size_t width = in.width;
-  auto pixel = [&](size_t x, size_t y) { return &rgb[(y * width + x) * 3]; };
-  for (size_t y = 0; y < in.height; ++y) {
-    for (size_t x = 0; x < width; ++x) {
+  EditedSheet sheet{in.width, in.height, std::vector<png_byte>(PNG_IMAGE_SIZE(in))};
+  EXPECT_TRUE(png_image_finish_read(&in, nullptr, sheet.rgb.data(), 0, nullptr));
+  auto pixel = [&](size_t x, size_t y) { return &sheet.rgb[(y * sheet.width + x) * 3]; };
+  for (size_t y = 0; y < sheet.height; ++y) {
+    for (size_t x = 0; x < sheet.width; ++x) {
       if (x % 9 == 0 || y % 17 == 0) std::fill_n(pixel(x, y), 3, png_byte{0xC0});  // a lighter grid
     }
   }
   std::fill_n(pixel(1 + 1 * 9 + 3, 1 + 4 * 17 + 2), 3, png_byte{0});  // glyph 41h, row 2, column 3
+  return sheet;
+}
+
+// The sheet's three colours as indices 0 (black), 1 (white) and 2 (grid).
+std::vector<png_byte> Indices(const EditedSheet& sheet) {
+  std::vector<png_byte> indices;
+  for (size_t i = 0; i < sheet.rgb.size(); i += 3) indices.push_back(sheet.rgb[i] == 0 ? 0 : sheet.rgb[i] == 0xFF ? 1 : 2);
+  return indices;
+}
+
+// Saved by libpng's simplified API in one of its formats: a palette, 8-bit
+// grey, RGB or RGBA, or 16-bit linear (which it writes with a gamma of 1.0).
+std::string Saved(const EditedSheet& sheet, uint32_t format) {
   png_image out{};
   out.version = PNG_IMAGE_VERSION;
-  out.width = in.width;
-  out.height = in.height;
+  out.width = sheet.width;
+  out.height = sheet.height;
+  out.format = format;
   std::vector<png_byte> pixels;
+  std::vector<png_uint_16> linear;
   std::vector<png_byte> palette;
-  if (colormap) {
-    out.format = PNG_FORMAT_RGB_COLORMAP;
+  const size_t channels = PNG_IMAGE_PIXEL_CHANNELS(format);
+  if (format & PNG_FORMAT_FLAG_COLORMAP) {
     palette = {0, 0, 0, 0xFF, 0xFF, 0xFF, 0xC0, 0xC0, 0xC0};
     out.colormap_entries = 3;
-    for (size_t i = 0; i < rgb.size(); i += 3) {
-      pixels.push_back(rgb[i] == 0 ? 0 : rgb[i] == 0xFF ? 1 : 2);
-    }
+    pixels = Indices(sheet);
   } else {
-    out.format = format;
-    const size_t channels = PNG_IMAGE_PIXEL_CHANNELS(format);
-    for (size_t i = 0; i < rgb.size(); i += 3) {
-      for (size_t k = 0; k < channels; ++k) pixels.push_back(k == 3 ? 0xFF : rgb[i + std::min<size_t>(k, 2)]);
+    for (size_t i = 0; i < sheet.rgb.size(); i += 3) {
+      for (size_t k = 0; k < channels; ++k) {
+        const png_byte value = k == 3 ? 0xFF : sheet.rgb[i + std::min<size_t>(k, 2)];
+        pixels.push_back(value);
+        // sRGB to linear light, as an editor's 16-bit linear export does.
+        linear.push_back(static_cast<png_uint_16>(65535 * (k == 3 ? 1.0 : std::pow(value / 255.0, 2.2)) + 0.5));
+      }
     }
   }
+  const void* buffer = (format & PNG_FORMAT_FLAG_LINEAR) ? static_cast<const void*>(linear.data()) : pixels.data();
+  const void* colormap = palette.empty() ? nullptr : palette.data();
   png_alloc_size_t size = 0;
-  EXPECT_TRUE(png_image_write_get_memory_size(out, size, 0, pixels.data(), 0, palette.empty() ? nullptr : palette.data()));
+  EXPECT_TRUE(png_image_write_get_memory_size(out, size, 0, buffer, 0, colormap));
   std::string png(size, '\0');
-  EXPECT_TRUE(png_image_write_to_memory(&out, png.data(), &size, 0, pixels.data(), 0, palette.empty() ? nullptr : palette.data()));
+  EXPECT_TRUE(png_image_write_to_memory(&out, png.data(), &size, 0, buffer, 0, colormap));
   png.resize(size);
   return png;
+}
+
+void AppendPng(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+// Saved interlaced (Adam7), which editors offer for the web: 8-bit RGB, or a
+// palette of 4 bits an index whose paper is transparent black.
+std::string Interlaced(const EditedSheet& sheet, bool palette) {
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    ADD_FAILURE() << "libpng could not write the interlaced sheet";
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(png, &out, AppendPng, nullptr);
+  png_set_IHDR(png, info, sheet.width, sheet.height, palette ? 4 : 8, palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const png_color colours[] = {{0, 0, 0}, {0, 0, 0}, {0xC0, 0xC0, 0xC0}};
+  const png_byte alpha[] = {0xFF, 0x00};
+  if (palette) {
+    png_set_PLTE(png, info, colours, 3);
+    png_set_tRNS(png, info, alpha, 2, nullptr);
+  }
+  png_write_info(png, info);
+  if (palette) png_set_packing(png);
+  const std::vector<png_byte> samples = palette ? Indices(sheet) : sheet.rgb;
+  const size_t row_bytes = palette ? sheet.width : sheet.width * 3;
+  std::vector<png_bytep> rows;
+  for (size_t y = 0; y < sheet.height; ++y) rows.push_back(const_cast<png_bytep>(&samples[y * row_bytes]));
+  png_write_image(png, rows.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
 }
 
 TEST(DornavexFormatsTest, ASheetEditedAndSavedInAnyColourTypeReadsBack) {
   Sandbox box;
   box.Write("font.dos", PatternFont());
   ASSERT_EQ(Convert(box, {"font.dos", "sheet.png"}).exit_code, 0);
+  const EditedSheet sheet = Edited(box.Read("sheet.png"));
   std::string edited = PatternFont();
   edited[0x41 * 16 + 2] = static_cast<char>(edited[0x41 * 16 + 2] | 0x10);
-  struct Saved {
-    const char* name;
-    uint32_t format;
-    bool colormap;
+  const std::pair<const char*, std::string> saved_as[] = {
+      {"palette", Saved(sheet, PNG_FORMAT_RGB_COLORMAP)},
+      {"rgb", Saved(sheet, PNG_FORMAT_RGB)},
+      {"rgba", Saved(sheet, PNG_FORMAT_RGBA)},
+      {"grey", Saved(sheet, PNG_FORMAT_GRAY)},
+      {"16-bit linear rgba", Saved(sheet, PNG_FORMAT_LINEAR_RGB_ALPHA)},
+      {"16-bit linear grey", Saved(sheet, PNG_FORMAT_LINEAR_Y)},
+      {"interlaced rgb", Interlaced(sheet, false)},
+      {"interlaced palette, transparent black paper", Interlaced(sheet, true)},
   };
-  for (const Saved& saved : {Saved{"palette", 0, true}, Saved{"rgb", PNG_FORMAT_RGB, false},
-                             Saved{"rgba", PNG_FORMAT_RGBA, false}, Saved{"grey", PNG_FORMAT_GRAY, false}}) {
-    SCOPED_TRACE(saved.name);
-    box.Write("edited.png", SavedSheet(box.Read("sheet.png"), saved.format, saved.colormap));
+  for (const auto& [name, png] : saved_as) {
+    SCOPED_TRACE(name);
+    box.Write("edited.png", png);
     const RunResult run = Convert(box, {"edited.png", "edited.fnt"});
     EXPECT_EQ(run.out, Direction("PNG", "TULKA") + kDone);
     EXPECT_EQ(box.Read("edited.fnt").substr(kHeaderBytes), edited);

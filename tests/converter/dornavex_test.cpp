@@ -30,8 +30,7 @@ constexpr size_t kShortFormBytes = kHeaderBytes + kGlyphBytes;
 
 const std::string kToNative = "Changing type: DOS format --> TULKA format.\n";
 const std::string kToDos = "Changing type:  TULKA format --> DOS format.\n";
-// The success line, then the empty line of the exit report.
-const std::string kDone = "The type of the font changed successfully! \n\n";
+const std::string& kDone = testing_support::kConverterDone;
 const std::string kSameFile = "The input and the output are the same file; nothing was changed.\n";
 const std::string& kUsage = testing_support::kConverterUsage;
 

@@ -1,5 +1,6 @@
-// The converter's PSF and BDF files judged by the programs that use such
-// fonts: kbd's psfxtable and setfont, FreeType, bdftopcf and FontForge. Each
+// The converter's PSF, BDF and hex files judged by the programs that use
+// such fonts: kbd's psfxtable and setfont, FreeType, bdftopcf, FontForge and
+// Unifont's own hex2bdf. Each
 // test skips, saying which package is missing, where its peer is not
 // installed; scripts/setup installs them all.
 
@@ -173,7 +174,7 @@ TEST(BdfPeerTest, BdftopcfConvertsIt) {
 // FontForge opens the BDF and writes it again with its own ink-cropped boxes;
 // that one converts back to the same glyphs.
 TEST(BdfPeerTest, FontForgeOpensItWith256GlyphsAndItsOwnBdfReadsBack) {
-  REQUIRE_PROGRAM(fontforge, "fontforge", "fontforge-nox");
+  REQUIRE_PROGRAM(fontforge, "fontforge", "fontforge");
   Sandbox box;
   MakeFont(box, "font.bdf");
   box.Write("script.py",
@@ -187,6 +188,52 @@ TEST(BdfPeerTest, FontForgeOpensItWith256GlyphsAndItsOwnBdfReadsBack) {
   const RunResult back = Convert(box, {"ff-16.bdf", "ff.fnt"});
   EXPECT_EQ(back.exit_code, 0) << back.out;
   EXPECT_EQ(box.Read("ff.fnt").substr(48, kGlyphBytes), PatternFont());
+}
+
+// --- hex ---
+
+// The 16 bitmap rows of each glyph of a BDF font, by its ENCODING.
+std::map<int, std::vector<std::string>> BdfBitmaps(const std::string& bdf) {
+  std::map<int, std::vector<std::string>> glyphs;
+  std::istringstream lines(bdf);
+  int encoding = -1;
+  bool in_bitmap = false;
+  for (std::string line; std::getline(lines, line);) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (line.starts_with("ENCODING ")) {
+      encoding = std::stoi(line.substr(9));
+    } else if (line == "BITMAP") {
+      in_bitmap = true;
+    } else if (line == "ENDCHAR") {
+      in_bitmap = false;
+    } else if (in_bitmap) {
+      glyphs[encoding].push_back(line);
+    }
+  }
+  return glyphs;
+}
+
+// Unifont's hex2bdf makes a BDF of our .hex whose glyphs, code point by code
+// point, have the bitmaps of our own BDF (Unifont puts its baseline two rows
+// higher, which moves no row of the bitmap), and that BDF converts back to
+// the font. (Unifont's unibdf2hex, the other way, extracts only the code
+// points of its CJK source font, so it cannot judge ours.)
+TEST(HexPeerTest, UnifontsHex2bdfReadsEveryGlyphAtItsCodePoint) {
+  REQUIRE_PROGRAM(hex2bdf, "hex2bdf", "unifont-bin");
+  Sandbox box;
+  MakeFont(box, "font.hex");
+  ASSERT_EQ(Convert(box, {"font.dos", "font.bdf"}).exit_code, 0);
+  testing_support::RunOptions options;
+  options.stdin_data = box.Read("font.hex");
+  const RunResult run = box.Run(*hex2bdf, std::move(options));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::map<int, std::vector<std::string>> theirs = BdfBitmaps(run.out);
+  EXPECT_EQ(theirs.size(), 256u);
+  EXPECT_EQ(theirs, BdfBitmaps(box.Read("font.bdf")));
+  box.Write("unifont.bdf", run.out);
+  const RunResult back = Convert(box, {"unifont.bdf", "back.fnt"});
+  EXPECT_EQ(back.exit_code, 0) << back.out;
+  EXPECT_EQ(box.Read("back.fnt").substr(48, kGlyphBytes), PatternFont());
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 
 #include "fontfile/font_types.h"
 #include "tests/reliability/spawned_program.h"
+#include "tests/support/converter_fixtures.h"
 #include "tests/support/font_fixtures.h"
 #include "tests/support/program_run.h"
 
@@ -39,7 +40,6 @@ using testing_support::Sandbox;
 using testing_support::WriteFile;
 
 const std::string kToNative = "Changing type: DOS format --> TULKA format.\n";
-const std::string kDone = "The type of the font changed successfully! \n";
 
 // What a test can tell about one name: the entry itself, not where a link
 // leads.
@@ -181,7 +181,7 @@ TEST_F(MultiUserTest, SavesKeepOwnerGroupModeAndLinks) {
 
     const RunResult run = RunAs(writer, testing_support::DornavexPath(), {"font.dos", name});
     EXPECT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_EQ(run.out, kToNative + kDone + "\n");
+    EXPECT_EQ(run.out, kToNative + testing_support::kConverterDone);
     EXPECT_EQ(run.err, "");
     Facts expected = before;
     expected.bytes = testing_support::ShortFormFile(glyphs_);

@@ -16,6 +16,8 @@ const std::string kConverterUsage =
     "Second file - To which to convert.\n"
     "\n";
 
+const std::string kConverterDone = "The type of the font changed successfully! \n\n";
+
 RunResult Convert(const Sandbox& box, std::vector<std::string> args, std::string display) {
   RunOptions options;
   options.args = std::move(args);

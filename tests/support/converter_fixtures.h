@@ -1,6 +1,6 @@
 #pragma once
-// What the converter's tests share: a font to convert, the usage lines, and a
-// run of the built dornavex in a sandbox.
+// What the converter's tests share: a font to convert, the usage lines, the
+// success line, and a run of the built dornavex in a sandbox.
 
 #include <string>
 #include <vector>
@@ -15,6 +15,10 @@ std::string PatternFont();
 
 // The usage lines the converter writes when a name is missing.
 extern const std::string kConverterUsage;
+
+// What a conversion that succeeds writes after its direction line: the
+// success line and the empty line that ends the run.
+extern const std::string kConverterDone;
 
 RunResult Convert(const Sandbox& box, std::vector<std::string> args, std::string display = "headless");
 
