@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -275,6 +276,15 @@ class PtyRun {
   Emulator& terminal() { return emulator_; }
   // Whether the program has ended (its leader has reaped it).
   bool ProgramGone() const { return kill(program_, 0) != 0; }
+  // Whether the program is stopped by a signal, as a shell's wait reports it:
+  // only then does a shell send SIGCONT.
+  bool ProgramStopped() const {
+    std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
+    std::string fields;
+    std::getline(stat, fields);
+    const size_t name_end = fields.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < fields.size() && fields[name_end + 2] == 'T';
+  }
   const std::string& output() const { return output_; }
   const testing_support::Sandbox& sandbox() const { return sandbox_; }
 
@@ -404,6 +414,10 @@ void ExpectTerminalGivenBack(PtyRun& run, const Ending& ending) {
 TEST(TerminalBackendTest, ShowsTheScreenInItsColoursAndGlyphs) {
   PtyRun run(Probe());
   ASSERT_TRUE(run.WaitFor([&] { return ProbeReady(run.screen()) && run.screen().alternate_screen; }));
+  // The first frame is larger than the terminal's buffer and arrives in
+  // pieces: the answer to a key comes after all of it.
+  run.Send("x");
+  ASSERT_TRUE(run.WaitFor([&] { return run.screen().RowHas(8, KeyLine(1, 'x', 0)); }));
   const VTermScreenCell banner = run.screen().At(0, 0);
   ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&banner.fg) && VTERM_COLOR_IS_INDEXED(&banner.bg));
   EXPECT_EQ(banner.fg.indexed.idx, 15);  // bright white
@@ -718,6 +732,7 @@ TEST(TerminalBackendTest, SuspendGivesTheTerminalBackAndResumeRedraws) {
     ASSERT_TRUE(run.WaitFor([&] { return !run.screen().alternate_screen && (run.Modes().c_lflag & ICANON) != 0; }))
         << (by_key ? "Ctrl+Z" : "SIGTSTP") << ": the shell gets its screen and line editing back";
     EXPECT_TRUE(run.screen().cursor_visible);
+    ASSERT_TRUE(run.WaitFor([&] { return run.ProgramStopped(); })) << "the run stops after giving the terminal back";
     run.Signal(SIGCONT);
     ASSERT_TRUE(run.WaitFor([&] { return run.screen().alternate_screen && ProbeReady(run.screen()); }));
     EXPECT_TRUE(run.WaitFor([&] { return (run.Modes().c_lflag & ICANON) == 0; }));
@@ -805,44 +820,92 @@ DumpedScreen ReadDump(const testing_support::RunResult& result) {
 // script: written from its row down to the cursor, it may have scrolled the
 // screen up by a few rows. Those rows are left out, the scroll is found by
 // lining the texts up, and rows the caller names (a time of day) are skipped.
-void ExpectScreenLikeDump(const Emulator& screen, const DumpedScreen& dump, const std::vector<int>& skip_rows) {
-  ASSERT_EQ(dump.rows.size(), static_cast<size_t>(kScreenRows));
-  ASSERT_EQ(dump.attributes.size(), static_cast<size_t>(kScreenRows));
-  int report_row = 0;
-  while (report_row < kScreenRows && dump.rows[static_cast<size_t>(report_row)].find(U"Runtime error") == std::u32string::npos) {
-    ++report_row;
-  }
-  ASSERT_LT(report_row, kScreenRows) << "the break's report is on the screen";
-  auto text_matches = [&](int row, int scrolled) {
-    const std::u32string& glyphs = dump.rows[static_cast<size_t>(row)];
-    for (int column = 0; column < kScreenColumns && column < static_cast<int>(glyphs.size()); ++column) {
-      if (screen.Glyph(column, row + scrolled) != glyphs[static_cast<size_t>(column)]) return false;
+class DumpComparison {
+ public:
+  DumpComparison(const Emulator& screen, const DumpedScreen& dump, const std::vector<int>& skip_rows)
+      : screen_(screen), dump_(dump), skip_rows_(skip_rows) {}
+
+  // Whether the terminal shows the dump now: a frame the terminal has only
+  // in part does not.
+  bool Shows() const {
+    const int scrolled = Scroll();
+    if (scrolled < 0) return false;
+    for (int row = 0; row < ReportRow(); ++row) {
+      if (Skipped(row + scrolled)) continue;
+      if (dump_.rows[static_cast<size_t>(row)].size() != static_cast<size_t>(kScreenColumns)) return false;
+      for (int column = 0; column < kScreenColumns; ++column) {
+        if (!CellMatches(column, row, scrolled)) return false;
+      }
     }
     return true;
-  };
-  int scrolled = 0;
-  while (scrolled <= 3) {
-    bool all = true;
-    for (int row = 0; row < report_row && all; ++row) {
-      const bool skipped = std::find(skip_rows.begin(), skip_rows.end(), row + scrolled) != skip_rows.end();
-      all = skipped || text_matches(row, scrolled);
-    }
-    if (all) break;
-    ++scrolled;
   }
-  ASSERT_LE(scrolled, 3) << "no scroll of the headless screen lines up with the terminal";
-  for (int row = 0; row < report_row; ++row) {
-    if (std::find(skip_rows.begin(), skip_rows.end(), row + scrolled) != skip_rows.end()) continue;
-    const auto& glyphs = dump.rows[static_cast<size_t>(row)];
-    ASSERT_EQ(glyphs.size(), static_cast<size_t>(kScreenColumns)) << "row " << row;
-    for (int column = 0; column < kScreenColumns; ++column) {
-      const auto at = static_cast<size_t>(column);
-      EXPECT_EQ(screen.Glyph(column, row + scrolled), glyphs[at]) << "column " << column << ", row " << row + scrolled;
-      EXPECT_TRUE(ShowsAttribute(screen.At(column, row + scrolled), dump.attributes[static_cast<size_t>(row)][at]))
-          << "column " << column << ", row " << row + scrolled;
+
+  // The same, each difference reported.
+  void Expect() const {
+    ASSERT_EQ(dump_.rows.size(), static_cast<size_t>(kScreenRows));
+    ASSERT_EQ(dump_.attributes.size(), static_cast<size_t>(kScreenRows));
+    ASSERT_LT(ReportRow(), kScreenRows) << "the break's report is on the screen";
+    const int scrolled = Scroll();
+    ASSERT_GE(scrolled, 0) << "no scroll of the headless screen lines up with the terminal";
+    for (int row = 0; row < ReportRow(); ++row) {
+      if (Skipped(row + scrolled)) continue;
+      ASSERT_EQ(dump_.rows[static_cast<size_t>(row)].size(), static_cast<size_t>(kScreenColumns)) << "row " << row;
+      for (int column = 0; column < kScreenColumns; ++column) {
+        const auto at = static_cast<size_t>(column);
+        EXPECT_EQ(screen_.Glyph(column, row + scrolled), dump_.rows[static_cast<size_t>(row)][at])
+            << "column " << column << ", row " << row + scrolled;
+        EXPECT_TRUE(ShowsAttribute(screen_.At(column, row + scrolled), dump_.attributes[static_cast<size_t>(row)][at]))
+            << "column " << column << ", row " << row + scrolled;
+      }
     }
   }
-}
+
+ private:
+  int ReportRow() const {
+    int row = 0;
+    while (row < static_cast<int>(dump_.rows.size()) &&
+           dump_.rows[static_cast<size_t>(row)].find(U"Runtime error") == std::u32string::npos) {
+      ++row;
+    }
+    return row;
+  }
+
+  bool Skipped(int terminal_row) const {
+    return std::find(skip_rows_.begin(), skip_rows_.end(), terminal_row) != skip_rows_.end();
+  }
+
+  bool TextMatches(int row, int scrolled) const {
+    const std::u32string& glyphs = dump_.rows[static_cast<size_t>(row)];
+    for (int column = 0; column < kScreenColumns && column < static_cast<int>(glyphs.size()); ++column) {
+      if (screen_.Glyph(column, row + scrolled) != glyphs[static_cast<size_t>(column)]) return false;
+    }
+    return true;
+  }
+
+  bool CellMatches(int column, int row, int scrolled) const {
+    const auto at = static_cast<size_t>(column);
+    return screen_.Glyph(column, row + scrolled) == dump_.rows[static_cast<size_t>(row)][at] &&
+           ShowsAttribute(screen_.At(column, row + scrolled), dump_.attributes[static_cast<size_t>(row)][at]);
+  }
+
+  // The scroll (0 to 3 rows) by which the texts above the report line up, or -1.
+  int Scroll() const {
+    if (dump_.rows.size() != static_cast<size_t>(kScreenRows) ||
+        dump_.attributes.size() != static_cast<size_t>(kScreenRows) || ReportRow() >= kScreenRows) {
+      return -1;
+    }
+    for (int scrolled = 0; scrolled <= 3; ++scrolled) {
+      bool all = true;
+      for (int row = 0; row < ReportRow() && all; ++row) all = Skipped(row + scrolled) || TextMatches(row, scrolled);
+      if (all) return scrolled;
+    }
+    return -1;
+  }
+
+  const Emulator& screen_;
+  const DumpedScreen& dump_;
+  const std::vector<int>& skip_rows_;
+};
 
 int Bells(const testing_support::RunResult& result) {
   std::istringstream tones(result.DumpFile("tones.txt"));
@@ -864,9 +927,12 @@ TEST(TerminalProgramsTest, TheEditorsFirstScreenIsTheHeadlessOne) {
   const DumpedScreen expected = ReadDump(headless.Tulka({.args = {"NEW.FNT"}, .keys = "", .env = {}, .cwd = {}, .stdin_data = {}}));
   const testing_support::Sandbox folder;
   PtyRun run(Tulka(folder, {"NEW.FNT"}));
-  ASSERT_TRUE(run.WaitFor([&] { return run.screen().RowHas(24, "Choose symbol"); })) << run.output();
+  const std::vector<int> skipped = {15};  // row 16 holds the time of the entry save
+  const DumpComparison comparison(run.screen(), expected, skipped);
+  // The frame is larger than the terminal's buffer: it is there when all of it is.
+  EXPECT_TRUE(run.WaitFor([&] { return comparison.Shows(); })) << run.output();
   EXPECT_EQ(run.BytesWithin(200), 0u);
-  ExpectScreenLikeDump(run.screen(), expected, {15});  // row 16 holds the time of the entry save
+  comparison.Expect();
   EXPECT_EQ(run.screen().bells, 1) << "the table's code 7 rings once";
   EXPECT_FALSE(run.screen().cursor_visible);
   run.Send("\x03");
@@ -903,8 +969,11 @@ TEST(TerminalProgramsTest, ACommentFullOfEscapeSequencesChangesNothingInTheTermi
   ASSERT_TRUE(run.WaitFor([&] { return run.screen().RowHas(24, "Choose symbol"); }));
   run.Send("\x1b");
   ASSERT_TRUE(run.WaitFor([&] { return run.screen().RowHas(16, "update the font file"); })) << run.output();
+  const std::vector<int> skipped;
+  const DumpComparison comparison(run.screen(), expected, skipped);
+  EXPECT_TRUE(run.WaitFor([&] { return comparison.Shows(); })) << "the rest of the frame";
   EXPECT_EQ(run.BytesWithin(200), 0u);
-  ExpectScreenLikeDump(run.screen(), expected, {});
+  comparison.Expect();
   EXPECT_TRUE(run.screen().alternate_screen);
   EXPECT_FALSE(run.screen().title_set);
   EXPECT_EQ(run.screen().bells, Bells(result)) << "only the console's own bells ring";

@@ -694,29 +694,31 @@ TerminalRun RunInTerminalWithoutSdl(const testing_support::Sandbox& sandbox, con
   testing_support::Emulator screen(80, 25, [master](const char* bytes, size_t length) {
     if (write(master, bytes, length) < 0) return;
   });
+  // The bound only keeps a program that never ends from holding the test.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   bool sent = false;
-  while (std::chrono::steady_clock::now() < deadline) {
+  bool ended = false;
+  while (!ended && std::chrono::steady_clock::now() < deadline) {
     pollfd in{master, POLLIN, 0};
     if (poll(&in, 1, 50) > 0) {
       char chunk[8192];
       const ssize_t n = read(master, chunk, sizeof chunk);
-      if (n <= 0) break;  // the program has ended
-      screen.Feed(chunk, static_cast<size_t>(n));
+      ended = n <= 0;  // the terminal's other side is closed: the program is ending
+      if (n > 0) screen.Feed(chunk, static_cast<size_t>(n));
     }
     if (!sent && screen.RowHas(24, "Choose symbol")) {
       run.showed_table = true;
-      run.bells = screen.bells;
       sent = write(master, "\x03", 1) == 1;
     }
   }
+  // Everything the run wrote has been read: a bell that came with a later
+  // piece of the screen than its last row is counted too.
+  run.bells = screen.bells;
+  // The terminal closes as the program's files are closed, a moment before
+  // its exit status is there to be taken: waited for, not looked at once.
+  if (!ended) kill(child, SIGKILL);
   int status = 0;
-  if (waitpid(child, &status, WNOHANG) == child && WIFEXITED(status)) {
-    run.exit_code = WEXITSTATUS(status);
-  } else {
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-  }
+  if (waitpid(child, &status, 0) == child && WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
   close(master);
   return run;
 }
