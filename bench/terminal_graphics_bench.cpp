@@ -1,8 +1,9 @@
 // What the terminal back-end sends as pixels: the editor on a pseudo-terminal
 // that answers as a sixel terminal (cells of 9 x 16 and xterm's 6 x 13) or as
-// kitty, pinned to one core. Counted: the first frame's bytes; the median
-// bytes and key-to-last-byte time of an arrow key on the character table and
-// of a pixel flipped in the glyph editor; the bytes written while idle. Then
+// kitty, pinned to one core. Counted: the first frame's bytes; the bytes
+// (median, mean, largest) and key-to-last-byte time (median, 99th percentile,
+// slowest) of 101 arrow keys on the character table and of 101 pixels flipped
+// in the glyph editor; the bytes written while idle. Then
 // the frame planner's own time for one changed cell, in this process.
 
 #include <benchmark/benchmark.h>
@@ -16,7 +17,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <stdexcept>
@@ -90,7 +93,7 @@ class EditorOnGraphicsTerminal {
 
   // Sends the key and reads the answer: everything until the terminal has
   // been quiet for quiet_ms.
-  Answer Key(std::string_view key, int quiet_ms = 150) {
+  Answer Key(std::string_view key, int quiet_ms = 100) {
     const Clock::time_point sent = Clock::now();
     if (!key.empty() && write(master_, key.data(), key.size()) != static_cast<ssize_t>(key.size())) {
       throw std::runtime_error("write to the terminal");
@@ -149,34 +152,45 @@ double Median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// The nearest-rank percentile.
+double Percentile(std::vector<double> values, double percent) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const auto rank = static_cast<size_t>(std::ceil(percent / 100 * static_cast<double>(values.size())));
+  return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
+}
+
+constexpr int kKeys = 101;
+
+// The bytes and times of kKeys keys, the counters named after what: median,
+// 99th percentile and slowest time, median and largest bytes.
+void CountKeys(benchmark::State& state, EditorOnGraphicsTerminal& editor, const std::string& what,
+               const std::function<std::string(int)>& key) {
+  std::vector<double> bytes;
+  std::vector<double> times;
+  for (int i = 0; i < kKeys; ++i) {
+    const auto answer = editor.Key(key(i));
+    bytes.push_back(static_cast<double>(answer.bytes));
+    times.push_back(answer.milliseconds);
+  }
+  state.counters[what + "_bytes_median"] = Median(bytes);
+  state.counters[what + "_bytes_max"] = *std::max_element(bytes.begin(), bytes.end());
+  state.counters[what + "_bytes_mean"] = std::accumulate(bytes.begin(), bytes.end(), 0.0) / static_cast<double>(bytes.size());
+  state.counters[what + "_ms_median"] = Median(times);
+  state.counters[what + "_ms_p99"] = Percentile(times, 99);
+  state.counters[what + "_ms_max"] = *std::max_element(times.begin(), times.end());
+}
+
 void BM_GraphicsBytesOfTheEditor(benchmark::State& state, Answering terminal) {
   for (auto _ : state) {
     EditorOnGraphicsTerminal editor(terminal);
     state.counters["first_frame_bytes"] = static_cast<double>(editor.Key("", 300).bytes);
     state.counters["idle_table_bytes_2s"] = static_cast<double>(editor.Idle(2000));
-    std::vector<double> bytes;
-    std::vector<double> times;
-    for (int i = 0; i < 21; ++i) {
-      const auto answer = editor.Key(i % 2 == 0 ? "\x1b[C" : "\x1b[D");  // Right, Left on the table
-      bytes.push_back(static_cast<double>(answer.bytes));
-      times.push_back(answer.milliseconds);
-    }
-    state.counters["arrow_key_bytes_median"] = Median(bytes);
-    state.counters["arrow_key_bytes_max"] = *std::max_element(bytes.begin(), bytes.end());
-    state.counters["arrow_key_bytes_mean"] = std::accumulate(bytes.begin(), bytes.end(), 0.0) / static_cast<double>(bytes.size());
-    state.counters["arrow_key_ms_median"] = Median(times);
-    state.counters["arrow_key_ms_max"] = *std::max_element(times.begin(), times.end());
+    // Right and Left on the table in turn.
+    CountKeys(state, editor, "arrow_key", [](int i) { return i % 2 == 0 ? "\x1b[C" : "\x1b[D"; });
     editor.Key("\r");  // into the glyph editor
     state.counters["idle_glyph_editor_bytes_2s"] = static_cast<double>(editor.Idle(2000));
-    bytes.clear();
-    times.clear();
-    for (int i = 0; i < 21; ++i) {
-      const auto answer = editor.Key(" ");  // the same pixel on, off, on...
-      bytes.push_back(static_cast<double>(answer.bytes));
-      times.push_back(answer.milliseconds);
-    }
-    state.counters["pixel_bytes_median"] = Median(bytes);
-    state.counters["pixel_ms_median"] = Median(times);
+    CountKeys(state, editor, "pixel", [](int) { return " "; });  // the same pixel on, off, on...
   }
 }
 BENCHMARK_CAPTURE(BM_GraphicsBytesOfTheEditor, sixel_9x16, Answering{82, 27, 9, 16, false})

@@ -51,6 +51,12 @@ constexpr int kEscTimeoutMilliseconds = 40;
 // How long the end of a run waits for the answer to the start's query, so
 // that it does not land in the shell.
 constexpr int kReplyWaitMilliseconds = 200;
+// While pixels are drawn, a frame that follows a key asks the device
+// attributes again, at most this often, and a terminal that has not answered
+// in the time after gets text: it is not there any more, or not the same.
+// Only frames of keys ask, so an idle screen writes nothing for it.
+constexpr int kCheckIntervalMilliseconds = 1000;
+constexpr int kCheckTimeoutMilliseconds = 2000;
 
 volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t suspend_requested = 0;
@@ -380,6 +386,7 @@ class TerminalBackend final : public DisplayBackend {
     out += graphics_.Ask();
     out += kTerminalQueries;
     awaiting_reply_ = true;
+    checking_ = false;
     Write(out);
     screen_.Invalidate();
     graphics_.Invalidate();
@@ -390,15 +397,47 @@ class TerminalBackend final : public DisplayBackend {
     std::string out;
     out.append(static_cast<size_t>(bell_.pending), '\a');
     bell_.pending = 0;
+    NoticeSilence();
     out += graphics_.Frame(vga, screen_);
-    if (!out.empty()) Write(out);
+    if (out.empty()) return;
+    out += CheckStillAnswering();
+    Write(out);
+    graphics_.Prepare();  // after the write, so that the key's bytes wait for none of it
   }
 
-  // A wait's timeout shortened to the next blink of a picture.
+  // The device attributes asked again after a key, when due (see
+  // kCheckIntervalMilliseconds); empty when not.
+  std::string CheckStillAnswering() {
+    const Clock::time_point now = Clock::now();
+    const bool due = key_since_check_ && !awaiting_reply_ && graphics_.DrawingPixels() && graphics_.ByAnswer() &&
+                     now >= last_check_ + std::chrono::milliseconds(kCheckIntervalMilliseconds);
+    if (!due) return {};
+    key_since_check_ = false;
+    awaiting_reply_ = true;
+    checking_ = true;
+    last_check_ = now;
+    return "\x1b[c";
+  }
+
+  // A check unanswered in time: text. The answer, should it come later,
+  // brings the pixels back as the start's late answer does.
+  void NoticeSilence() {
+    if (!checking_ || Clock::now() < last_check_ + std::chrono::milliseconds(kCheckTimeoutMilliseconds)) return;
+    checking_ = false;
+    graphics_.Unanswered();
+    PrepareEmergencyRestore();
+  }
+
+  // A wait's timeout shortened to the next blink of a picture, or to the
+  // end of a check's time.
   int WithBlink(const Vga& vga, int timeout_milliseconds) const {
-    const int blink = graphics_.MillisecondsToNextBlink(vga);
-    if (blink < 0) return timeout_milliseconds;
-    return timeout_milliseconds < 0 ? blink : std::min(timeout_milliseconds, blink);
+    int wake = graphics_.MillisecondsToNextBlink(vga);
+    if (checking_) {
+      const int check = MillisecondsUntil(last_check_ + std::chrono::milliseconds(kCheckTimeoutMilliseconds));
+      wake = wake < 0 ? check : std::min(wake, check);
+    }
+    if (wake < 0) return timeout_milliseconds;
+    return timeout_milliseconds < 0 ? wake : std::min(timeout_milliseconds, wake);
   }
 
   void PrepareEmergencyRestore() {
@@ -445,6 +484,7 @@ class TerminalBackend final : public DisplayBackend {
           if (vga != nullptr && (screen_.Fits() || graphics_.DrawingPixels())) {
             PushKey(input.key);
             delivered = true;
+            key_since_check_ = true;
           }
           break;
         case TerminalInputKind::kBreak:
@@ -464,6 +504,10 @@ class TerminalBackend final : public DisplayBackend {
           break;
         case TerminalInputKind::kDeviceAttributes:
           awaiting_reply_ = false;
+          if (checking_) {  // still there
+            checking_ = false;
+            break;
+          }
           graphics_.Answered();
           PrepareEmergencyRestore();
           // As pixels now, where the answer says so; the start draws its
@@ -530,6 +574,9 @@ class TerminalBackend final : public DisplayBackend {
   Clock::time_point last_input_{};
   bool frame_cut_ = false;         // a break cut a write short
   bool awaiting_reply_ = false;    // the device attributes have not answered yet
+  bool checking_ = false;          // and were asked by CheckStillAnswering
+  bool key_since_check_ = false;   // a key came since the last check
+  Clock::time_point last_check_{};
   bool started_ = false;           // Begin has waited for the answers
   bool keyboard_protocol_ = false;  // the terminal has kitty's keyboard protocol
   bool protocol_pushed_ = false;    // and it is on

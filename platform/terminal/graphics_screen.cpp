@@ -102,13 +102,16 @@ std::string GraphicsScreen::Frame(const Vga& vga, bool blink_on, bool cursor_on)
   if (!Fits()) return {};
   if (!valid_) {
     RenderScreen(vga, shown_->data(), blink_on, cursor_on);
+    whole_sixel_.Forget();
     Remember(vga, blink_on, cursor_on);
     std::string out = WholePicture();
     valid_ = true;
     return out;
   }
-  const std::vector<bool> rows = DirtyRows(vga, blink_on, cursor_on);
+  const std::vector<bool> dirty = DirtyCells(vga, blink_on, cursor_on);
   Remember(vga, blink_on, cursor_on);
+  std::vector<bool> rows(static_cast<size_t>(kScreenRows));
+  for (size_t cell = 0; cell < dirty.size(); ++cell) rows[cell / kScreenColumns] = rows[cell / kScreenColumns] || dirty[cell];
   for (int first = 0; first < kScreenRows; ++first) {
     if (!rows[static_cast<size_t>(first)]) continue;
     int last = first;
@@ -116,17 +119,14 @@ std::string GraphicsScreen::Frame(const Vga& vga, bool blink_on, bool cursor_on)
     RenderRows(vga, next_->data(), first, last, blink_on, cursor_on);
     first = last;
   }
-  const std::vector<bool> changed = ChangedCells(rows);
-  for (int row = 0; row < kScreenRows; ++row) {
-    if (!rows[static_cast<size_t>(row)]) continue;
-    const size_t at = static_cast<size_t>(row * kGlyphHeight * kFrameWidth);
-    std::copy_n(next_->begin() + static_cast<long>(at), kGlyphHeight * kFrameWidth, shown_->begin() + static_cast<long>(at));
-  }
+  const std::vector<bool> changed = ChangedCells(dirty);
   if (std::find(changed.begin(), changed.end(), true) == changed.end()) return {};
-  return protocol_ == GraphicsProtocol::kSixel ? SixelChanges(changed) : KittyChanges(changed);
+  if (protocol_ == GraphicsProtocol::kSixel) return SixelChanges(changed);
+  Show(changed);
+  return KittyChanges(changed);
 }
 
-std::vector<bool> GraphicsScreen::DirtyRows(const Vga& vga, bool blink_on, bool cursor_on) const {
+std::vector<bool> GraphicsScreen::DirtyCells(const Vga& vga, bool blink_on, bool cursor_on) const {
   const Rendered& before = *rendered_;
   std::array<bool, 256> glyph_changed{};
   for (size_t glyph = 0; glyph < 256; ++glyph) {
@@ -134,26 +134,24 @@ std::vector<bool> GraphicsScreen::DirtyRows(const Vga& vga, bool blink_on, bool 
                                        kGlyphHeight) != 0;
   }
   const bool phase_changed = blink_on != before.blink_on;
-  std::vector<bool> rows(static_cast<size_t>(kScreenRows));
-  for (int row = 0; row < kScreenRows; ++row) {
-    for (int column = 0; column < kScreenColumns && !rows[static_cast<size_t>(row)]; ++column) {
-      const auto at = static_cast<size_t>(row * kScreenColumns + column);
-      const Cell& cell = vga.cells[at];
-      const Cell& old = before.cells[at];
-      rows[static_cast<size_t>(row)] = cell.character != old.character || cell.attribute != old.attribute ||
-                                       glyph_changed[cell.character] || (phase_changed && (cell.attribute & 0x80) != 0);
-    }
+  std::vector<bool> dirty(vga.cells.size());
+  for (size_t at = 0; at < vga.cells.size(); ++at) {
+    const Cell& cell = vga.cells[at];
+    const Cell& old = before.cells[at];
+    dirty[at] = cell.character != old.character || cell.attribute != old.attribute || glyph_changed[cell.character] ||
+                (phase_changed && (cell.attribute & 0x80) != 0);
   }
-  // The cursor: the rows it leaves and the row it takes, when it changes.
+  // The cursor: the cell it leaves and the cell it takes, when it changes.
   const bool cursor_drawn = cursor_on && vga.CursorVisible();
   const bool cursor_changed = cursor_drawn != before.cursor_drawn || vga.cursor_start != before.cursor_start ||
                               vga.cursor_end != before.cursor_end || vga.cursor_column != before.cursor_column ||
                               vga.cursor_row != before.cursor_row;
-  if (cursor_changed) {
-    if (before.cursor_drawn && before.cursor_row < kScreenRows) rows[before.cursor_row] = true;
-    if (cursor_drawn && vga.cursor_row < kScreenRows) rows[vga.cursor_row] = true;
-  }
-  return rows;
+  auto mark = [&dirty](int column, int row) {
+    if (column < kScreenColumns && row < kScreenRows) dirty[static_cast<size_t>(row * kScreenColumns + column)] = true;
+  };
+  if (cursor_changed && before.cursor_drawn) mark(before.cursor_column, before.cursor_row);
+  if (cursor_changed && cursor_drawn) mark(vga.cursor_column, vga.cursor_row);
+  return dirty;
 }
 
 void GraphicsScreen::Remember(const Vga& vga, bool blink_on, bool cursor_on) {
@@ -179,15 +177,33 @@ std::string GraphicsScreen::Remove() {
   return "\x1b[2J";
 }
 
-std::vector<bool> GraphicsScreen::ChangedCells(const std::vector<bool>& rows) const {
-  std::vector<bool> changed(static_cast<size_t>(kScreenColumns * kScreenRows));
-  for (int row = 0; row < kScreenRows; ++row) {
-    if (!rows[static_cast<size_t>(row)]) continue;
-    for (int column = 0; column < kScreenColumns; ++column) {
-      changed[static_cast<size_t>(row * kScreenColumns + column)] = !SameCell(*next_, *shown_, column, row);
-    }
+std::vector<bool> GraphicsScreen::ChangedCells(const std::vector<bool>& dirty) const {
+  std::vector<bool> changed(dirty.size());
+  for (size_t at = 0; at < dirty.size(); ++at) {
+    changed[at] = dirty[at] && !SameCell(*next_, *shown_, static_cast<int>(at % kScreenColumns), static_cast<int>(at / kScreenColumns));
   }
   return changed;
+}
+
+void GraphicsScreen::Show(const std::vector<bool>& changed) {
+  for (int row = 0; row < kScreenRows; ++row) {
+    bool any = false;
+    for (int column = 0; column < kScreenColumns; ++column) {
+      if (!changed[static_cast<size_t>(row * kScreenColumns + column)]) continue;
+      any = true;
+      for (int line = 0; line < kGlyphHeight; ++line) {
+        const auto at = static_cast<long>((row * kGlyphHeight + line) * kFrameWidth + column * kCellWidth);
+        std::copy_n(next_->begin() + at, kCellWidth, shown_->begin() + at);
+      }
+    }
+    if (any) whole_sixel_.Changed(row * kGlyphHeight, row * kGlyphHeight + kGlyphHeight - 1);
+  }
+}
+
+void GraphicsScreen::Prepare() {
+  if (protocol_ == GraphicsProtocol::kSixel && valid_) {
+    whole_sixel_.Prepare(shown_->data(), kFrameWidth, {0, 0, kFrameWidth, kFrameHeight}, scale_);
+  }
 }
 
 std::string GraphicsScreen::MoveTo(int column, int row) const {
@@ -205,7 +221,7 @@ std::string GraphicsScreen::WholePicture() {
   if (!valid_ && !TextUnderneath()) out += "\x1b[0m\x1b[2J";
   if (protocol_ == GraphicsProtocol::kSixel) {
     out += MoveTo(0, 0);
-    out += EncodeSixel(shown_->data(), kFrameWidth, whole, scale_);
+    out += whole_sixel_.Encode(shown_->data(), kFrameWidth, whole, scale_);
     sixel_images_ = 1;
     return out;
   }
@@ -296,9 +312,16 @@ std::string GraphicsScreen::SixelChanges(const std::vector<bool>& changed) {
   const std::vector<Rectangle> rectangles = ChangedRectangles(changed);
   long long area = 0;
   for (const Rectangle& rectangle : rectangles) area += static_cast<long long>(rectangle.columns) * rectangle.rows;
-  const bool too_many = sixel_images_ + static_cast<int>(rectangles.size()) > kSixelImageLimit;
-  if (too_many || area * 2 > static_cast<long long>(picture_columns_) * picture_rows_) return WholePicture();
-  std::string out;
+  const int count = static_cast<int>(rectangles.size());
+  if (count >= kSixelImageLimit || area * 2 > static_cast<long long>(picture_columns_) * picture_rows_) {
+    Show(changed);
+    return WholePicture();
+  }
+  // Past the terminal's image limit the whole picture goes first, as the
+  // terminal shows it now (its bands kept from before, see Prepare), and the
+  // changes over it.
+  std::string out = sixel_images_ + count > kSixelImageLimit ? WholePicture() : std::string();
+  Show(changed);
   for (const Rectangle& rectangle : rectangles) {
     const int x = rectangle.column * cell_.width;
     const int y = rectangle.row * cell_.height;

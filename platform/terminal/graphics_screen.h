@@ -9,7 +9,8 @@
 // whose bottom is on the terminal's last row scrolls it (xterm 379, whatever
 // DECSDM says), so the picture needs a row below it. xterm keeps 16 images and paints back only
 // those when the window is exposed, so after 16 images since the last whole
-// picture the whole picture is sent again. Images stay at most 1000 x 1000
+// picture the whole picture is sent again, its unchanged bands of six dot
+// rows from the bytes they had before. Images stay at most 1000 x 1000
 // dots, xterm's limit: the scale is 1.
 //
 // Kitty: the whole picture is one image in layer 0; a changed cell gets an
@@ -27,6 +28,7 @@
 
 #include "platform/display/renderer.h"
 #include "platform/machine/vga.h"
+#include "platform/terminal/sixel_encoder.h"
 
 namespace platform {
 
@@ -63,6 +65,9 @@ class GraphicsScreen {
   // The bytes for one frame; empty when nothing changed. The text cursor
   // stays hidden: the picture draws the adapter's cursor.
   std::string Frame(const Vga& vga, bool blink_on, bool cursor_on);
+  // Work for the frames to come, done while nothing is waiting (after a frame
+  // is written): encodes what a whole sixel picture needs anew. Writes nothing.
+  void Prepare();
   // What takes the images away again (the end, or text drawing instead).
   std::string Remove();
 
@@ -77,8 +82,8 @@ class GraphicsScreen {
     int rows = 0;
   };
 
-  // What the picture in shown_ was rendered from, to find the text rows a
-  // new state changes without rendering the rest.
+  // What the picture in shown_ was rendered from, to find the cells a new
+  // state changes without rendering the rest.
   struct Rendered {
     std::array<Cell, kScreenColumns * kScreenRows> cells{};
     GlyphTable font{};
@@ -91,9 +96,10 @@ class GraphicsScreen {
   };
 
   void Layout();
-  std::vector<bool> DirtyRows(const Vga& vga, bool blink_on, bool cursor_on) const;
+  std::vector<bool> DirtyCells(const Vga& vga, bool blink_on, bool cursor_on) const;
   void Remember(const Vga& vga, bool blink_on, bool cursor_on);
-  std::vector<bool> ChangedCells(const std::vector<bool>& rows) const;
+  std::vector<bool> ChangedCells(const std::vector<bool>& dirty) const;
+  void Show(const std::vector<bool>& changed);
   std::string WholePicture();
   std::string SixelChanges(const std::vector<bool>& changed);
   std::string KittyChanges(const std::vector<bool>& changed);
@@ -116,6 +122,7 @@ class GraphicsScreen {
   std::unique_ptr<Rendered> rendered_;
   std::unique_ptr<platform::Frame> base_;  // what the whole picture of kitty's layer 0 shows
   int sixel_images_ = 0;         // sixel images sent since the last whole picture
+  SixelImageCache whole_sixel_;  // the whole picture's bands, kept while their rows stay
   uint32_t base_id_ = 0;         // kitty: the whole picture's image
   std::unordered_map<std::string, uint32_t> looks_;  // kitty: a cell's dots to its image
   std::vector<uint32_t> placed_;                     // kitty: each cell's image in layer 1, 0 none

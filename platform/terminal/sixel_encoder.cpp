@@ -1,13 +1,16 @@
 #include "platform/terminal/sixel_encoder.h"
 
-#include <array>
+#include <algorithm>
 #include <charconv>
-#include <vector>
+#include <cstring>
 
 #include "platform/display/renderer.h"
 
 namespace platform {
 namespace {
+
+constexpr int kColours = 16;
+constexpr int kBandRows = 6;
 
 void AppendNumber(std::string& out, int number) {
   char digits[12];
@@ -15,14 +18,33 @@ void AppendNumber(std::string& out, int number) {
   out.append(digits, static_cast<size_t>(end - digits));
 }
 
+// The length of the run of value at the start of bytes, at most length:
+// eight bytes at a time while it lasts, since most of a colour's line is one
+// long run of empty sixels.
+int RunLength(const uint8_t* bytes, int length, uint8_t value) {
+  const uint64_t pattern = value * 0x0101010101010101ull;
+  int run = 0;
+  for (uint64_t word = 0; run + 8 <= length; run += 8) {
+    std::memcpy(&word, bytes + run, sizeof word);
+    if (word != pattern) break;
+  }
+  while (run < length && bytes[run] == value) ++run;
+  return run;
+}
+
 // One colour's sixels of a band, run-length coded: a run of four or more as
 // "!count char"; trailing empty sixels are left out.
 void AppendRuns(std::string& out, const uint8_t* sixels, int width) {
   int end = width;
+  while (end >= 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, sixels + end - 8, sizeof word);
+    if (word != 0) break;
+    end -= 8;
+  }
   while (end > 0 && sixels[end - 1] == 0) --end;
   for (int at = 0; at < end;) {
-    int run = 1;
-    while (at + run < end && sixels[at + run] == sixels[at]) ++run;
+    const int run = RunLength(sixels + at, end - at, sixels[at]);
     const char glyph = static_cast<char>('?' + sixels[at]);
     if (run >= 4) {
       out += '!';
@@ -46,58 +68,156 @@ void AppendRegister(std::string& out, int index) {
   }
 }
 
-}  // namespace
-
-std::string EncodeSixel(const uint32_t* pixels, int stride, const PictureRegion& region, int scale) {
-  const int width = region.width * scale;
-  const int height = region.height * scale;
-  // The palette index of every dot of the region, unscaled.
-  std::vector<uint8_t> indices(static_cast<size_t>(region.width) * static_cast<size_t>(region.height));
-  std::array<bool, 16> used{};
-  const PaletteIndices& palette = ThePaletteIndices();
-  for (int y = 0; y < region.height; ++y) {
-    const uint32_t* row = pixels + static_cast<size_t>(region.y + y) * static_cast<size_t>(stride) + region.x;
-    for (int x = 0; x < region.width; ++x) {
-      const uint8_t index = palette.Of(row[x]);
-      indices[static_cast<size_t>(y * region.width + x)] = index;
-      used[index] = true;
-    }
-  }
+// The start of the image: its size and the colour registers it uses.
+std::string Introducer(int width, int height, uint16_t colours) {
   std::string out = "\x1bP0;1;0q\"1;1;";
-  out.reserve(static_cast<size_t>(width) * static_cast<size_t>(height) / 8 + 256);
   AppendNumber(out, width);
   out += ';';
   AppendNumber(out, height);
-  for (int index = 0; index < 16; ++index) {
-    if (used[static_cast<size_t>(index)]) AppendRegister(out, index);
+  for (int index = 0; index < kColours; ++index) {
+    if ((colours >> index) & 1) AppendRegister(out, index);
   }
-  // Which dot of the region each column of the image shows (no division a dot).
-  std::vector<int> source_column(static_cast<size_t>(width));
-  for (int x = 0; x < width; ++x) source_column[static_cast<size_t>(x)] = x / scale;
-  std::vector<uint8_t> sixels(static_cast<size_t>(16) * static_cast<size_t>(width));
-  for (int band = 0; band * 6 < height; ++band) {
-    std::array<bool, 16> in_band{};
-    for (int bit = 0; bit < 6 && band * 6 + bit < height; ++bit) {
-      const uint8_t* source = indices.data() + static_cast<size_t>((band * 6 + bit) / scale) * static_cast<size_t>(region.width);
+  return out;
+}
+
+int BandCount(const PictureRegion& region, int scale) { return (region.height * scale + kBandRows - 1) / kBandRows; }
+
+// Encodes the bands of one region: for each colour a line of sixels, the
+// palette indices of one of the region's rows, and which dot of that row
+// each column of the image shows (no division a dot).
+class BandEncoder {
+ public:
+  BandEncoder(const uint32_t* pixels, int stride, const PictureRegion& region, int scale)
+      : pixels_(pixels),
+        stride_(stride),
+        region_(region),
+        scale_(scale),
+        width_(region.width * scale),
+        height_(region.height * scale),
+        sixels_(static_cast<size_t>(kColours) * static_cast<size_t>(width_)),
+        indices_(static_cast<size_t>(region.width)),
+        source_column_(static_cast<size_t>(width_)) {
+    for (int x = 0; x < width_; ++x) source_column_[static_cast<size_t>(x)] = x / scale;
+  }
+
+  // Appends one band's lines ("#colour runs", joined by '$'), and gives the
+  // colours it used.
+  uint16_t Append(std::string& out, int band) {
+    // Locals, not members, in the loops: the byte stores could alias members.
+    const int width = width_;
+    const uint8_t* const indices = indices_.data();
+    const int* const source_column = source_column_.data();
+    uint8_t* const sixels = sixels_.data();
+    uint16_t colours = 0;
+    int converted = -1;
+    for (int bit = 0; bit < kBandRows && band * kBandRows + bit < height_; ++bit) {
+      const int source_row = (band * kBandRows + bit) / scale_;
+      if (source_row != converted) {
+        colours |= Convert(source_row);
+        converted = source_row;
+      }
       const auto mask = static_cast<uint8_t>(1 << bit);
-      for (int x = 0; x < width; ++x) {
-        const uint8_t index = source[source_column[static_cast<size_t>(x)]];
-        sixels[static_cast<size_t>(index) * static_cast<size_t>(width) + static_cast<size_t>(x)] |= mask;
-        in_band[index] = true;
+      if (scale_ == 1) {
+        for (int x = 0; x < width; ++x) sixels[indices[x] * width + x] |= mask;
+      } else {
+        for (int x = 0; x < width; ++x) sixels[indices[source_column[x]] * width + x] |= mask;
       }
     }
-    if (band > 0) out += '-';
     bool first = true;
-    for (int index = 0; index < 16; ++index) {
-      if (!in_band[static_cast<size_t>(index)]) continue;
+    for (int index = 0; index < kColours; ++index) {
+      if (((colours >> index) & 1) == 0) continue;
       if (!first) out += '$';
       first = false;
       out += '#';
       AppendNumber(out, index);
-      uint8_t* line = sixels.data() + static_cast<size_t>(index) * static_cast<size_t>(width);
-      AppendRuns(out, line, width);
-      std::fill(line, line + width, 0);
+      uint8_t* line = sixels_.data() + static_cast<size_t>(index) * static_cast<size_t>(width_);
+      AppendRuns(out, line, width_);
+      std::fill(line, line + width_, 0);
     }
+    return colours;
+  }
+
+ private:
+  // The palette indices of a row of the region into indices_: the colours in it.
+  uint16_t Convert(int source_row) {
+    const PaletteIndices& palette = ThePaletteIndices();
+    const uint32_t* row = pixels_ + static_cast<size_t>(region_.y + source_row) * static_cast<size_t>(stride_) + region_.x;
+    uint8_t* const indices = indices_.data();
+    const int width = region_.width;
+    unsigned colours = 0;
+    for (int x = 0; x < width; ++x) {
+      const uint8_t index = palette.Of(row[x]);
+      indices[x] = index;
+      colours |= 1u << index;
+    }
+    return static_cast<uint16_t>(colours);
+  }
+
+  const uint32_t* pixels_;
+  int stride_;
+  PictureRegion region_;
+  int scale_;
+  int width_;
+  int height_;
+  std::vector<uint8_t> sixels_;
+  std::vector<uint8_t> indices_;
+  std::vector<int> source_column_;
+};
+
+}  // namespace
+
+std::string EncodeSixel(const uint32_t* pixels, int stride, const PictureRegion& region, int scale) {
+  BandEncoder encoder(pixels, stride, region, scale);
+  std::string bands;
+  bands.reserve(static_cast<size_t>(region.width * scale) * static_cast<size_t>(region.height * scale) / 8 + 64);
+  uint16_t colours = 0;
+  for (int band = 0; band < BandCount(region, scale); ++band) {
+    if (band > 0) bands += '-';
+    colours = static_cast<uint16_t>(colours | encoder.Append(bands, band));
+  }
+  return Introducer(region.width * scale, region.height * scale, colours) + bands + "\x1b\\";
+}
+
+void SixelImageCache::Changed(int first_row, int last_row) {
+  if (bands_.empty()) return;
+  const int first = std::max(0, (first_row - region_.y) * scale_ / kBandRows);
+  const int last = std::min(static_cast<int>(bands_.size()) - 1, ((last_row - region_.y + 1) * scale_ - 1) / kBandRows);
+  for (int band = first; band <= last; ++band) bands_[static_cast<size_t>(band)].valid = false;
+}
+
+void SixelImageCache::Forget() { bands_.clear(); }
+
+void SixelImageCache::Prepare(const uint32_t* pixels, int stride, const PictureRegion& region, int scale) {
+  if (region != region_ || scale != scale_) {
+    bands_.clear();
+    region_ = region;
+    scale_ = scale;
+  }
+  bands_.resize(static_cast<size_t>(BandCount(region, scale)));
+  if (std::all_of(bands_.begin(), bands_.end(), [](const Band& band) { return band.valid; })) return;
+  BandEncoder encoder(pixels, stride, region, scale);
+  for (size_t band = 0; band < bands_.size(); ++band) {
+    Band& cached = bands_[band];
+    if (cached.valid) continue;
+    cached.bytes.clear();
+    cached.colours = encoder.Append(cached.bytes, static_cast<int>(band));
+    cached.valid = true;
+  }
+}
+
+std::string SixelImageCache::Encode(const uint32_t* pixels, int stride, const PictureRegion& region, int scale) {
+  Prepare(pixels, stride, region, scale);
+  uint16_t colours = 0;
+  size_t size = 0;
+  for (const Band& band : bands_) {
+    colours = static_cast<uint16_t>(colours | band.colours);
+    size += band.bytes.size() + 1;
+  }
+  std::string out = Introducer(region.width * scale, region.height * scale, colours);
+  out.reserve(out.size() + size + 2);
+  for (size_t band = 0; band < bands_.size(); ++band) {
+    if (band > 0) out += '-';
+    out += bands_[band].bytes;
   }
   out += "\x1b\\";
   return out;

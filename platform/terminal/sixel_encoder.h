@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/terminal/picture_region.h"
 
@@ -14,5 +15,30 @@ namespace platform {
 
 // pixels: the renderer's picture, stride dots a row.
 std::string EncodeSixel(const uint32_t* pixels, int stride, const PictureRegion& region, int scale);
+
+// The same image, sent again and again as its rows change: each band of six
+// image rows keeps its bytes until a row it shows is marked changed, so that
+// sending the image again encodes only the bands that changed since.
+class SixelImageCache {
+ public:
+  // Rows first to last of the picture (before scaling) changed.
+  void Changed(int first_row, int last_row);
+  void Forget();
+  // Encodes the bands that changed, ahead of Encode.
+  void Prepare(const uint32_t* pixels, int stride, const PictureRegion& region, int scale);
+  // As EncodeSixel; the bytes are the same.
+  std::string Encode(const uint32_t* pixels, int stride, const PictureRegion& region, int scale);
+
+ private:
+  struct Band {
+    std::string bytes;
+    uint16_t colours = 0;  // a bit for each colour register the band uses
+    bool valid = false;
+  };
+
+  PictureRegion region_;
+  int scale_ = 0;
+  std::vector<Band> bands_;
+};
 
 }  // namespace platform

@@ -27,7 +27,13 @@ void TerminalGraphics::Answered() {
 }
 
 void TerminalGraphics::Unanswered() {
-  if (probe_.Forced()) Answered();
+  if (probe_.Forced()) {
+    Answered();
+    return;
+  }
+  if (drawing_pixels_ && screen_) removal_ = screen_->Remove();
+  protocol_ = GraphicsProtocol::kNone;
+  Rebuild();
 }
 
 void TerminalGraphics::Resize(int columns, int rows, int width_pixels, int height_pixels) {
@@ -58,20 +64,28 @@ void TerminalGraphics::Invalidate() {
 
 std::string TerminalGraphics::Frame(const Vga& vga, TerminalScreen& screen) {
   const bool pixels = screen_ && screen_->Fits();
-  std::string out;
+  std::string out = std::move(removal_);
+  removal_.clear();
   if (pixels != drawing_pixels_) {
     if (drawing_pixels_) out += Remove();
     drawing_pixels_ = pixels;
     screen.Invalidate();
     if (screen_) screen_->Invalidate();
   }
-  if (!pixels) return out + screen.Frame(vga);
+  if (!pixels) {
+    screen.set_cursor_shown(true);  // the text's own cursor again
+    return out + screen.Frame(vga);
+  }
   const bool text_underneath = screen_->TextUnderneath();
   screen.set_cursor_shown(!text_underneath);
   if (text_underneath) out += screen.Frame(vga);
   const int64_t since = MicrosecondsSinceStart();
   out += screen_->Frame(vga, (since / kTextPhaseMicroseconds) % 2 == 0, (since / kCursorPhaseMicroseconds) % 2 == 0);
   return out;
+}
+
+void TerminalGraphics::Prepare() {
+  if (drawing_pixels_ && screen_) screen_->Prepare();
 }
 
 int64_t TerminalGraphics::MicrosecondsSinceStart() const {

@@ -34,8 +34,12 @@ class TerminalGraphics {
   size_t Take(std::string_view bytes, bool& waiting) { return probe_.Take(bytes, waiting); }
   // The device attributes answered: the protocol is known.
   void Answered();
-  // No answer came in time: text, unless TULKA_GRAPHICS named a protocol.
+  // No answer came in time (at the start, or to a later check): text, unless
+  // TULKA_GRAPHICS named a protocol. The pictures shown go with the next frame.
   void Unanswered();
+  // Whether the protocol comes from the terminal's answers, not from
+  // TULKA_GRAPHICS (which needs none).
+  bool ByAnswer() const { return !probe_.Forced(); }
 
   // The terminal's size in cells, and in pixels where it says (0 where not).
   void Resize(int columns, int rows, int width_pixels, int height_pixels);
@@ -45,6 +49,9 @@ class TerminalGraphics {
   // The bytes of one frame: pixels while the picture fits, else text through
   // screen, which is invalidated at each change between the two.
   std::string Frame(const Vga& vga, TerminalScreen& screen);
+  // After a frame is written: work for the frames to come (see
+  // GraphicsScreen::Prepare). Writes nothing.
+  void Prepare();
   // Whether the last frame was pixels (the picture fits, whatever the text's
   // 80 x 25 cells would need).
   bool DrawingPixels() const { return drawing_pixels_; }
@@ -68,6 +75,7 @@ class TerminalGraphics {
   int rows_ = kScreenRows;
   CellPixels window_cell_;  // from the terminal's size in pixels
   bool drawing_pixels_ = false;
+  std::string removal_;  // what takes away the pictures of a protocol given up
   Clock::time_point epoch_ = Clock::now();
 };
 

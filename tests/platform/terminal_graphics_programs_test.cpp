@@ -116,6 +116,11 @@ class GraphicsRun {
 
   const std::string& output() const { return output_; }
   const PixelTerminal& pixels() const { return pixels_; }
+  // From now on the device attributes are asked for (counted) and not
+  // answered, as by a terminal that went away; AnswerLate answers once.
+  void StopAnswering() { answering_ = false; }
+  int unanswered() const { return unanswered_; }
+  void AnswerLate() { Send(terminal_.device_attributes); }
 
   void Signal(int signal_number) { kill(pid_, signal_number); }
 
@@ -164,7 +169,11 @@ class GraphicsRun {
         if (terminal_.kitty_graphics) Send("\x1b_Gi=31;OK\x1b\\");
         answered_ = kitty + 4;
       } else {
-        Send(terminal_.device_attributes);
+        if (answering_) {
+          Send(terminal_.device_attributes);
+        } else {
+          ++unanswered_;
+        }
         answered_ = attributes + 3;
       }
     }
@@ -174,6 +183,8 @@ class GraphicsRun {
   PixelTerminal pixels_;
   std::string output_;
   size_t answered_ = 0;
+  bool answering_ = true;
+  int unanswered_ = 0;
   int master_ = -1;
   pid_t pid_ = -1;
 };
@@ -318,6 +329,32 @@ TEST(GraphicsProgramTest, AVisibleCursorBlinksInItsCellOnly) {
   EXPECT_GE(blinks, 4) << "the cursor turns on or off every 114 ms";
   EXPECT_LE(blinks, 12);
   EXPECT_LT((run.output().size() - before) / static_cast<size_t>(std::max(blinks, 1)), 400u) << "one cell a blink";
+}
+
+TEST(GraphicsProgramTest, ATerminalThatStopsAnsweringGetsTextAndAnAnswerBringsThePixelsBack) {
+  const testing_support::Sandbox sandbox;
+  GraphicsRun run(kSixelTerminal, sandbox);
+  ASSERT_TRUE(run.WaitFor([&] { return run.pixels().sixel_images() > 0; }));
+  // A key while the terminal answers asks again (once a second at most), and
+  // the pixels stay.
+  size_t before = run.output().size();
+  run.Send("\x1b[C");
+  ASSERT_TRUE(run.WaitFor([&] { return run.output().find("\x1b[c", before) != std::string::npos; }));
+  run.WaitFor([] { return false; }, 2500);
+  EXPECT_EQ(run.output().find("Choose symbol", before), std::string::npos) << "no text while it answers";
+  // Idle: no question, nothing at all.
+  before = run.output().size();
+  run.WaitFor([] { return false; }, 1200);
+  EXPECT_EQ(run.output().size(), before) << "idle writes nothing";
+  run.StopAnswering();
+  run.Send("\x1b[D");
+  ASSERT_TRUE(run.WaitFor([&] { return run.unanswered() > 0; }));
+  ASSERT_TRUE(run.WaitFor([&] { return run.output().find("Choose symbol", before) != std::string::npos; }))
+      << "text drawing once the question has gone unanswered";
+  EXPECT_NE(run.output().find("\x1b[2J", before), std::string::npos) << "the picture is taken away";
+  const int images = run.pixels().sixel_images();
+  run.AnswerLate();
+  EXPECT_TRUE(run.WaitFor([&] { return run.pixels().sixel_images() > images; })) << "pixels again";
 }
 
 TEST(GraphicsProgramTest, ANamedProtocolNeedsNoAnswer) {

@@ -142,6 +142,29 @@ INSTANTIATE_TEST_SUITE_P(
                       RegionCase{"ScaledThrice", {0, 0, 9, 16}, 3}),
     [](const ::testing::TestParamInfo<RegionCase>& region) { return std::string(region.param.name); });
 
+TEST_P(EncoderRoundTripTest, SixelFromKeptBandsIsTheFreshEncoding) {
+  const RegionCase& c = GetParam();
+  std::vector<uint32_t> frame = Rendered(*BusyScreen());
+  SixelImageCache cache;
+  ASSERT_EQ(cache.Encode(frame.data(), kFrameWidth, c.region, c.scale),
+            EncodeSixel(frame.data(), kFrameWidth, c.region, c.scale));
+  // Rows changed and marked (the first, one in the middle, the last), then
+  // one changed and not marked: the kept bands show the old dots.
+  const int rows[] = {c.region.y, c.region.y + c.region.height / 2, c.region.y + c.region.height - 1};
+  for (int row : rows) {
+    std::fill_n(frame.begin() + static_cast<long>(row * kFrameWidth + c.region.x), c.region.width, VgaPaletteColour(14));
+    cache.Changed(row, row);
+    ASSERT_EQ(cache.Encode(frame.data(), kFrameWidth, c.region, c.scale),
+              EncodeSixel(frame.data(), kFrameWidth, c.region, c.scale)) << "row " << row;
+  }
+  const std::string kept = cache.Encode(frame.data(), kFrameWidth, c.region, c.scale);
+  frame[static_cast<size_t>(rows[1] * kFrameWidth + c.region.x)] = VgaPaletteColour(4);
+  EXPECT_EQ(cache.Encode(frame.data(), kFrameWidth, c.region, c.scale), kept);
+  cache.Forget();
+  EXPECT_EQ(cache.Encode(frame.data(), kFrameWidth, c.region, c.scale),
+            EncodeSixel(frame.data(), kFrameWidth, c.region, c.scale));
+}
+
 TEST(KittyCommandTest, LongDataGoesInChunksAndEveryCommandAsksForNoAnswer) {
   const std::string png(10000, 'x');
   const std::string commands = KittyTransmit(png, 7, nullptr);
@@ -193,11 +216,21 @@ class GraphicsScreenTest : public ::testing::TestWithParam<Geometry> {
       for (uint32_t& pixel : want) pixel = ThroughPercent(pixel);
     }
     ASSERT_EQ(FirstDifference(shown, want, kFrameWidth * scale), "") << step;
+    if (GetParam().protocol == GraphicsProtocol::kSixel) {
+      const std::vector<uint32_t> exposed =
+          testing_support::Crop(terminal_.PixelsAfterExpose(), terminal_.width(), screen_.origin_column() * GetParam().cell.width,
+                                screen_.origin_row() * GetParam().cell.height, kFrameWidth, kFrameHeight);
+      ASSERT_EQ(FirstDifference(exposed, want, kFrameWidth), "") << step << ", after an expose";
+    }
+    // The back-end prepares after each frame it writes; every other frame
+    // here, so that both ways to the whole picture are taken.
+    if ((++frames_ % 2) == 0) screen_.Prepare();
   }
 
   GraphicsScreen screen_{GetParam().protocol};
   PixelTerminal terminal_{GetParam().columns, GetParam().rows, GetParam().cell.width, GetParam().cell.height};
   std::string last_frame_;
+  int frames_ = 0;
 };
 
 TEST_P(GraphicsScreenTest, EveryFrameShowsTheRenderersPicture) {

@@ -10,6 +10,9 @@
 namespace testing_support {
 namespace {
 
+// xterm 379 keeps this many sixel images; the next one recycles the oldest.
+constexpr size_t kKeptSixelImages = 16;
+
 Picture ReadPng(png_image& image, bool begun) {
   Picture picture;
   if (!begun) return picture;
@@ -76,6 +79,8 @@ void PixelTerminal::Feed(std::string_view bytes) {
         ++sixel_images_;
         const SixelResult result = PaintSixel(body, sixel_canvas_, width_, height_, x, y);
         if (!result.ok) errors_.push_back("sixel: " + result.error);
+        kept_sixels_.push_back({std::string(body), x, y});
+        if (kept_sixels_.size() > kKeptSixelImages) kept_sixels_.pop_front();
       } else if (!body.empty() && body[0] == 'G') {
         const std::string error = kitty_.Command(body.substr(1), x, y);
         if (!error.empty()) errors_.push_back("kitty: " + error);
@@ -99,6 +104,7 @@ void PixelTerminal::Feed(std::string_view bytes) {
 void PixelTerminal::Csi(std::string_view parameters, char final) {
   if (final == 'J' && parameters == "2") {
     std::fill(sixel_canvas_.begin(), sixel_canvas_.end(), 0xFF000000u);
+    kept_sixels_.clear();
     return;
   }
   if (final != 'H') return;
@@ -118,6 +124,12 @@ void PixelTerminal::Csi(std::string_view parameters, char final) {
 std::vector<uint32_t> PixelTerminal::Pixels() const {
   std::vector<uint32_t> canvas = sixel_canvas_;
   kitty_.Paint(canvas, width_, height_);
+  return canvas;
+}
+
+std::vector<uint32_t> PixelTerminal::PixelsAfterExpose() const {
+  std::vector<uint32_t> canvas(sixel_canvas_.size(), 0xFF000000u);
+  for (const KeptSixel& image : kept_sixels_) PaintSixel(image.body, canvas, width_, height_, image.x, image.y);
   return canvas;
 }
 

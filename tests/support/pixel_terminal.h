@@ -3,9 +3,11 @@
 // and keeps the pixels of the sixel images and kitty graphics placed over its
 // cells. Of the rest it follows only what moves images or clears them: the
 // absolute cursor position (CSI row ; column H) and erasing the display
-// (CSI 2 J); text is not drawn. Everywhere else it is black.
+// (CSI 2 J); text is not drawn. Everywhere else it is black. Like xterm, it
+// keeps the last 16 sixel images to paint back when its window is exposed.
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,9 @@ class PixelTerminal {
 
   // The canvas with the kitty placements over the sixel pixels, 0xFFRRGGBB.
   std::vector<uint32_t> Pixels() const;
+  // The sixel pixels as xterm paints them back after its window was covered:
+  // only the images it kept, oldest first, on black.
+  std::vector<uint32_t> PixelsAfterExpose() const;
   int width() const { return width_; }
   int height() const { return height_; }
   // Counts of what was seen, for tests of what a frame sends.
@@ -40,7 +45,14 @@ class PixelTerminal {
   int cell_height_;
   int width_;
   int height_;
+  struct KeptSixel {
+    std::string body;
+    int x;
+    int y;
+  };
+
   std::vector<uint32_t> sixel_canvas_;
+  std::deque<KeptSixel> kept_sixels_;
   KittyDecoder kitty_;
   std::string pending_;  // an unfinished sequence
   int cursor_column_ = 0;
