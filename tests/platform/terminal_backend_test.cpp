@@ -580,13 +580,11 @@ TEST(TerminalBackendTest, ASigtermWhileAWriteBlocksEndsTheRunAtOnce) {
   PtyRun run(Probe());
   ASSERT_TRUE(run.WaitFor([&] { return ProbeReady(run.screen()); }));
   run.Send("f");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // nothing read: the writes fill the terminal
+  ASSERT_TRUE(PtyRun::WaitUnread([&] { return run.ProgramBlockedInWrite(); })) << "nothing read: the writes fill the terminal";
   run.Signal(SIGTERM);
-  bool gone = false;
-  for (int i = 0; i < 50 && !gone; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    gone = run.ProgramGone();
-  }
+  // A run the signal did not free stays blocked for good: the wait's bound
+  // only has to outlast a loaded machine.
+  const bool gone = PtyRun::WaitUnread([&] { return run.ProgramGone(); });
   EXPECT_TRUE(gone) << "one SIGTERM ends a run blocked in a write";
   if (!gone) run.Signal(SIGKILL);
   const Ending ending = run.Finish();
