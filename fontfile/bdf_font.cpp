@@ -36,18 +36,20 @@ const char kFontHeader[] =
 
 // --- Reading ---
 
-std::vector<std::string_view> Words(std::string_view line) {
-  std::vector<std::string_view> words;
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The line's words, split at spaces and tabs, into `words`, which keeps its
+// memory from line to line: a font has thousands of lines.
+void SplitWords(std::string_view line, std::vector<std::string_view>& words) {
+  words.clear();
   size_t at = 0;
-  while (at < line.size()) {
-    const size_t start = line.find_first_not_of(" \t", at);
-    if (start == std::string_view::npos) break;
-    size_t end = line.find_first_of(" \t", start);
-    if (end == std::string_view::npos) end = line.size();
-    words.push_back(line.substr(start, end - start));
-    at = end;
+  while (true) {
+    while (at < line.size() && IsBlank(line[at])) ++at;
+    if (at == line.size()) return;
+    const size_t start = at;
+    while (at < line.size() && !IsBlank(line[at])) ++at;
+    words.push_back(line.substr(start, at - start));
   }
-  return words;
 }
 
 std::optional<int> Number(std::string_view word) {
@@ -121,7 +123,7 @@ class BdfReader {
     rest_ = end == std::string_view::npos ? std::string_view() : rest_.substr(end + 1);
     if (line_.ends_with('\r')) line_.remove_suffix(1);
     ++line_number_;
-    words_ = Words(line_);
+    SplitWords(line_, words_);
     return true;
   }
 

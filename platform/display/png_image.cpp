@@ -114,8 +114,11 @@ bool WriteRows(png_structp png, png_infop info, std::string* out, const Rows& ro
   // look for.
   if (rows.colours == 1 << rows.bit_depth) png_set_check_for_invalid_index(png, 0);
   // Pictures of flat areas: the quickest level makes the file a fifth larger
-  // than the default and takes a third less time.
+  // than the default and takes a third less time; a smaller hash table than
+  // the default (memory level 8) is quicker still for them and touches fewer
+  // pages.
   png_set_compression_level(png, 1);
+  png_set_compression_mem_level(png, 6);
   png_write_info(png, info);
   if (rows.unpacked) png_set_packing(png);
   for (int y = 0; y < rows.height; ++y) png_write_row(png, rows.samples + static_cast<size_t>(y) * rows.row_bytes);

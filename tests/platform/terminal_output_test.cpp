@@ -316,6 +316,10 @@ TEST(TerminalSequencesTest, CapabilitiesFollowTermAndColorterm) {
   EXPECT_FALSE(linux_console.alternate_screen);
   EXPECT_EQ(LeaveSequence(linux_console, false).find("\x1b[?1049"), std::string::npos);
   EXPECT_EQ(LeaveSequence(linux_console, false).find(" q"), std::string::npos);
+  EXPECT_FALSE(CapabilitiesFor("st-256color", "").cursor_colour) << "st cannot give its cursor colour back";
+  EXPECT_FALSE(CapabilitiesFor("stterm-256color", "").cursor_colour);
+  EXPECT_FALSE(CapabilitiesFor("rxvt-unicode-256color", "").cursor_colour) << "urxvt cannot give it back either";
+  EXPECT_TRUE(CapabilitiesFor("screen-256color", "").cursor_colour);
 }
 
 // The DOS glyphs in the terminal's character set: each set's own character

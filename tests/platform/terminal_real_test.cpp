@@ -7,11 +7,13 @@
 // run of the same keys saves. A terminal that is not installed is skipped
 // with a line saying so.
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -135,6 +137,10 @@ class TmuxTerminal final : public Terminal {
   std::string Missing() const override { return OnPath("tmux") ? "" : "tmux is not installed"; }
   bool Start(const std::string& command) override {
     return std::system((Tmux() + " -f " + Quoted(config_) + " new-session -d -x 80 -y 25 " + Quoted(command)).c_str()) == 0;
+  }
+  // The pane's modes: alternate screen, cursor keys, keypad, cursor shown.
+  std::string Modes() const {
+    return CommandOutput(Tmux() + " display-message -p '#{alternate_on} #{keypad_cursor_flag} #{keypad_flag} #{cursor_flag}'");
   }
 
  private:
@@ -297,9 +303,13 @@ std::unique_ptr<Terminal> MakeTerminal(const std::string& name, const testing_su
 
 // The command a terminal runs: the program in the sandbox with the terminal
 // back-end, its exit status written beside it.
+std::string ProgramSetting(const testing_support::Sandbox& sandbox) {
+  return "cd " + Quoted(sandbox.Dir()) + " && unset DISPLAY WAYLAND_DISPLAY COLORTERM TMUX STY; " +
+         "export TULKA_DISPLAY=terminal LANG=C.UTF-8 TULKA_STATE_DIR=" + Quoted(sandbox.StateDir()) + "; ";
+}
+
 std::string ProgramCommand(const testing_support::Sandbox& sandbox, const std::vector<std::string>& line) {
-  std::string command = "cd " + Quoted(sandbox.Dir()) + " && unset DISPLAY WAYLAND_DISPLAY COLORTERM TMUX STY; " +
-                        "TULKA_DISPLAY=terminal LANG=C.UTF-8 TULKA_STATE_DIR=" + Quoted(sandbox.StateDir()) + " ";
+  std::string command = ProgramSetting(sandbox);
   for (const std::string& part : line) command += Quoted(part) + " ";
   return command + "; echo $? > " + Quoted(sandbox.Path("exit.txt"));
 }
@@ -414,6 +424,131 @@ TEST_P(RealTerminalSessionTest, SavesTheFileTheHeadlessRunSaves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminalSessionTest, ::testing::ValuesIn(Cases({10, 300})), CaseName);
+
+// ---------------------------------------------------------------------------
+// Signals from outside, one editor after another in one terminal.
+
+struct EndingSignal {
+  int number;
+  int status;  // what the shell reports for the editor: 128 + the signal, or 255 for a break
+};
+
+// Those that end a process by default end the editor with the signal;
+// SIGTERM and SIGHUP are a break. (SIGXFSZ is ignored: a write past the size
+// limit is an error the editor reports.)
+constexpr EndingSignal kEndingSignals[] = {
+    {SIGUSR1, 128 + SIGUSR1}, {SIGUSR2, 128 + SIGUSR2}, {SIGALRM, 128 + SIGALRM},   {SIGVTALRM, 128 + SIGVTALRM},
+    {SIGPROF, 128 + SIGPROF}, {SIGXCPU, 128 + SIGXCPU}, {SIGTERM, 255},            {SIGHUP, 255},
+};
+
+// What each terminal answers of terminal_modes' questions with the terminal
+// given back (a mode reset, the cursor shown, the cursor's colour): urxvt and
+// mlterm tell no cursor colour, st no modes, kitty no keypad mode; tmux tells
+// the colour only once a program set it (its pane's modes are read from tmux
+// itself), GNU screen nothing but the device attributes.
+struct ModeAnswers {
+  const char* terminal;
+  std::vector<std::string> answers;
+};
+
+const std::vector<std::string>& AnswersOf(const std::string& terminal) {
+  static const std::string kModes[] = {"[?1049;2$y", "[?1;2$y", "[?66;2$y", "[?25;1$y"};
+  static const std::vector<ModeAnswers> table = {
+      {"tmux", {}},
+      {"screen", {}},
+      {"xterm", {kModes[0], kModes[1], kModes[2], kModes[3], "]12;rgb:"}},
+      {"urxvt", {kModes[0], kModes[1], kModes[2], kModes[3]}},
+      {"st", {"]12;rgb:"}},
+      {"kitty", {kModes[0], kModes[1], kModes[3], "]12;rgb:"}},
+      {"mlterm", {kModes[0], kModes[1], kModes[2], kModes[3]}},
+  };
+  for (const ModeAnswers& row : table) {
+    if (terminal == row.terminal) return row.answers;
+  }
+  static const std::vector<std::string> none;
+  return none;
+}
+
+// The editor has the terminal: its terminal is raw and it waits in ppoll,
+// which the terminal back-end reaches only after it has written its start
+// (the alternate screen, keypad-transmit, the cursor's colour).
+bool EditorHoldsTheTerminal(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::error_code error;
+  if (fs::read_symlink(proc + "/exe", error) != testing_support::TulkaPath()) return false;
+  if (testing_support::ReadFile(proc + "/wchan").find("poll") == std::string::npos) return false;
+  const int tty = open((proc + "/fd/0").c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (tty < 0) return false;
+  termios modes{};
+  const bool raw = tcgetattr(tty, &modes) == 0 && (modes.c_lflag & ICANON) == 0;
+  close(tty);
+  return raw;
+}
+
+class RealTerminalSignalTest : public ::testing::TestWithParam<std::string> {};
+
+// For each signal the shell in the terminal notes its line settings (stty -g)
+// and the terminal's answers to terminal_modes, runs the editor, which the
+// test signals once it holds the terminal, and notes them again: they must
+// be what they were before any editor ran.
+TEST_P(RealTerminalSignalTest, EverySignalGivesTheTerminalBack) {
+  const testing_support::Sandbox sandbox;
+  std::unique_ptr<Terminal> terminal = MakeTerminal(GetParam(), sandbox);
+  const std::string modes = (testing_support::TulkaPath().parent_path() / "terminal_modes").string();
+  const int rounds = static_cast<int>(std::size(kEndingSignals));
+  std::string script = ProgramSetting(sandbox) + "stty -g > stty.0; " + Quoted(modes) + " 2> modes.0; i=1; " +
+                       "while [ $i -le " + std::to_string(rounds) + " ]; do " +
+                       "while [ ! -e go.$i ]; do sleep 0.05; done; " +
+                       "sh -c 'echo $$ > pid.'$i'; exec \"$0\" \"$@\"' " + Quoted(testing_support::TulkaPath()) +
+                       " NEW.FNT; echo $? > status.$i; stty -g > stty.$i; " + Quoted(modes) + " 2> modes.$i; " +
+                       "i=$((i + 1)); done; exec sleep 60";  // the terminal stays for the last look
+  sandbox.Write("signals.sh", script + "\n");
+  START_OR_SKIP(terminal, "sh " + Quoted(sandbox.Path("signals.sh")));
+  ASSERT_TRUE(WaitForFile(sandbox.Path("modes.0"), "\n", 20000)) << "the shell in the terminal did not start";
+  const std::string stty = testing_support::ReadFile(sandbox.Path("stty.0"));
+  const std::string answers = testing_support::ReadFile(sandbox.Path("modes.0"));
+  for (const std::string& answer : AnswersOf(GetParam())) {
+    EXPECT_NE(answers.find(answer), std::string::npos) << GetParam() << " answered " << answers << " before any editor ran";
+  }
+  auto* tmux = dynamic_cast<TmuxTerminal*>(terminal.get());
+  if (tmux != nullptr) {
+    ASSERT_EQ(tmux->Modes(), "0 0 0 1\n");
+  }
+  for (int round = 1; round <= rounds; ++round) {
+    const EndingSignal& ending = kEndingSignals[round - 1];
+    const std::string name = std::string(sigabbrev_np(ending.number));
+    const std::string n = std::to_string(round);
+    sandbox.Write("go." + n, "");
+    ASSERT_TRUE(WaitForFile(sandbox.Path("pid." + n), "\n", 20000)) << "the editor did not start";
+    const pid_t pid = std::stoi(testing_support::ReadFile(sandbox.Path("pid." + n)));
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
+    while (!EditorHoldsTheTerminal(pid) && Clock::now() < deadline) Pause(20);
+    ASSERT_TRUE(EditorHoldsTheTerminal(pid)) << "the editor did not take the terminal";
+    Pause(300);  // the terminal's answers to the start's queries are in
+    // Tab asks for the colours, with the cursor shown in its cell's colour.
+    if (auto* x = dynamic_cast<XTerminal*>(terminal.get())) x->Focus();
+    terminal->Type({"<Tab>"}, 0);
+    if (tmux != nullptr) {
+      const Clock::time_point shown = Clock::now() + std::chrono::seconds(10);
+      while (tmux->Modes() != "1 1 1 1\n" && Clock::now() < shown) Pause(20);
+      EXPECT_EQ(tmux->Modes(), "1 1 1 1\n") << "the editor's own modes before SIG" << name;
+    } else {
+      Pause(300);
+    }
+    kill(pid, ending.number);
+    ASSERT_TRUE(WaitForFile(sandbox.Path("modes." + n), "\n", 20000)) << "SIG" << name << " did not end the editor";
+    EXPECT_EQ(testing_support::ReadFile(sandbox.Path("status." + n)), std::to_string(ending.status) + "\n") << "SIG" << name;
+    EXPECT_EQ(testing_support::ReadFile(sandbox.Path("stty." + n)), stty) << "the line settings after SIG" << name;
+    EXPECT_EQ(testing_support::ReadFile(sandbox.Path("modes." + n)), answers) << "the terminal's modes after SIG" << name;
+    if (tmux != nullptr) {
+      EXPECT_EQ(tmux->Modes(), "0 0 0 1\n") << "the pane's modes after SIG" << name;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminalSignalTest,
+                         ::testing::Values("tmux", "screen", "xterm", "urxvt", "st", "kitty", "mlterm"),
+                         [](const ::testing::TestParamInfo<std::string>& named) { return named.param; });
 
 }  // namespace
 }  // namespace platform
