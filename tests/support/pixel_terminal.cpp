@@ -10,7 +10,7 @@
 namespace testing_support {
 namespace {
 
-// xterm 379 keeps this many sixel images; the next one recycles the oldest.
+// Sixel images kept to paint back; the next one drops the oldest.
 constexpr size_t kKeptSixelImages = 16;
 
 Picture ReadPng(png_image& image, bool begun) {

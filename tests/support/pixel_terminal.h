@@ -3,8 +3,10 @@
 // and keeps the pixels of the sixel images and kitty graphics placed over its
 // cells. Of the rest it follows only what moves images or clears them: the
 // absolute cursor position (CSI row ; column H) and erasing the display
-// (CSI 2 J); text is not drawn. Everywhere else it is black. Like xterm, it
-// keeps the last 16 sixel images to paint back when its window is exposed.
+// (CSI 2 J); text is not drawn. Everywhere else it is black. It keeps the
+// last 16 sixel images, oldest out first, to paint back as after an expose:
+// the limit the program plans its sixel images for. (xterm 379 keeps 16 too,
+// but once they are used it recycles the one nearest the top.)
 
 #include <cstdint>
 #include <deque>
@@ -25,8 +27,8 @@ class PixelTerminal {
 
   // The canvas with the kitty placements over the sixel pixels, 0xFFRRGGBB.
   std::vector<uint32_t> Pixels() const;
-  // The sixel pixels as xterm paints them back after its window was covered:
-  // only the images it kept, oldest first, on black.
+  // The sixel pixels painted back after an expose: only the images kept,
+  // oldest first, on black.
   std::vector<uint32_t> PixelsAfterExpose() const;
   int width() const { return width_; }
   int height() const { return height_; }
