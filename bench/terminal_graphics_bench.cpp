@@ -3,7 +3,9 @@
 // kitty, pinned to one core. Counted: the first frame's bytes; the bytes
 // (median, mean, largest) and key-to-last-byte time (median, 99th percentile,
 // slowest) of 101 arrow keys on the character table and of 101 pixels flipped
-// in the glyph editor; the bytes written while idle. Then
+// in the glyph editor, with the program's own time on the core for each key
+// (median, largest), which other load on the machine does not lengthen; the
+// bytes written while idle. Then
 // the frame planner's own time for one changed cell, in this process.
 
 #include <benchmark/benchmark.h>
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -88,12 +91,14 @@ class EditorOnGraphicsTerminal {
 
   struct Answer {
     size_t bytes = 0;
-    double milliseconds = 0;  // from the key to the last byte
+    double milliseconds = 0;      // from the key to the last byte
+    double cpu_milliseconds = 0;  // the program's time on the core meanwhile
   };
 
   // Sends the key and reads the answer: everything until the terminal has
   // been quiet for quiet_ms.
   Answer Key(std::string_view key, int quiet_ms = 100) {
+    const double cpu_before = CpuMilliseconds();
     const Clock::time_point sent = Clock::now();
     if (!key.empty() && write(master_, key.data(), key.size()) != static_cast<ssize_t>(key.size())) {
       throw std::runtime_error("write to the terminal");
@@ -113,6 +118,7 @@ class EditorOnGraphicsTerminal {
       wait = quiet_ms;
     }
     answer.milliseconds = std::chrono::duration<double, std::milli>(last - sent).count();
+    answer.cpu_milliseconds = CpuMilliseconds() - cpu_before;
     return answer;
   }
 
@@ -132,6 +138,16 @@ class EditorOnGraphicsTerminal {
   }
 
  private:
+  // The time the program has run on a core (the first field of its
+  // schedstat, in nanoseconds): unlike the time to the last byte, other
+  // processes on the core do not lengthen it.
+  double CpuMilliseconds() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/schedstat");
+    double nanoseconds = 0;
+    stat >> nanoseconds;
+    return nanoseconds / 1e6;
+  }
+
   void AnswerQuestions(std::string_view bytes) {
     std::string answers;
     if (bytes.find("a=q,") != std::string_view::npos && terminal_.kitty) answers += "\x1b_Gi=31;OK\x1b\\";
@@ -168,10 +184,12 @@ void CountKeys(benchmark::State& state, EditorOnGraphicsTerminal& editor, const 
                const std::function<std::string(int)>& key) {
   std::vector<double> bytes;
   std::vector<double> times;
+  std::vector<double> cpu;
   for (int i = 0; i < kKeys; ++i) {
     const auto answer = editor.Key(key(i));
     bytes.push_back(static_cast<double>(answer.bytes));
     times.push_back(answer.milliseconds);
+    cpu.push_back(answer.cpu_milliseconds);
   }
   state.counters[what + "_bytes_median"] = Median(bytes);
   state.counters[what + "_bytes_max"] = *std::max_element(bytes.begin(), bytes.end());
@@ -179,6 +197,8 @@ void CountKeys(benchmark::State& state, EditorOnGraphicsTerminal& editor, const 
   state.counters[what + "_ms_median"] = Median(times);
   state.counters[what + "_ms_p99"] = Percentile(times, 99);
   state.counters[what + "_ms_max"] = *std::max_element(times.begin(), times.end());
+  state.counters[what + "_cpu_ms_median"] = Median(cpu);
+  state.counters[what + "_cpu_ms_max"] = *std::max_element(cpu.begin(), cpu.end());
 }
 
 void BM_GraphicsBytesOfTheEditor(benchmark::State& state, Answering terminal) {

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "platform/codepage/cp866.h"
 #include "platform/dos/descriptor_io.h"
@@ -225,7 +226,24 @@ int CopyContent(int from, int to, int64_t count) {
 
 }  // namespace
 
+namespace {
+
+// Every object that has opened or created a file, until it is destroyed:
+// never destroyed itself, as global objects close at the process's end.
+std::vector<DosFile*>& FilesInUse() {
+  static auto* files = new std::vector<DosFile*>;
+  return *files;
+}
+
+}  // namespace
+
 DosFile::~DosFile() {
+  Abandon();
+  std::vector<DosFile*>& files = FilesInUse();
+  files.erase(std::remove(files.begin(), files.end(), this), files.end());
+}
+
+void DosFile::Abandon() {
   if (!IsOpen()) return;
   // Not closed by the program: ended by a run-time error, so a file created
   // anew is left as it was.
@@ -234,6 +252,11 @@ DosFile::~DosFile() {
     ReleaseUncommitted(temp_path_);
   }
   close(fd_);
+  Forget();
+}
+
+void CloseFilesLeftOpen() {
+  for (DosFile* file : FilesInUse()) file->Abandon();
 }
 
 void DosFile::Fail(int code, std::string_view what) const { RunError(code, what, name_); }
@@ -251,6 +274,8 @@ void DosFile::Forget() {
 void DosFile::Begin(std::string_view name) {
   CheckBreak();
   if (IsOpen()) Close();
+  std::vector<DosFile*>& files = FilesInUse();
+  if (std::find(files.begin(), files.end(), this) == files.end()) files.push_back(this);
   name_.assign(name);
   path_ = ResolveDosName(name);
   if (seen_.path != path_) seen_ = {};

@@ -97,8 +97,11 @@ class DosFile {
     int64_t size = 0, modified_ns = 0;
   };
 
+  friend void CloseFilesLeftOpen();
   [[noreturn]] void Fail(int code, std::string_view what) const;
   void Forget();
+  // Closes a file the program did not close, committing nothing.
+  void Abandon();
   // Checks for a break, closes an open file, looks the name up.
   void Begin(std::string_view name);
   void RequireOpen() const;
@@ -144,5 +147,9 @@ int DosErrorFromErrno(int error);
 
 // Removes every temporary file of a file created anew that was not committed.
 void DiscardUncommittedFiles();
+// Closes every file a run ended by a run-time error left open, as the end of
+// its process would: a file created anew is not committed, and its lock is
+// released, so a later run in the same process starts with none of them.
+void CloseFilesLeftOpen();
 
 }  // namespace platform

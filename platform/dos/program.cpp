@@ -75,7 +75,10 @@ int RunProgram(int argc, char** argv, ProgramMain main) {
   } catch (const ProgramEnd& end) {
     exit_code = end.code;
   }
-  if (last_run_error.is_run_error) DiscardUncommittedFiles();
+  if (last_run_error.is_run_error) {
+    DiscardUncommittedFiles();
+    CloseFilesLeftOpen();
+  }
   RunExitAction();
   EndDisplay();
   KeepInstalledFont();

@@ -101,6 +101,14 @@ void RestoreTerminalFromSignal() {
   RestoreConsoleFromSignal();
 }
 
+// Ends what a dropped frame may have cut in the middle, before anything else
+// is written, so the terminal takes the next bytes as they are. In UTF-8 a
+// no-break space ends a cut character (a replacement glyph and a blank, on
+// the screen about to be left; a character beyond ASCII, as a terminal may
+// keep a cut character pending over ASCII) or goes into a cut escape
+// sequence or control string, which CAN then aborts.
+std::string EndOfCutFrame(const TerminalCharset& charset) { return charset.IsUtf8() ? "\xC2\xA0\x18" : "\x18"; }
+
 termios RawModeOf(const termios& saved) {
   termios raw = saved;
   raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | PARMRK);
@@ -278,7 +286,8 @@ class TerminalBackend final : public DisplayBackend {
     // What is still queued of a frame a break cut short is dropped, so that
     // the terminal's modes come back even where it stopped reading.
     if (frame_cut_) tcflush(STDOUT_FILENO, TCOFLUSH);
-    platform::WriteAll(STDOUT_FILENO, graphics_.Remove() + LeaveSequence(Capabilities(), protocol_pushed_));
+    platform::WriteAll(STDOUT_FILENO, (frame_cut_ ? EndOfCutFrame(charset_) : "") + graphics_.Remove() +
+                                          LeaveSequence(Capabilities(), protocol_pushed_));
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
     // What the terminal or the user sent that the run did not read stays out
     // of the shell.
@@ -432,7 +441,8 @@ class TerminalBackend final : public DisplayBackend {
   }
 
   void PrepareEmergencyRestore() {
-    const std::string remove = graphics_.RemoveSequence();
+    // The dying run drops its queued frame wherever the terminal had read to.
+    const std::string remove = EndOfCutFrame(charset_) + graphics_.RemoveSequence();
     CopyInto(emergency.plain, emergency.plain_length, remove + LeaveSequence(Capabilities(), false));
     CopyInto(emergency.with_protocol, emergency.with_protocol_length, remove + LeaveSequence(Capabilities(), true));
   }

@@ -201,7 +201,9 @@ void GraphicsScreen::Show(const std::vector<bool>& changed) {
 }
 
 void GraphicsScreen::Prepare() {
-  if (protocol_ == GraphicsProtocol::kSixel && valid_) {
+  // Once half of xterm's images are used, a key may soon need the whole
+  // picture; before that the work would mostly be done again.
+  if (protocol_ == GraphicsProtocol::kSixel && valid_ && sixel_images_ * 2 >= kSixelImageLimit) {
     whole_sixel_.Prepare(shown_->data(), kFrameWidth, {0, 0, kFrameWidth, kFrameHeight}, scale_);
   }
 }

@@ -66,7 +66,8 @@ class GraphicsScreen {
   // stays hidden: the picture draws the adapter's cursor.
   std::string Frame(const Vga& vga, bool blink_on, bool cursor_on);
   // Work for the frames to come, done while nothing is waiting (after a frame
-  // is written): encodes what a whole sixel picture needs anew. Writes nothing.
+  // is written): once a whole sixel picture may soon be needed, encodes what
+  // it needs anew. Writes nothing.
   void Prepare();
   // What takes the images away again (the end, or text drawing instead).
   std::string Remove();

@@ -58,9 +58,11 @@ TerminalCapabilities CapabilitiesFor(std::string_view term, std::string_view col
     // makes VGA brown red: the 16 colours themselves are exact.
     capabilities.true_colour = false;
   }
-  // st takes OSC 12 but not the OSC 112 that gives its cursor colour back, so
-  // a colour set would stay after the run; its own cursor shows on black.
-  if (term == "st" || term.starts_with("st-") || term.starts_with("stterm")) capabilities.cursor_colour = false;
+  // st and urxvt take OSC 12 but not the OSC 112 that gives their cursor
+  // colour back (urxvt answers no colour query either), so a colour set would
+  // stay in the user's terminal after the run.
+  if (term == "st" || term.starts_with("st-") || term.starts_with("stterm") || term.starts_with("rxvt"))
+    capabilities.cursor_colour = false;
   return capabilities;
 }
 

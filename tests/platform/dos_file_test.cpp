@@ -21,6 +21,7 @@
 
 #include "platform/dos/program.h"
 #include "platform/dos/signals.h"
+#include "tests/support/machine.h"
 #include "tests/support/program_run.h"
 
 namespace platform {
@@ -391,6 +392,54 @@ TEST_F(DosFileTest, TheHeldFileIsComparedOnlyWithItself) {
   EXPECT_EQ(Get("third.fnt"), "newer");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"first.fnt", "second.fnt", "third.fnt"}));
 }
+// A run ended by a run-time error while its file is open, as a process that
+// runs the program more than once sees it: the next run finds the old file,
+// no lock left on it, and the same object ready for it.
+DosFile* held_file = nullptr;
+std::string held_path;
+
+TEST_F(DosFileTest, ARunEndedByAnErrorLeavesNoFileOpenForTheNextRun) {
+  struct Case {
+    const char* name;
+    void (*body)();
+  };
+  const Case cases[] = {
+      {"open for reading",
+       [] {
+         held_file->OpenExisting(held_path);
+         RunError(255, "break from the keyboard");
+       }},
+      {"in the middle of a save",
+       [] {
+         held_file->OpenExisting(held_path);
+         held_file->CreateAnew(held_path);
+         held_file->Write("NEW", 3);
+         RunError(101, "disk full");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put("font.fnt", "OLD");
+    DosFile file(DosFile::Sharing::kDenyOthers);
+    held_file = &file;
+    held_path = At("font.fnt");
+    EXPECT_NE(testing_support::RunAsProgram({}, c.body), 0);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(Get("font.fnt"), "OLD");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"font.fnt"});
+    DosFile other(DosFile::Sharing::kDenyOthers);
+    EXPECT_EQ(RunErrorOf([&] { other.OpenExisting(At("font.fnt")); }), 0) << "the lock went with the run";
+    if (other.IsOpen()) other.Close();
+    const auto read_again = [] {
+      held_file->OpenExisting(held_path);
+      char content[3];
+      held_file->Read(content, 3);
+      held_file->Close();
+    };
+    EXPECT_EQ(testing_support::RunAsProgram({}, read_again), 0) << LastRunError().what;
+  }
+}
+
 TEST_F(DosFileTest, TheReplacementKeepsThePermissions) {
   Put("shared.fnt", "old");
   fs::permissions(At("shared.fnt"), fs::perms(0640));

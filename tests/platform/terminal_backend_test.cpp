@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -311,14 +312,30 @@ class PtyRun {
     return modes;
   }
 
-  // Reads what the program writes until the condition holds.
-  bool WaitFor(const std::function<bool()>& condition, int milliseconds = 5000) {
+  // Reads what the program writes until the condition holds, at most the
+  // given number of bytes at a time.
+  bool WaitFor(const std::function<bool()>& condition, int milliseconds = 5000, size_t most = 8192) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     while (!condition()) {
       if (Clock::now() >= deadline) return false;
-      if (!Pump(20)) return condition();
+      if (!Pump(20, most)) return condition();
     }
     return true;
+  }
+
+  // Waits, reading nothing, until the condition holds.
+  static bool WaitUnread(const std::function<bool()>& condition) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+    while (!condition() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return condition();
+  }
+
+  // Whether the program is blocked in a write: its terminal has stopped
+  // reading.
+  bool ProgramBlockedInWrite() const {
+    std::ifstream call("/proc/" + std::to_string(program_) + "/syscall");
+    long number = -1;
+    return static_cast<bool>(call >> number) && number == SYS_write;
   }
 
   // Output stays quiet for the given time (nothing is sent while waiting).
@@ -345,11 +362,11 @@ class PtyRun {
 
  private:
   // False once the pseudo-terminal has no more writers.
-  bool Pump(int milliseconds) {
+  bool Pump(int milliseconds, size_t most = 8192) {
     pollfd in{master_, POLLIN, 0};
     if (poll(&in, 1, milliseconds) <= 0) return true;
     char chunk[8192];
-    const ssize_t n = read(master_, chunk, sizeof chunk);
+    const ssize_t n = read(master_, chunk, std::min(most, sizeof chunk));
     if (n <= 0) return false;
     const std::string_view bytes(chunk, static_cast<size_t>(n));
     // A kitty-like terminal answers the query of its keyboard flags before
@@ -563,18 +580,53 @@ TEST(TerminalBackendTest, ASigtermWhileAWriteBlocksEndsTheRunAtOnce) {
   PtyRun run(Probe());
   ASSERT_TRUE(run.WaitFor([&] { return ProbeReady(run.screen()); }));
   run.Send("f");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // nothing read: the writes fill the terminal
+  ASSERT_TRUE(PtyRun::WaitUnread([&] { return run.ProgramBlockedInWrite(); })) << "nothing read: the writes fill the terminal";
   run.Signal(SIGTERM);
-  bool gone = false;
-  for (int i = 0; i < 50 && !gone; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    gone = run.ProgramGone();
-  }
+  // A run the signal did not free stays blocked for good: the wait's bound
+  // only has to outlast a loaded machine.
+  const bool gone = PtyRun::WaitUnread([&] { return run.ProgramGone(); });
   EXPECT_TRUE(gone) << "one SIGTERM ends a run blocked in a write";
   if (!gone) run.Signal(SIGKILL);
   const Ending ending = run.Finish();
   EXPECT_EQ(ending.exit_code, 255);
   ExpectTerminalGivenBack(run, ending);
+}
+
+// Whether the bytes end inside a UTF-8 character.
+bool EndsInsideACharacter(const std::string& bytes) {
+  for (size_t back = 1; back <= 4 && back <= bytes.size(); ++back) {
+    const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+    if ((byte & 0xC0) == 0x80) continue;
+    const size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    return back < length;
+  }
+  return false;
+}
+
+// The frame a break cut short is dropped wherever the terminal had read to,
+// also inside a character: what the run writes after it still shows as
+// written, with no stray glyph of the cut character.
+TEST(TerminalBackendTest, AFrameCutInsideACharacterLeavesNoTraceInTheRowsLeft) {
+  PtyRun run(Probe());
+  ASSERT_TRUE(run.WaitFor([&] { return ProbeReady(run.screen()); }));
+  const size_t before = run.output().size();
+  run.Send("f");
+  ASSERT_TRUE(run.WaitFor(
+      [&] { return run.output().size() > before + 1000 && EndsInsideACharacter(run.output()); }, 5000, 1));
+  ASSERT_TRUE(PtyRun::WaitUnread([&] { return run.ProgramBlockedInWrite(); }));
+  run.Signal(SIGTERM);
+  // Nothing more is read until the run has dropped the frame and given the
+  // modes back: the terminal has the cut character as it was read.
+  ASSERT_TRUE(PtyRun::WaitUnread([&] { return (run.Modes().c_lflag & ICANON) != 0; }));
+  const Ending ending = run.Finish();
+  EXPECT_EQ(ending.exit_code, 255);
+  ExpectTerminalGivenBack(run, ending);
+  // The rows left are the last frame the run drew: cells of the probe's
+  // drawing, no replacement glyph among them.
+  for (int row = 0; row < kScreenRows; ++row) {
+    EXPECT_EQ(run.screen().Text(0, row, 80).find("\xEF\xBF\xBD"), std::string::npos) << "row " << row << ": "
+                                                                                        << run.screen().Text(0, row, 80);
+  }
 }
 
 // Esc and then a key, at typing gaps below and above the Esc timeout: the

@@ -318,6 +318,7 @@ TEST(TerminalSequencesTest, CapabilitiesFollowTermAndColorterm) {
   EXPECT_EQ(LeaveSequence(linux_console, false).find(" q"), std::string::npos);
   EXPECT_FALSE(CapabilitiesFor("st-256color", "").cursor_colour) << "st cannot give its cursor colour back";
   EXPECT_FALSE(CapabilitiesFor("stterm-256color", "").cursor_colour);
+  EXPECT_FALSE(CapabilitiesFor("rxvt-unicode-256color", "").cursor_colour) << "urxvt cannot give it back either";
   EXPECT_TRUE(CapabilitiesFor("screen-256color", "").cursor_colour);
 }
 

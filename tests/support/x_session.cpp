@@ -81,8 +81,10 @@ Xvfb::Xvfb(const fs::path& log) {
   if (pipe(fds) != 0) return;
   // -noreset: without it the server starts afresh whenever its last client
   // leaves, and a keyboard map loaded before the terminal starts is lost.
-  pid_ = StartProcess({"Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-screen", "0", "1400x1000x24",
-                       "-nolisten", "tcp"},
+  // -ardelay: a key repeats once held 660 ms, and on a loaded machine
+  // xdotool's release of a typed key can come that late; a minute it is.
+  pid_ = StartProcess({"Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-ardelay", "60000", "-screen", "0",
+                       "1400x1000x24", "-nolisten", "tcp"},
                       {}, "/", log, fds[1]);
   close(fds[1]);
   std::string number;
