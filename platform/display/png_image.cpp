@@ -189,8 +189,8 @@ Colours PaletteColours(png_structp png, png_infop info) {
   return colours;
 }
 
-// The header of the PNG, and whether its size is the expected one.
-// Holds no object with a destructor, since an error leaves it by longjmp.
+// Reads the PNG's header; its size goes into `read`. Holds no object with a
+// destructor, since an error leaves it by longjmp.
 bool ReadHeader(png_structp png, png_infop info, Source* source, PngRead* read) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, source, ReadFromSource);
