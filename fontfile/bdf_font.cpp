@@ -210,10 +210,12 @@ class BdfReader {
     for (const char c : digits) {
       if (HexDigit(c) < 0) return Fail(Quoted(digits) + " is not hex");
     }
-    for (int column = 0; column < box.width; ++column) {
+    uint8_t* line = pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(box.width);
+    for (int column = 0; column < box.width; column += 4) {
       const int digit = HexDigit(digits[static_cast<size_t>(column / 4)]);
-      pixels[static_cast<size_t>(row) * static_cast<size_t>(box.width) + static_cast<size_t>(column)] =
-          static_cast<uint8_t>((digit >> (3 - column % 4)) & 1);
+      for (int bit = 0; bit < std::min(4, box.width - column); ++bit) {
+        line[column + bit] = static_cast<uint8_t>((digit >> (3 - bit)) & 1);
+      }
     }
     return true;
   }
@@ -223,13 +225,12 @@ class BdfReader {
   bool Place(int position, const Box& box, const std::vector<uint8_t>& pixels, int encoding) {
     uint8_t* glyph = font_.glyphs.data() + static_cast<size_t>(position) * kHeight;
     for (int row = 0; row < box.height; ++row) {
+      const uint8_t* line = pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(box.width);
+      const int y = box.y + box.height - 1 - row;  // above the baseline
+      const int cell_row = *ascent_ - 1 - y;
       for (int column = 0; column < box.width; ++column) {
-        if (pixels[static_cast<size_t>(row) * static_cast<size_t>(box.width) + static_cast<size_t>(column)] == 0) {
-          continue;
-        }
+        if (line[column] == 0) continue;
         const int x = box.x + column;
-        const int y = box.y + box.height - 1 - row;  // above the baseline
-        const int cell_row = *ascent_ - 1 - y;
         if (x < 0 || x >= kWidth || cell_row < 0 || cell_row >= kHeight) {
           refusal_ = "The glyph of encoding " + std::to_string(encoding) + " reaches outside the 8x16 cell.";
           return false;

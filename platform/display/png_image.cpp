@@ -189,8 +189,8 @@ Colours PaletteColours(png_structp png, png_infop info) {
   return colours;
 }
 
-// The header of the PNG, and whether its size is the expected one.
-// Holds no object with a destructor, since an error leaves it by longjmp.
+// Reads the PNG's header; its size goes into `read`. Holds no object with a
+// destructor, since an error leaves it by longjmp.
 bool ReadHeader(png_structp png, png_infop info, Source* source, PngRead* read) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, source, ReadFromSource);
@@ -200,25 +200,45 @@ bool ReadHeader(png_structp png, png_infop info, Source* source, PngRead* read) 
   return true;
 }
 
+// The pixels of each of the 256 bytes of a row of palette indices, `bits` to
+// an index, the leftmost in the highest bits: 8 / bits pixels a byte.
+std::vector<uint32_t> BytePixels(const Colours& colours, int bits) {
+  const unsigned mask = (1u << bits) - 1;
+  std::vector<uint32_t> pixels;
+  pixels.reserve(static_cast<size_t>(256 * 8 / bits));
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    for (int shift = 8 - bits; shift >= 0; shift -= bits) pixels.push_back(colours[(byte >> shift) & mask]);
+  }
+  return pixels;
+}
+
 // Where ReadRows puts what libpng decodes: the samples of one row, or for an
 // interlaced picture (whose passes each fill in some pixels of every row) of
 // all rows; and the row's pixels when the samples are palette indices, which
-// are unpacked and looked up here rather than expanded by libpng at several
-// times the cost.
+// are looked up here a byte at a time rather than unpacked and expanded by
+// libpng at several times the cost.
 struct RowBuffers {
   bool interlaced = false;
-  const Colours* palette = nullptr;  // null: libpng delivers the pixels
+  const uint32_t* byte_pixels = nullptr;  // null: libpng delivers the pixels
+  int bits = 8;
   uint32_t* samples = nullptr;
   uint32_t* line = nullptr;
 };
 
-// The pixels of a row of palette indices, `bits` to an index, the leftmost
-// in the highest bits of a byte.
-void LookUp(const png_byte* samples, int bits, const Colours& palette, size_t width, uint32_t* pixels) {
-  const unsigned mask = (1u << bits) - 1;
+template <size_t kPerByte>
+void LookUpBytes(const png_byte* samples, const uint32_t* byte_pixels, size_t width, uint32_t* line) {
   size_t x = 0;
-  for (const png_byte* byte = samples; x < width; ++byte) {
-    for (int shift = 8 - bits; shift >= 0 && x < width; shift -= bits) pixels[x++] = palette[(*byte >> shift) & mask];
+  for (; x + kPerByte <= width; x += kPerByte) std::copy_n(byte_pixels + *samples++ * kPerByte, kPerByte, line + x);
+  if (x < width) std::copy_n(byte_pixels + *samples * kPerByte, width - x, line + x);
+}
+
+// The row's pixels from its samples.
+void LookUp(const png_byte* samples, const RowBuffers& buffers, size_t width) {
+  switch (buffers.bits) {
+    case 1: return LookUpBytes<8>(samples, buffers.byte_pixels, width, buffers.line);
+    case 2: return LookUpBytes<4>(samples, buffers.byte_pixels, width, buffers.line);
+    case 4: return LookUpBytes<2>(samples, buffers.byte_pixels, width, buffers.line);
+    default: return LookUpBytes<1>(samples, buffers.byte_pixels, width, buffers.line);
   }
 }
 
@@ -228,8 +248,8 @@ bool ReadRows(png_structp png, png_infop info, const RowBuffers& buffers, const 
   if (setjmp(png_jmpbuf(png))) return false;
   const size_t width = png_get_image_width(png, info);
   const int height = static_cast<int>(png_get_image_height(png, info));
-  const int bits = png_get_bit_depth(png, info);
-  if (buffers.palette != nullptr) {
+  const bool indexed = buffers.byte_pixels != nullptr;
+  if (indexed) {
     // Every index has a colour in the table, so libpng's count of indices
     // past the palette's end (which it would only warn of) is not needed.
     png_set_check_for_invalid_index(png, 0);
@@ -238,18 +258,18 @@ bool ReadRows(png_structp png, png_infop info, const RowBuffers& buffers, const 
   }
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  const size_t sample_bytes = buffers.palette != nullptr ? (width * bits + 7) / 8 : width * 4;
+  const size_t sample_bytes = indexed ? (width * static_cast<size_t>(buffers.bits) + 7) / 8 : width * 4;
   if (png_get_rowbytes(png, info) != sample_bytes) return false;
   for (int pass = 0; pass < passes; ++pass) {
     for (int y = 0; y < height; ++y) {
       png_bytep samples = reinterpret_cast<png_bytep>(buffers.samples) + (buffers.interlaced ? y * sample_bytes : 0);
       png_read_row(png, samples, nullptr);
       if (pass < passes - 1) continue;
-      if (buffers.palette == nullptr) {
+      if (!indexed) {
         row(y, reinterpret_cast<const uint32_t*>(samples));
         continue;
       }
-      LookUp(samples, bits, *buffers.palette, width, buffers.line);
+      LookUp(samples, buffers, width);
       row(y, buffers.line);
     }
   }
@@ -269,11 +289,12 @@ PngRead Read(png_structp png, png_infop info, std::string_view bytes, int width,
   const size_t width_pixels = static_cast<size_t>(width);
   std::vector<uint32_t> samples(width_pixels * (buffers.interlaced ? static_cast<size_t>(height) : 1));
   std::vector<uint32_t> line;
-  Colours palette;
+  std::vector<uint32_t> byte_pixels;
   if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE) {
-    palette = PaletteColours(png, info);
+    buffers.bits = png_get_bit_depth(png, info);
+    byte_pixels = BytePixels(PaletteColours(png, info), buffers.bits);
     line.resize(width_pixels);
-    buffers.palette = &palette;
+    buffers.byte_pixels = byte_pixels.data();
     buffers.line = line.data();
   }
   buffers.samples = samples.data();
