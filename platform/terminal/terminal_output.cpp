@@ -15,7 +15,16 @@ namespace {
 constexpr std::string_view kCsi = "\x1b[";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
-constexpr std::string_view kResetCursorColour = "\x1b]112\x1b\\";
+
+// The sequence that gives the cursor a colour (#rrggbb) or, with an empty
+// colour, the terminal's own back.
+std::string CursorColourSequence(CursorColourControl control, std::string_view colour) {
+  if (control == CursorColourControl::kMlterm) return "\x1b]5379;cursor_bg_color=" + std::string(colour) + "\x1b\\";
+  if (control == CursorColourControl::kOsc12) {
+    return colour.empty() ? "\x1b]112\x1b\\" : "\x1b]12;" + std::string(colour) + "\x1b\\";
+  }
+  return {};
+}
 
 void AppendNumber(std::string& out, int number) { out += std::to_string(number); }
 
@@ -53,7 +62,7 @@ TerminalCapabilities CapabilitiesFor(std::string_view term, std::string_view col
     capabilities.cursor_shapes = CursorShapeControl::kLinuxConsole;
     capabilities.alternate_screen = false;
     capabilities.bright_as_bold = true;
-    capabilities.cursor_colour = false;
+    capabilities.cursor_colours = CursorColourControl::kNone;
     // It takes 24-bit colours only to pick one of its 16 by halves, which
     // makes VGA brown red: the 16 colours themselves are exact.
     capabilities.true_colour = false;
@@ -62,7 +71,10 @@ TerminalCapabilities CapabilitiesFor(std::string_view term, std::string_view col
   // colour back (urxvt answers no colour query either), so a colour set would
   // stay in the user's terminal after the run.
   if (term == "st" || term.starts_with("st-") || term.starts_with("stterm") || term.starts_with("rxvt"))
-    capabilities.cursor_colour = false;
+    capabilities.cursor_colours = CursorColourControl::kNone;
+  // mlterm takes OSC 12 as the colour of the text under the cursor and has no
+  // OSC 112; its own setting is cleared again by an empty value.
+  if (term.starts_with("mlterm")) capabilities.cursor_colours = CursorColourControl::kMlterm;
   return capabilities;
 }
 
@@ -77,7 +89,7 @@ std::string LeaveSequence(const TerminalCapabilities& capabilities, bool keyboar
   out += kShowCursor;
   if (capabilities.cursor_shapes == CursorShapeControl::kDecscusr) out += "\x1b[0 q";
   if (capabilities.cursor_shapes == CursorShapeControl::kLinuxConsole) out += "\x1b[?0c";
-  if (capabilities.cursor_colour) out += kResetCursorColour;
+  out += CursorColourSequence(capabilities.cursor_colours, "");
   out += "\x1b[?1l\x1b>";
   // Without an alternate screen the editor's picture would stay under the
   // lines written after it.
@@ -336,10 +348,10 @@ void TerminalScreen::PlaceCursor(std::string& out, const Vga& vga) {
   // A VGA draws the cursor in the text colour of the cell it stands on; a
   // terminal left to itself may draw it in its own foreground, unseen on black.
   const int colour = vga.At(vga.cursor_column, vga.cursor_row).attribute & 0x0F;
-  if (capabilities_.cursor_colour && cursor_colour_ != colour) {
-    char sequence[24];
-    std::snprintf(sequence, sizeof sequence, "\x1b]12;#%06x\x1b\\", static_cast<unsigned>(VgaPaletteColour(colour) & 0xFFFFFF));
-    out += sequence;
+  if (capabilities_.cursor_colours != CursorColourControl::kNone && cursor_colour_ != colour) {
+    char rgb[8];
+    std::snprintf(rgb, sizeof rgb, "#%06x", static_cast<unsigned>(VgaPaletteColour(colour) & 0xFFFFFF));
+    out += CursorColourSequence(capabilities_.cursor_colours, rgb);
     cursor_colour_ = colour;
   }
   if (cursor_visible_ != true) {

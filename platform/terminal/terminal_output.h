@@ -29,6 +29,13 @@ enum class CursorShapeControl : uint8_t {
   kLinuxConsole,  // CSI ? Ps c
 };
 
+// How the terminal is told the cursor's colour, and given its own back.
+enum class CursorColourControl : uint8_t {
+  kNone,
+  kOsc12,   // OSC 12 ; #rrggbb, and OSC 112: xterm, VTE, kitty, tmux
+  kMlterm,  // mlterm's own OSC 5379 ; cursor_bg_color=: it ignores OSC 12
+};
+
 struct TerminalCapabilities {
   bool true_colour = false;
   CursorShapeControl cursor_shapes = CursorShapeControl::kDecscusr;
@@ -39,7 +46,7 @@ struct TerminalCapabilities {
   // Each cell as its font position (U+F000 + byte), for a Linux console
   // loaded with the adapter's font.
   bool direct_to_font = false;
-  bool cursor_colour = true;  // OSC 12 sets the cursor's colour
+  CursorColourControl cursor_colours = CursorColourControl::kOsc12;
 };
 
 // What a terminal of the given TERM and COLORTERM can do. Inside GNU screen

@@ -263,6 +263,9 @@ TEST_F(TerminalCursorTest, TheCursorTakesTheTextColourOfItsCell) {
   vga_->cursor_column = 12;
   EXPECT_NE(screen_.Frame(*vga_).find("\x1b]12;#000000\x1b\\"), std::string::npos);
   EXPECT_NE(LeaveSequence(TerminalCapabilities{}, false).find("\x1b]112\x1b\\"), std::string::npos);
+  TerminalScreen mlterm(CapabilitiesFor("mlterm", ""));
+  EXPECT_NE(mlterm.Frame(*vga_).find("\x1b]5379;cursor_bg_color=#000000\x1b\\"), std::string::npos)
+      << "mlterm takes OSC 12 as the text colour under the cursor";
   TerminalScreen console(CapabilitiesFor("linux", ""));
   EXPECT_EQ(console.Frame(*vga_).find("\x1b]"), std::string::npos) << "the Linux console takes ESC ] as its palette";
   EXPECT_EQ(LeaveSequence(CapabilitiesFor("linux", ""), false).find("\x1b]"), std::string::npos);
@@ -316,10 +319,16 @@ TEST(TerminalSequencesTest, CapabilitiesFollowTermAndColorterm) {
   EXPECT_FALSE(linux_console.alternate_screen);
   EXPECT_EQ(LeaveSequence(linux_console, false).find("\x1b[?1049"), std::string::npos);
   EXPECT_EQ(LeaveSequence(linux_console, false).find(" q"), std::string::npos);
-  EXPECT_FALSE(CapabilitiesFor("st-256color", "").cursor_colour) << "st cannot give its cursor colour back";
-  EXPECT_FALSE(CapabilitiesFor("stterm-256color", "").cursor_colour);
-  EXPECT_FALSE(CapabilitiesFor("rxvt-unicode-256color", "").cursor_colour) << "urxvt cannot give it back either";
-  EXPECT_TRUE(CapabilitiesFor("screen-256color", "").cursor_colour);
+  EXPECT_EQ(CapabilitiesFor("st-256color", "").cursor_colours, CursorColourControl::kNone)
+      << "st cannot give its cursor colour back";
+  EXPECT_EQ(CapabilitiesFor("stterm-256color", "").cursor_colours, CursorColourControl::kNone);
+  EXPECT_EQ(CapabilitiesFor("rxvt-unicode-256color", "").cursor_colours, CursorColourControl::kNone)
+      << "urxvt cannot give it back either";
+  EXPECT_EQ(CapabilitiesFor("screen-256color", "").cursor_colours, CursorColourControl::kOsc12);
+  const TerminalCapabilities mlterm = CapabilitiesFor("mlterm", "");
+  EXPECT_NE(LeaveSequence(mlterm, false).find("\x1b]5379;cursor_bg_color=\x1b\\"), std::string::npos)
+      << "mlterm's own cursor colour is cleared";
+  EXPECT_EQ(LeaveSequence(mlterm, false).find("\x1b]112"), std::string::npos);
 }
 
 // The DOS glyphs in the terminal's character set: each set's own character
