@@ -382,14 +382,26 @@ TEST_F(MultiUserTest, AnInstalledCopyWorksForAnotherUserUnderAnyPrefix) {
 
 // --- Two editors on one file ---
 
-// Waits until some process holds an advisory lock on the file the name
-// leads to now, as the kernel lists the locks (trying the lock would take it
-// from the editor at the moment it asks).
-bool LockedWithin(const fs::path& path, std::chrono::seconds limit) {
+// The status of the file a name leads to now (zeroed when there is none).
+struct stat StatusOf(const fs::path& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) info = {};
+  return info;
+}
+
+// The editor writes its file once as it enters the character table. Waits
+// until that save is done: the file the name leads to is no longer the one
+// the test wrote (another file, or written again) and some process holds an
+// advisory lock on it, as the kernel lists the locks (trying the lock would
+// take it from the editor at the moment it asks). A test that changed the
+// file before would meet that first save, not the one it asks for.
+bool SavedOnEntryWithin(const fs::path& path, const struct stat& written, std::chrono::seconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
-    struct stat info;
-    if (stat(path.c_str(), &info) == 0) {
+    const struct stat info = StatusOf(path);
+    const bool rewritten = info.st_ino != written.st_ino || info.st_mtim.tv_sec != written.st_mtim.tv_sec ||
+                           info.st_mtim.tv_nsec != written.st_mtim.tv_nsec;
+    if (info.st_ino != 0 && rewritten) {
       std::istringstream locks(ReadFile("/proc/locks"));
       const std::string inode = ":" + std::to_string(info.st_ino) + " ";
       for (std::string line; std::getline(locks, line);) {
@@ -434,8 +446,10 @@ TEST(TwoEditorsTest, ASecondEditorIsRefused) {
   const std::string glyphs = testing_support::PsfGlyphs("alt-antiq-8x16.psf");
   const std::string original = testing_support::FullFormFile(glyphs, testing_support::CommentBytes({"first"}));
   box.Write("FONT.FNT", original);
+  const struct stat written = StatusOf(box.Path("FONT.FNT"));
   SpawnedProgram first(FirstEditor(box, "FONT.FNT"));
-  ASSERT_TRUE(LockedWithin(box.Path("FONT.FNT"), std::chrono::seconds(20))) << ReadFile(box.Path("first.out"));
+  ASSERT_TRUE(SavedOnEntryWithin(box.Path("FONT.FNT"), written, std::chrono::seconds(20)))
+      << ReadFile(box.Path("first.out"));
 
   RunOptions second;
   second.args = {"FONT.FNT"};
@@ -500,8 +514,10 @@ TEST(TwoEditorsTest, ASaveOverAChangeOnDiskKeepsTheWorkInANewFile) {
       box.Write("victim", "victim");
       fs::create_symlink(box.Path("victim"), box.Path("w/F.FNT.saved"));
     }
+    const struct stat written = StatusOf(box.Path("w/F.FNT"));
     SpawnedProgram first(FirstEditor(box, "w/F.FNT"));
-    ASSERT_TRUE(LockedWithin(box.Path("w/F.FNT"), std::chrono::seconds(20))) << ReadFile(box.Path("first.out"));
+    ASSERT_TRUE(SavedOnEntryWithin(box.Path("w/F.FNT"), written, std::chrono::seconds(20)))
+        << ReadFile(box.Path("first.out"));
     int holder = -1;
     if (c.change == Change::kRewrite) box.Write("w/F.FNT", others);
     if (c.change == Change::kReplace || c.change == Change::kReplaceAndHold) {
