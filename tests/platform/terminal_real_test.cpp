@@ -522,8 +522,11 @@ TEST_P(RealTerminalSignalTest, EverySignalGivesTheTerminalBack) {
     ASSERT_TRUE(WaitForFile(sandbox.Path("pid." + n), "\n", 20000)) << "the editor did not start";
     const pid_t pid = std::stoi(testing_support::ReadFile(sandbox.Path("pid." + n)));
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
-    while (!EditorHoldsTheTerminal(pid) && Clock::now() < deadline) Pause(20);
-    ASSERT_TRUE(EditorHoldsTheTerminal(pid)) << "the editor did not take the terminal";
+    // Seen once is enough: the editor leaves its wait for a moment whenever
+    // the terminal answers a query.
+    bool held = false;
+    while (!(held = EditorHoldsTheTerminal(pid)) && Clock::now() < deadline) Pause(20);
+    ASSERT_TRUE(held) << "the editor did not take the terminal";
     Pause(300);  // the terminal's answers to the start's queries are in
     // Tab asks for the colours, with the cursor shown in its cell's colour.
     if (auto* x = dynamic_cast<XTerminal*>(terminal.get())) x->Focus();
