@@ -221,11 +221,18 @@ TEST_F(SdlSpeakerTest, ToneReachesTheDeviceForAsLongAsItSounds) {
   setenv("SDL_DISKAUDIOFILE", box_.Path("played.raw").c_str(), 1);
   Counted fallback;
   InstallSdlSpeaker(&fallback);
-  const auto start = std::chrono::steady_clock::now();
+  // The tone starts somewhere within the call that asks for it (the first
+  // one opens the device) and stops within the call that stops it, so its
+  // length lies between these two, however long the calls take.
+  using Clock = std::chrono::steady_clock;
+  const auto milliseconds = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  const Clock::time_point before_tone = Clock::now();
   SpeakerTone(1000);
+  const Clock::time_point after_tone = Clock::now();
   SDL_Delay(100);
+  const Clock::time_point before_off = Clock::now();
   SpeakerOff();
-  const double asked = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const Clock::time_point after_off = Clock::now();
   SDL_Delay(100);
   RemoveSdlSpeaker();
   const std::vector<int16_t> samples = Played();
@@ -238,7 +245,13 @@ TEST_F(SdlSpeakerTest, ToneReachesTheDeviceForAsLongAsItSounds) {
   ASSERT_GE(first, 0) << "nothing played";
   // As long as the tone was on, fade-out included, whatever the buffers.
   const double rate = 48000;  // what the speaker asks for; the disk driver grants it
-  EXPECT_NEAR((last - first) * 1000 / rate, asked + SquareWave::kFadeMilliseconds, 3);
+  // Within one fill of the device (512 samples): its thread runs when the
+  // machine lets it, and a late fill sees a change late. DevicePaceTest
+  // holds the wave itself to the sample.
+  const double fill = 512 * 1000 / rate;
+  const double played = (last - first) * 1000 / rate - SquareWave::kFadeMilliseconds;
+  EXPECT_GE(played, milliseconds(before_off - after_tone) - fill);
+  EXPECT_LE(played, milliseconds(after_off - before_tone) + fill);
   for (int length : HalfLengths(samples, first + kFade, last - kFade)) EXPECT_EQ(length, 24);
   EXPECT_EQ(fallback.tones + fallback.offs + fallback.beeps, 0);
 }
