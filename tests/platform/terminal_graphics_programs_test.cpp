@@ -324,11 +324,15 @@ TEST(GraphicsProgramTest, AVisibleCursorBlinksInItsCellOnly) {
   run.WaitFor([] { return false; }, 500);
   const size_t before = run.output().size();
   const int images = run.pixels().sixel_images();
-  run.WaitFor([] { return false; }, 1000);
-  const int blinks = run.pixels().sixel_images() - images;
-  EXPECT_GE(blinks, 4) << "the cursor turns on or off every 114 ms";
-  EXPECT_LE(blinks, 12);
-  EXPECT_LT((run.output().size() - before) / static_cast<size_t>(std::max(blinks, 1)), 400u) << "one cell a blink";
+  const Clock::time_point start = Clock::now();
+  // Six blinks waited for, not counted in a fixed time that a loaded
+  // machine can fill with fewer.
+  constexpr int kBlinks = 6;
+  ASSERT_TRUE(run.WaitFor([&] { return run.pixels().sixel_images() >= images + kBlinks; }))
+      << "the cursor turns on or off every 114 ms";
+  const auto elapsed = Clock::now() - start;
+  EXPECT_GE(elapsed, std::chrono::milliseconds(400)) << "six blinks span five periods of 114 ms at the least";
+  EXPECT_LT((run.output().size() - before) / kBlinks, 400u) << "one cell a blink";
 }
 
 TEST(GraphicsProgramTest, ATerminalThatStopsAnsweringGetsTextAndAnAnswerBringsThePixelsBack) {
