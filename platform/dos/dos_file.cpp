@@ -224,10 +224,6 @@ int CopyContent(int from, int to, int64_t count) {
   return 0;
 }
 
-}  // namespace
-
-namespace {
-
 // Every object that has opened or created a file, until it is destroyed:
 // never destroyed itself, as global objects close at the process's end.
 std::vector<DosFile*>& FilesInUse() {
