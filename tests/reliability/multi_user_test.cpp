@@ -91,10 +91,34 @@ void Own(const fs::path& path, const User& user, mode_t mode) {
   }
 }
 
+// The programs as other users run them: a copy root installed, once for the
+// test program, under a prefix with a blank in its name that every user can
+// reach. The build itself may lie where only root can enter (a clone in a
+// private temporary folder).
+struct InstalledCopy {
+  InstalledCopy() : prefix(box.Path("any prefix")) {
+    fs::permissions(box.Dir(), fs::perms(0755));
+    RunOptions options;
+    options.args = {"-c", "cmake --install \"$0\" --prefix \"$1\" >/dev/null",
+                    testing_support::BinaryDir().string(), prefix.string()};
+    install = box.Run("/bin/sh", options);
+  }
+
+  Sandbox box;
+  fs::path prefix;
+  RunResult install;
+};
+
+const InstalledCopy& Installed() {
+  static const InstalledCopy copy;
+  return copy;
+}
+
 class MultiUserTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "running the programs as other users needs root";
+    ASSERT_EQ(Installed().install.exit_code, 0) << Installed().install.err;
     const unsigned base = 61000 + static_cast<unsigned>(getpid() % 1000) * 4;
     const unsigned alice = UnusedId(base);
     const unsigned bob = UnusedId(alice + 1);
@@ -111,6 +135,9 @@ class MultiUserTest : public ::testing::Test {
       Own(state, *user, 0700);
     }
   }
+
+  static fs::path Tulka() { return Installed().prefix / "bin/tulka"; }
+  static fs::path Dornavex() { return Installed().prefix / "bin/dornavex"; }
 
   fs::path StateOf(const User& user) const { return box_.Path("state-" + std::to_string(user.uid)); }
 
@@ -179,7 +206,7 @@ TEST_F(MultiUserTest, SavesKeepOwnerGroupModeAndLinks) {
     const Facts before = FactsOf(box_.Path(name));
     const User& writer = c.writer == Who::kRoot ? root_ : c.writer == Who::kAlice ? alice_ : bob_;
 
-    const RunResult run = RunAs(writer, testing_support::DornavexPath(), {"font.dos", name});
+    const RunResult run = RunAs(writer, Dornavex(), {"font.dos", name});
     EXPECT_EQ(run.exit_code, 0) << run.out;
     EXPECT_EQ(run.out, kToNative + testing_support::kConverterDone);
     EXPECT_EQ(run.err, "");
@@ -208,7 +235,7 @@ TEST_F(MultiUserTest, RootEditingAUsersFontLeavesItHers) {
   Put("alice/FONT.FNT", original, alice_, 0600);
   const Facts before = FactsOf(box_.Path("alice/FONT.FNT"));
   // Invert glyph 128, keep it, save, leave without saving again.
-  const RunResult run = RunAs(root_, testing_support::TulkaPath(), {"alice/FONT.FNT", "/S", "/N"},
+  const RunResult run = RunAs(root_, Tulka(), {"alice/FONT.FNT", "/S", "/N"},
                               "<Enter><Tab><Enter>*<Esc><Down><Enter>");
   EXPECT_EQ(run.exit_code, 0) << run.out;
   const Facts after = FactsOf(box_.Path("alice/FONT.FNT"));
@@ -232,7 +259,7 @@ TEST_F(MultiUserTest, APlantedLinkInAStickyFolderIsFollowedOnlyAsTheKernelAllows
   const Facts secret = FactsOf(box_.Path("alice/secret.fnt"));
   const Facts link = FactsOf(box_.Path("shared/out.fnt"));
 
-  const RunResult run = RunAs(alice_, testing_support::DornavexPath(), {"font.dos", "shared/out.fnt"});
+  const RunResult run = RunAs(alice_, Dornavex(), {"font.dos", "shared/out.fnt"});
   EXPECT_EQ(FactsOf(box_.Path("shared/out.fnt")), link) << "the link itself";
   Facts expected = secret;
   if (ReadFile("/proc/sys/fs/protected_symlinks").starts_with("1")) {
@@ -252,7 +279,7 @@ TEST_F(MultiUserTest, AnExistingFontInAFolderThatCannotBeListedIsFound) {
   const std::string original = testing_support::FullFormFile(glyphs_, testing_support::CommentBytes({"mine"}));
   Put("alice/FONT.FNT", original, alice_, 0644);
   Own(box_.Path("alice"), alice_, 0300);
-  const RunResult run = RunAs(alice_, testing_support::TulkaPath(), {"alice/FONT.FNT"}, "<Esc>");
+  const RunResult run = RunAs(alice_, Tulka(), {"alice/FONT.FNT"}, "<Esc>");
   EXPECT_EQ(run.exit_code, 255) << run.out;
   EXPECT_TRUE(run.DumpFile("font.bin") == glyphs_) << "the installed font is the file's";
   EXPECT_TRUE(ReadFile(box_.Path("alice/FONT.FNT")) == original) << "the entry save wrote the same font";
@@ -297,7 +324,7 @@ TEST_F(MultiUserTest, TheStateFileIsPrivateAndItsFailuresAreOneLine) {
       if (value.starts_with("@")) value.replace(0, 1, box_.Dir().string());
       env[name] = value;
     }
-    const RunResult run = RunAs(alice_, testing_support::TulkaPath(), {"alice/FONT.FNT", "/SET"}, "", env);
+    const RunResult run = RunAs(alice_, Tulka(), {"alice/FONT.FNT", "/SET"}, "", env);
     EXPECT_EQ(run.exit_code, 0) << run.out;
     EXPECT_EQ(run.err, c.line);
     if (c.kept != nullptr) {
@@ -331,7 +358,7 @@ TEST_F(MultiUserTest, ALinkOrAFifoAsTheStateFileIsReplacedNotFollowed) {
     }
     Own(state, alice_, 0600);
     RunOptions options;
-    options.args = {"20", testing_support::TulkaPath().string(), "alice/FONT.FNT", "/SET"};
+    options.args = {"20", Tulka().string(), "alice/FONT.FNT", "/SET"};
     options.env = {{"TULKA_STATE_DIR", StateOf(alice_).string()}};
     const RunResult run =
         box_.Run("/usr/bin/timeout", options, {static_cast<int>(alice_.uid), static_cast<int>(alice_.gid), {}});
@@ -352,19 +379,14 @@ TEST_F(MultiUserTest, ALinkOrAFifoAsTheStateFileIsReplacedNotFollowed) {
 // prefix and makes her new font from it, and the converter reads root's
 // font, which she may only read.
 TEST_F(MultiUserTest, AnInstalledCopyWorksForAnotherUserUnderAnyPrefix) {
-  const fs::path prefix = box_.Path("any prefix");
-  RunOptions install_options;
-  install_options.args = {"-c", "cmake --install \"$0\" --prefix \"$1\" >/dev/null",
-                          testing_support::BinaryDir().string(), prefix.string()};
-  const RunResult install = box_.Run("/bin/sh", install_options);
-  ASSERT_EQ(install.exit_code, 0) << install.err;
+  const fs::path& prefix = Installed().prefix;
   const std::string default_font = ReadFile(prefix / "share/tulka/tulka.dat");
   ASSERT_EQ(default_font.size(), static_cast<size_t>(fontfile::kFullFormBytes));
   Folder("alice", alice_, 0755);
 
   // Esc at the table; keep the font; no comment; save.
   const RunResult edit =
-      RunAs(alice_, prefix / "bin/tulka", {"alice/NEW.FNT"}, "<Esc><Enter><Down><Enter><Enter>");
+      RunAs(alice_, Tulka(), {"alice/NEW.FNT"}, "<Esc><Enter><Down><Enter><Enter>");
   EXPECT_EQ(edit.exit_code, 0) << edit.out;
   const Facts made = FactsOf(box_.Path("alice/NEW.FNT"));
   EXPECT_EQ(made.owner, alice_.uid);
@@ -374,7 +396,7 @@ TEST_F(MultiUserTest, AnInstalledCopyWorksForAnotherUserUnderAnyPrefix) {
 
   Put("rootfont.fnt", testing_support::ShortFormFile(glyphs_), root_, 0644);
   const Facts root_font = FactsOf(box_.Path("rootfont.fnt"));
-  const RunResult convert = RunAs(alice_, prefix / "bin/dornavex", {"rootfont.fnt", "alice/font.bin"});
+  const RunResult convert = RunAs(alice_, Dornavex(), {"rootfont.fnt", "alice/font.bin"});
   EXPECT_EQ(convert.exit_code, 0) << convert.out;
   EXPECT_TRUE(ReadFile(box_.Path("alice/font.bin")) == glyphs_);
   EXPECT_EQ(FactsOf(box_.Path("rootfont.fnt")), root_font);
