@@ -9,8 +9,10 @@
 #   bench/convert_bench.sh [BUILD_DIR] [ITERATIONS] [ROUNDS] [CASE...]
 #
 # A case is FROM:TO, two file names in the scratch folder (font.dos, font.fnt,
-# font.psf, font.psf2, font.psf.gz, font.bdf, font.png are made first; the
-# output's name chooses its format); by default every case below.
+# font.psf, font.psf2, font.psf.gz, font.bdf, font.png are made first, and
+# Debian's fonts of other sizes are copied in where installed: font8x14.psf,
+# font8x8.psf, font512.psf and font.cp; the output's name chooses its format);
+# by default every case below.
 #
 # The files live in a scratch folder under BUILD_DIR (BENCH_DIR overrides it),
 # so the disk is the one the fonts are kept on, not a memory file system.
@@ -27,6 +29,14 @@ default_cases=(font.dos:out.fnt
                font.fnt:out.psf font.psf:out.fnt font.fnt:out.psf2 font.psf2:out.fnt font.psf.gz:out.fnt
                font.fnt:out.bdf font.bdf:out.fnt font.fnt:out.png font.png:out.fnt
                font.fnt:out.hex font.fnt:out.h)
+# Debian's console fonts of other heights and counts, and a code page file.
+consolefonts=/usr/share/consolefonts
+declare -A debian_fonts=([font8x14.psf]=Lat15-Fixed14.psf.gz [font8x8.psf]=Lat15-VGA8.psf.gz
+                         [font512.psf]=Uni2-Fixed16.psf.gz [font.cp]=737.cp)
+for made in font8x14.psf font8x8.psf font512.psf; do
+  [[ -e "$consolefonts/${debian_fonts[$made]}" ]] && default_cases+=("$made:out-$made")
+done
+[[ -e "$consolefonts/737.cp" ]] && default_cases+=(font.cp:out-cp.psf)
 cases=("${@:-${default_cases[@]}}")
 
 [[ -x "$build_dir/dornavex" ]] || { echo "no $build_dir/dornavex; build it first" >&2; exit 2; }
@@ -45,6 +55,9 @@ for made in font.psf font.psf2 font.bdf font.png; do
   "$dornavex" "$work/font.fnt" "$work/$made" >/dev/null || { echo "dornavex could not make $made" >&2; exit 2; }
 done
 gzip -9 -n -c "$work/font.psf" >"$work/font.psf.gz"
+for made in "${!debian_fonts[@]}"; do
+  [[ -e "$consolefonts/${debian_fonts[$made]}" ]] && zcat -f "$consolefonts/${debian_fonts[$made]}" >"$work/$made"
+done
 
 # Microseconds per run of the command, over the iterations; a run that fails
 # ends the benchmark.

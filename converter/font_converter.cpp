@@ -1,7 +1,11 @@
 #include "converter/font_converter.h"
 
+#include <charconv>
+
 #include "adapter/text_console.h"
+#include "converter/command_line.h"
 #include "converter/font_formats.h"
+#include "fontfile/code_page_font.h"
 #include "fontfile/font_file.h"
 #include "fontfile/font_header.h"
 #include "platform/compression/gzip.h"
@@ -31,11 +35,6 @@ void ShowUsage() {
   WriteLine("First file - From which to convert.");
   WriteLine("Second file - To which to convert.");
   WriteLine();
-}
-
-// Both names are there; an empty word names no file either.
-bool BothNamesGiven() {
-  return platform::ParamCount() >= 2 && !platform::ParamPath(1).empty() && !platform::ParamPath(2).empty();
 }
 
 // The one word "--help", "-h" or "/?" asks for the list of formats too.
@@ -91,19 +90,19 @@ Format Inflate(std::string& bytes) {
   if (result == platform::GunzipResult::kBroken) Refuse("The gzip file is damaged.");
   if (result == platform::GunzipResult::kTooLarge) Refuse("The gzip file holds more than 16 MB; no font is that large.");
   const Format format = InputFormatOf(inflated);
-  if (format == Format::kDos || format == Format::kGzip) Refuse("The gzip file holds no PSF, BDF or PNG font.");
+  if (format == Format::kDos || format == Format::kGzip) Refuse("The gzip file holds no PSF, BDF, PNG, hex or CPI font.");
   bytes = std::move(inflated);
   return format;
 }
 
-// The glyphs of the converter's own formats as the two directions above read
-// them, and the comment of a native file that carries one.
-fontfile::ForeignFont ReadOwnFormat(Format from, platform::DosFile& input) {
-  fontfile::ForeignFont font;
-  if (from == Format::kDos) input.Seek(0);
-  input.Read(font.glyphs.data(), fontfile::kDosFormBytes);
+// The glyphs of a native file as the direction above reads them, and its
+// comment where it carries one.
+fontfile::BitmapFont ReadNative(platform::DosFile& input) {
+  fontfile::FontImage glyphs{};
+  input.Read(glyphs.data(), fontfile::kDosFormBytes);
+  fontfile::BitmapFont font = fontfile::FontOfImage(glyphs);
   const int64_t length = input.Length();
-  if (from == Format::kNative && length >= fontfile::kFullFormBytes) {
+  if (length >= fontfile::kFullFormBytes) {
     input.Seek(length - fontfile::kCommentBytes);
     fontfile::ReadCommentBlock(input, font.comment);
     font.has_comment = true;
@@ -111,54 +110,107 @@ fontfile::ForeignFont ReadOwnFormat(Format from, platform::DosFile& input) {
   return font;
 }
 
-// Every pair but the two above: the input read whole into glyphs (and a
-// comment), the output made from them.
-void ConvertFormats(Format from, Format to, platform::DosFile& input, platform::DosFile& output) {
-  fontfile::ForeignFont font;
-  if (from == Format::kNative || from == Format::kDos) {
-    WriteDirection(from, to);
-    font = ReadOwnFormat(from, input);
-  } else {
-    std::string bytes = ReadWholeFile(input);
-    if (from == Format::kGzip) from = Inflate(bytes);
-    WriteDirection(from, to);
-    font = DecodeFont(from, bytes);
-    if (font.Refused()) Refuse(font.refusal);
+// The code page the user named, else the one a code page file's font is
+// for, else code page 866.
+const platform::CodePage& ChosenPage(const CommandLine& line, std::optional<int> file_page) {
+  static std::optional<platform::CodePage> page;
+  if (line.codepage) page = platform::FindCodePage(*line.codepage);
+  if (!page && file_page) page = platform::FindCodePage(std::to_string(*file_page));
+  return page ? *page : platform::DefaultCodePage();
+}
+
+// A code page number, for choosing among a code page file's fonts.
+std::optional<int> PageNumber(const CommandLine& line) {
+  if (!line.codepage) return std::nullopt;
+  int number = 0;
+  const std::string& name = *line.codepage;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
+  if (error != std::errc() || end != name.data() + name.size()) {
+    Refuse("A code page file's pages are numbered; --codepage " + name + " names none of them.");
   }
-  const std::string out = EncodeFont(to, font.glyphs, font.comment, font.has_comment);
-  output.Write(out.data(), static_cast<int64_t>(out.size()));
+  return number;
+}
+
+// A font whose glyphs the output cannot all hold, or that came by Unicode
+// alone to a format without a table, takes the code page's glyphs in the
+// code page's order.
+bool ChoosesByCodePage(Format from, Format to, const fontfile::BitmapFont& font) {
+  if (from == Format::kHex || font.Count() > fontfile::kMaxFontGlyphs) return true;
+  const bool by_unicode = from == Format::kBdf && font.bdf.charset.starts_with("ISO10646");
+  return by_unicode && !HoldsTable(to);
+}
+
+void ChooseGlyphs(fontfile::BitmapFont& font, const platform::CodePage& page) {
+  int left_out = 0;
+  font = fontfile::ChooseGlyphs(font, page, left_out);
+  if (left_out > 0) {
+    WriteLine(std::to_string(left_out) + " glyphs of the font are left out: code page " + page.Name() +
+              " has no place for them.");
+  }
+}
+
+fontfile::BitmapFont ReadFont(Format& from, Format to, platform::DosFile& input, const CommandLine& line,
+                              std::optional<int>& file_page) {
+  if (from == Format::kNative) {
+    WriteDirection(from, to);
+    return ReadNative(input);
+  }
+  std::string bytes = ReadWholeFile(input);
+  if (from == Format::kGzip) from = Inflate(bytes);
+  WriteDirection(from, to);
+  const ReadChoice choice{line.height, from == Format::kCpi ? PageNumber(line) : std::nullopt};
+  fontfile::FontRead read = DecodeFont(from, bytes, choice, file_page);
+  if (read.Refused()) Refuse(read.refusal);
+  return std::move(read.font);
+}
+
+// Every pair but the two above: the input read whole into a font, the output
+// made from it.
+void ConvertFormats(Format from, const Output& to, platform::DosFile& input, platform::DosFile& output,
+                    const CommandLine& line) {
+  std::optional<int> file_page;
+  fontfile::BitmapFont font = ReadFont(from, to.format, input, line, file_page);
+  const platform::CodePage& page = ChosenPage(line, file_page);
+  if (ChoosesByCodePage(from, to.format, font)) ChooseGlyphs(font, page);
+  if (!font.has_table) fontfile::GiveCodePageTable(font, page);
+  const Encoded out = EncodeFont(to, font);
+  if (!out.refusal.empty()) Refuse(out.refusal);
+  output.Write(out.bytes.data(), static_cast<int64_t>(out.bytes.size()));
 }
 
 }  // namespace
 
 void ConvertFontFile() {
   toolkit::QuietExit = true;
-  if (!BothNamesGiven()) {
+  const CommandLine line = ReadCommandLine();
+  if (line.from.empty() || line.to.empty()) {
     ShowUsage();
-    if (AsksForHelp()) ShowFormats();
+    if (AsksForHelp()) {
+      ShowFormats();
+      ShowOptions();
+    }
     return;
   }
-  const std::string from = platform::ParamPath(1);
-  const std::string to = platform::ParamPath(2);
+  if (!line.refusal.empty()) Refuse(line.refusal);
   // Creating the output would empty an input that is the same file, before it
   // is read; such a run changes nothing.
-  if (platform::SameExistingFile(from, to)) {
+  if (platform::SameExistingFile(line.from, line.to)) {
     WriteLine("The input and the output are the same file; nothing was changed.");
     platform::Halt(kSameFileExit);
   }
   platform::DosFile input;
   platform::DosFile output;
-  input.OpenExisting(from, platform::DosFile::Access::kRead);
-  output.CreateAnew(to);
+  input.OpenExisting(line.from, platform::DosFile::Access::kRead);
+  output.CreateAnew(line.to);
   input.Read(header.data(), fontfile::kHeaderBytes);
   const Format source = InputFormat(header);
-  const Format target = OutputFormat(to, source);
-  if (source == Format::kNative && target == Format::kDos) {
+  const Output target = OutputFormat(line.to, source);
+  if (source == Format::kNative && target.format == Format::kDos && !target.gzip) {
     NativeToDos(input, output);
-  } else if (source == Format::kDos && target == Format::kNative) {
+  } else if (source == Format::kDos && target.format == Format::kNative) {
     DosToNative(input, output);
   } else {
-    ConvertFormats(source, target, input, output);
+    ConvertFormats(source, target, input, output, line);
   }
   input.Close();
   output.Close();

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,58 +82,140 @@ TEST_P(PsfPeerTest, PsfxtableReadsItsTableAndWritesTheFileBackIdentical) {
   }
 }
 
+// What setfont gives the kernel for a font: the KDFONTOP's size and glyph
+// data, and the PIO_UNIMAP's pairs of code point and font position.
+struct KernelFont {
+  int width = 0, height = 0, count = 0;
+  std::string data;
+  std::multimap<unsigned long, unsigned long> positions;  // code point -> font position
+};
+
+unsigned long Number(const std::string& text) { return std::stoul(text, nullptr, 0); }
+
 // setfont loads the font into a console that is not there: strace makes every
 // ioctl succeed (and answers the console test with a keyboard of type
 // KB_101), and shows what setfont would have given the kernel.
+KernelFont SetfontLoads(const Sandbox& box, const fs::path& setfont, const fs::path& strace, const fs::path& font) {
+  const RunResult run = RunTool(box, strace, {"-qq", "-o", "trace.txt", "-e", "trace=ioctl", "-e",
+                                              "inject=ioctl:retval=0:poke_exit=@arg3=02", "-v", "-xx", "-s",
+                                              "2000000", setfont.string(), "-C", "/dev/null", font.string()});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  const std::string trace = box.Read("trace.txt");
+  KernelFont loaded;
+  // std::regex recurses on long matches: the long arguments are cut out by hand.
+  const std::string font_op = "KDFONTOP, {op=KD_FONT_OP_SET, flags=0, ";
+  const size_t op_at = trace.find(font_op);
+  if (op_at == std::string::npos) {
+    ADD_FAILURE() << trace.substr(0, 2000);
+    return loaded;
+  }
+  const std::string head = trace.substr(op_at, 200);
+  std::smatch size;
+  if (std::regex_search(head, size, std::regex(R"(width=(\d+), height=(\d+), charcount=(\d+), data=")"))) {
+    loaded.width = std::stoi(size[1]);
+    loaded.height = std::stoi(size[2]);
+    loaded.count = std::stoi(size[3]);
+  }
+  const size_t data_start = trace.find("data=\"", op_at) + 6;
+  const std::string escaped = trace.substr(data_start, trace.find('"', data_start) - data_start);
+  for (size_t i = 0; i + 4 <= escaped.size(); i += 4) {
+    loaded.data += static_cast<char>(std::stoi(escaped.substr(i + 2, 2), nullptr, 16));
+  }
+  const size_t map_at = trace.find("PIO_UNIMAP, {entry_ct=");
+  if (map_at == std::string::npos) return loaded;
+  const std::string entries = trace.substr(map_at, trace.find(']', map_at) - map_at);
+  const std::regex entry(R"(\{unicode=(0x[0-9a-f]+|\d+), fontpos=(0x[0-9a-f]+|\d+)\})");
+  for (auto it = std::sregex_iterator(entries.begin(), entries.end(), entry); it != std::sregex_iterator(); ++it) {
+    loaded.positions.emplace(Number((*it)[1].str()), Number((*it)[2].str()));
+  }
+  return loaded;
+}
+
 TEST_P(PsfPeerTest, SetfontGivesTheKernelTheGlyphsAndTheUnicodeMap) {
   REQUIRE_PROGRAM(setfont, "setfont", "kbd");
   REQUIRE_PROGRAM(strace, "strace", "strace");
   Sandbox box;
   const std::string name = std::string("font") + GetParam();
   MakeFont(box, name);
-  const RunResult run = RunTool(box, *strace, {"-qq", "-o", "trace.txt", "-e", "trace=ioctl", "-e",
-                                               "inject=ioctl:retval=0:poke_exit=@arg3=02", "-v", "-xx", "-s",
-                                               "20000", setfont->string(), "-C", "/dev/null", box.Path(name).string()});
-  ASSERT_EQ(run.exit_code, 0) << run.err;
-  const std::string trace = box.Read("trace.txt");
-
-  // std::regex recurses on long matches: the long arguments are cut out by hand.
-  const std::string font_op = "KDFONTOP, {op=KD_FONT_OP_SET, flags=0, width=8, height=16, charcount=256, data=\"";
-  const size_t data_at = trace.find(font_op);
-  ASSERT_NE(data_at, std::string::npos) << trace.substr(0, 2000);
-  const size_t data_start = data_at + font_op.size();
-  const std::string escaped = trace.substr(data_start, trace.find('"', data_start) - data_start);
-  std::string data;
-  for (size_t i = 0; i + 4 <= escaped.size(); i += 4) data += static_cast<char>(std::stoi(escaped.substr(i + 2, 2), nullptr, 16));
+  const KernelFont loaded = SetfontLoads(box, *setfont, *strace, box.Path(name));
+  EXPECT_EQ(loaded.width, 8);
+  EXPECT_EQ(loaded.height, 16);
+  ASSERT_EQ(loaded.count, 256);
   // The kernel takes 32 scan lines a glyph; below the 16 of each, nothing.
-  ASSERT_EQ(data.size(), 256u * 32);
+  ASSERT_EQ(loaded.data.size(), 256u * 32);
   for (size_t glyph = 0; glyph < 256; ++glyph) {
-    EXPECT_EQ(data.substr(glyph * 32, 16), PatternFont().substr(glyph * 16, 16)) << glyph;
-    EXPECT_EQ(data.substr(glyph * 32 + 16, 16), std::string(16, '\0')) << glyph;
+    EXPECT_EQ(loaded.data.substr(glyph * 32, 16), PatternFont().substr(glyph * 16, 16)) << glyph;
+    EXPECT_EQ(loaded.data.substr(glyph * 32 + 16, 16), std::string(16, '\0')) << glyph;
   }
-
-  const std::string unimap = "PIO_UNIMAP, {entry_ct=256, entries=[";
-  const size_t map_at = trace.find(unimap);
-  ASSERT_NE(map_at, std::string::npos) << trace.substr(0, 2000);
-  const std::string entries = trace.substr(map_at, trace.find(']', map_at) - map_at);
-  std::map<unsigned long, unsigned long> position_of;
-  const std::regex entry(R"(\{unicode=(0x[0-9a-f]+|\d+), fontpos=(0x[0-9a-f]+|\d+)\})");
-  for (auto it = std::sregex_iterator(entries.begin(), entries.end(), entry); it != std::sregex_iterator(); ++it) {
-    position_of[std::stoul((*it)[1].str(), nullptr, 0)] = std::stoul((*it)[2].str(), nullptr, 0);
-  }
-  EXPECT_EQ(position_of.size(), 256u);
+  std::map<unsigned long, unsigned long> position_of(loaded.positions.begin(), loaded.positions.end());
   EXPECT_EQ(position_of[0xFFFD], 0x00u);
   EXPECT_EQ(position_of[0x263A], 0x01u);
   EXPECT_EQ(position_of[0x2302], 0x7Fu);
   EXPECT_EQ(position_of[0x0416], 0x86u);
   EXPECT_EQ(position_of[0x2592], 0xB1u);
   EXPECT_EQ(position_of[0x00A0], 0xFFu);
+  // Every byte of the code page stands for at least its own character.
+  std::set<unsigned long> positions;
+  for (const auto& [code_point, position] : loaded.positions) positions.insert(position);
+  EXPECT_EQ(positions.size(), 256u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PsfPeerTest, ::testing::Values(".psf", ".psf2"),
                          [](const ::testing::TestParamInfo<const char*>& test) {
                            return std::string(test.param) == ".psf" ? "Psf1" : "Psf2";
                          });
+
+// Debian's own fonts of other heights and counts, rebuilt by dornavex through
+// BDF (every glyph and every name written out and read back), load into the
+// console exactly as the originals do.
+class DebianFontSetfontTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DebianFontSetfontTest, OursThroughBdfLoadsAsTheOriginal) {
+  REQUIRE_PROGRAM(setfont, "setfont", "kbd");
+  REQUIRE_PROGRAM(strace, "strace", "strace");
+  const fs::path original = fs::path("/usr/share/consolefonts") / GetParam();
+  if (!fs::exists(original)) GTEST_SKIP() << original << " is not installed (package console-setup-linux)";
+  Sandbox box;
+  ASSERT_EQ(Convert(box, {original.string(), "font.bdf"}).exit_code, 0);
+  ASSERT_EQ(Convert(box, {"font.bdf", "ours.psf"}).exit_code, 0);
+  const KernelFont theirs = SetfontLoads(box, *setfont, *strace, original);
+  const KernelFont ours = SetfontLoads(box, *setfont, *strace, box.Path("ours.psf"));
+  EXPECT_GT(theirs.count, 0);
+  EXPECT_EQ(ours.width, theirs.width);
+  EXPECT_EQ(ours.height, theirs.height);
+  EXPECT_EQ(ours.count, theirs.count);
+  EXPECT_TRUE(ours.data == theirs.data);
+  EXPECT_GT(theirs.positions.size(), 0u);
+  EXPECT_TRUE(ours.positions == theirs.positions);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DebianFontSetfontTest,
+                         ::testing::Values("Lat15-VGA8.psf.gz", "Lat15-Fixed14.psf.gz", "Uni2-Fixed16.psf.gz",
+                                           "Lat2-Terminus16.psf.gz", "Uni3-Terminus32x16.psf.gz"),
+                         [](const ::testing::TestParamInfo<const char*>& test) {
+                           std::string name = test.param;
+                           name = name.substr(0, name.find('.'));
+                           std::erase(name, '-');
+                           return name;
+                         });
+
+// A .psf.gz as console-setup ships its fonts: gzip reads it whole and
+// setfont loads it like the font it holds.
+TEST(GzipPeerTest, GzipAndSetfontReadOurPsfGz) {
+  REQUIRE_PROGRAM(setfont, "setfont", "kbd");
+  REQUIRE_PROGRAM(strace, "strace", "strace");
+  Sandbox box;
+  MakeFont(box, "font.psf");
+  ASSERT_EQ(Convert(box, {"font.dos", "font.psf.gz"}).exit_code, 0);
+  EXPECT_EQ(RunTool(box, "/bin/gzip", {"-t", "font.psf.gz"}).exit_code, 0);
+  const RunResult plain = RunTool(box, "/bin/gzip", {"-dc", "font.psf.gz"});
+  EXPECT_TRUE(plain.out == box.Read("font.psf"));
+  const KernelFont gzipped = SetfontLoads(box, *setfont, *strace, box.Path("font.psf.gz"));
+  const KernelFont bare = SetfontLoads(box, *setfont, *strace, box.Path("font.psf"));
+  EXPECT_EQ(gzipped.count, 256);
+  EXPECT_TRUE(gzipped.data == bare.data);
+  EXPECT_TRUE(gzipped.positions == bare.positions);
+}
 
 // --- BDF ---
 
@@ -159,6 +242,77 @@ TEST(BdfPeerTest, FreeTypeOpensItWithAUnicodeCharmapAndDrawsZheFromGlyph86h) {
   FT_Done_Face(face);
   FT_Done_FreeType(library);
 }
+// The pixels of a glyph as FreeType draws it, each as (column, row) from the
+// glyph's origin on the baseline, so that glyphs drawn from boxes of other
+// sizes compare.
+std::set<std::pair<int, int>> DrawnPixels(FT_Face face, FT_ULong code) {
+  std::set<std::pair<int, int>> pixels;
+  const FT_UInt index = FT_Get_Char_Index(face, code);
+  if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return pixels;
+  const FT_Bitmap& bitmap = face->glyph->bitmap;
+  for (unsigned row = 0; row < bitmap.rows; ++row) {
+    for (unsigned column = 0; column < bitmap.width; ++column) {
+      const uint8_t byte = bitmap.buffer[row * static_cast<unsigned>(bitmap.pitch) + column / 8];
+      if ((byte & (0x80 >> (column % 8))) != 0) {
+        pixels.emplace(face->glyph->bitmap_left + static_cast<int>(column), face->glyph->bitmap_top - static_cast<int>(row));
+      }
+    }
+  }
+  return pixels;
+}
+
+struct FreeTypeCase {
+  const char* name;
+  const char* pcf;
+  // Characters of the sample as the original's charset codes them, and as Unicode.
+  std::vector<std::pair<FT_ULong, FT_ULong>> sample;
+};
+
+std::vector<std::pair<FT_ULong, FT_ULong>> AsciiAnd(std::vector<std::pair<FT_ULong, FT_ULong>> more) {
+  for (FT_ULong code = 0x21; code < 0x7F; ++code) more.emplace_back(code, code);
+  return more;
+}
+
+const FreeTypeCase kFreeTypeCases[] = {
+    {"Latin1", "8x13-ISO8859-1.pcf.gz", AsciiAnd({{0xE9, 0xE9}, {0xC5, 0xC5}, {0xDF, 0xDF}, {0xB1, 0xB1}})},
+    {"Koi8r", "8x13-KOI8-R.pcf.gz", AsciiAnd({{0xC1, 0x430}, {0xE1, 0x410}, {0xD6, 0x436}, {0xA3, 0x451}})},
+    {"Cp1251", "ter-u16n_cp1251.pcf.gz", AsciiAnd({{0xC0, 0x410}, {0xFF, 0x44F}, {0xB8, 0x451}})},
+    {"Unicode", "8x13.pcf.gz", AsciiAnd({{0x416, 0x416}, {0x44F, 0x44F}, {0x2591, 0x2591}, {0x2554, 0x2554}})},
+};
+
+class FreeTypeCorpusTest : public ::testing::TestWithParam<FreeTypeCase> {};
+
+// An X11 font through PSF and back to BDF: FreeType draws each character of
+// the sample with the same pixels from the original and from ours.
+TEST_P(FreeTypeCorpusTest, DrawsTheSameGlyphForEachCharacter) {
+  REQUIRE_PROGRAM(pcf2bdf, "pcf2bdf", "pcf2bdf");
+  const FreeTypeCase& c = GetParam();
+  const fs::path pcf = fs::path("/usr/share/fonts/X11/misc") / c.pcf;
+  if (!fs::exists(pcf)) GTEST_SKIP() << pcf << " is not installed (packages xfonts-base, xfonts-terminus)";
+  Sandbox box;
+  ASSERT_EQ(RunTool(box, *pcf2bdf, {"-o", "original.bdf", pcf.string()}).exit_code, 0);
+  ASSERT_EQ(Convert(box, {"original.bdf", "font.psf"}).exit_code, 0);
+  ASSERT_EQ(Convert(box, {"font.psf", "ours.bdf"}).exit_code, 0);
+  FT_Library library = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  FT_Face original = nullptr, ours = nullptr;
+  ASSERT_EQ(FT_New_Face(library, box.Path("original.bdf").c_str(), 0, &original), 0);
+  ASSERT_EQ(FT_New_Face(library, box.Path("ours.bdf").c_str(), 0, &ours), 0);
+  ASSERT_EQ(FT_Select_Charmap(ours, FT_ENCODING_UNICODE), 0);
+  ASSERT_GT(original->num_charmaps, 0);
+  FT_Set_Charmap(original, original->charmaps[0]);
+  for (const auto& [code, code_point] : c.sample) {
+    const std::set<std::pair<int, int>> theirs = DrawnPixels(original, code);
+    EXPECT_FALSE(theirs.empty()) << std::hex << code;
+    EXPECT_EQ(DrawnPixels(ours, code_point), theirs) << std::hex << "U+" << code_point;
+  }
+  FT_Done_Face(original);
+  FT_Done_Face(ours);
+  FT_Done_FreeType(library);
+}
+
+INSTANTIATE_TEST_SUITE_P(Charsets, FreeTypeCorpusTest, ::testing::ValuesIn(kFreeTypeCases),
+                         [](const ::testing::TestParamInfo<FreeTypeCase>& test) { return std::string(test.param.name); });
 #endif
 
 TEST(BdfPeerTest, BdftopcfConvertsIt) {
@@ -188,6 +342,32 @@ TEST(BdfPeerTest, FontForgeOpensItWith256GlyphsAndItsOwnBdfReadsBack) {
   const RunResult back = Convert(box, {"ff-16.bdf", "ff.fnt"});
   EXPECT_EQ(back.exit_code, 0) << back.out;
   EXPECT_EQ(box.Read("ff.fnt").substr(48, kGlyphBytes), PatternFont());
+}
+
+// A KOI8-R font of X11 (its PCF made a BDF by pcf2bdf) through dornavex's
+// BDF writer: FontForge opens it with its glyphs and KOI8-R encoding kept,
+// and bdftopcf makes a PCF of it.
+TEST(BdfPeerTest, ANonUnicodeFontKeepsItsCharsetForFontForgeAndBdftopcf) {
+  REQUIRE_PROGRAM(pcf2bdf, "pcf2bdf", "pcf2bdf");
+  REQUIRE_PROGRAM(fontforge, "fontforge", "fontforge");
+  REQUIRE_PROGRAM(bdftopcf, "bdftopcf", "xfonts-utils");
+  const fs::path pcf = "/usr/share/fonts/X11/misc/8x13-KOI8-R.pcf.gz";
+  if (!fs::exists(pcf)) GTEST_SKIP() << pcf << " is not installed (package xfonts-base)";
+  Sandbox box;
+  ASSERT_EQ(RunTool(box, *pcf2bdf, {"-o", "koi8.bdf", pcf.string()}).exit_code, 0);
+  ASSERT_EQ(Convert(box, {"koi8.bdf", "ours.bdf"}).exit_code, 0);
+  const std::string ours = box.Read("ours.bdf");
+  EXPECT_NE(ours.find("CHARSET_REGISTRY \"KOI8\""), std::string::npos);
+  box.Write("script.py",
+            "import fontforge, sys\n"
+            "font = fontforge.open(sys.argv[1])\n"
+            "print(len([g for g in font.glyphs() if g.isWorthOutputting()]) > 200)\n");
+  const RunResult opened = RunTool(box, *fontforge, {"-quiet", "-lang=py", "-script", "script.py", "ours.bdf"});
+  EXPECT_EQ(opened.exit_code, 0) << opened.err;
+  EXPECT_EQ(opened.out, "True\n");
+  const RunResult pcf_made = RunTool(box, *bdftopcf, {"-o", "ours.pcf", "ours.bdf"});
+  EXPECT_EQ(pcf_made.exit_code, 0) << pcf_made.err;
+  EXPECT_TRUE(box.Read("ours.pcf").starts_with("\x01" "fcp"));
 }
 
 // --- hex ---
