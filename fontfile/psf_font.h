@@ -13,22 +13,34 @@
 #include <string>
 #include <string_view>
 
-#include "fontfile/foreign_font.h"
+#include "fontfile/bitmap_font.h"
 
 namespace fontfile {
 
 bool IsPsf1(std::string_view bytes);
 bool IsPsf2(std::string_view bytes);
 
-// Reads either kind. The glyphs are taken by position: the table is read and
-// checked, not used to reorder them. A font of another size, a damaged header
-// or table, a file cut short or with bytes after the font is refused.
-ForeignFont ReadPsf(std::string_view bytes);
+// Reads either kind: the glyphs in file order, each glyph's names as its table
+// entry gives them (a code point after FFFEh/FEh starts a sequence, the ones
+// that follow it up to the next mark extend it, as kbd reads them), and the
+// header's mode or flags and extra bytes in font.psf. A font of a size or count
+// the model does not hold, a damaged header or table, a file cut short or with
+// bytes after its font is refused with one line.
+FontRead ReadPsf(std::string_view bytes);
 
-// PSF1 mode 2 with one code point a glyph (GlyphCodePoint), as kbd writes a
-// 256-glyph 8x16 font.
-std::string WritePsf1(const FontImage& glyphs);
-// PSF2 with a 32-byte header, flags 1 and the same table in UTF-8.
-std::string WritePsf2(const FontImage& glyphs);
+// Whether PSF1 holds the font: 8 pixels wide, 256 or 512 glyphs, and every
+// name in its table made of 16-bit code points other than FFFEh and FFFFh,
+// which PSF1 uses as marks.
+bool FitsPsf1(const BitmapFont& font);
+
+// The font as PSF1 (version 1, for a font that FitsPsf1) or PSF2 (version
+// 2). A font read from the same version keeps its mode or flags and extra
+// header bytes, changed only where its glyph count or table asks for it, so a
+// file kbd wrote comes out byte for byte as it was; any other font gets what
+// kbd writes: PSF1 mode 0, 2 with a table, 4 with sequences in it (plus 1 for
+// 512 glyphs); PSF2 with a 32-byte header and flags 1 with a table, else 0.
+// Each glyph's names are written in their order, a sequence after FFFEh/FEh,
+// and so is a single code point that follows a sequence.
+std::string WritePsf(const BitmapFont& font, int version);
 
 }  // namespace fontfile
