@@ -60,7 +60,9 @@ struct BitmapFont {
   // CPI); BDF writes height / 4 then.
   int descent = -1;
   // count glyphs of height rows of RowBytes() bytes, top row first, the
-  // leftmost pixel in bit 7 of a row's first byte, unused bits zero.
+  // leftmost pixel in bit 7 of a row's first byte. The bits right of a row's
+  // last pixel are drawn by no one; a PSF keeps what its file had there (some
+  // of Terminus' unused glyphs carry noise), so it is written back the same.
   std::vector<uint8_t> bits;
   // One list a glyph (names.size() == Count() when has_table); the names in
   // the order the file gave them.

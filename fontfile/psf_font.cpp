@@ -142,17 +142,6 @@ std::string ReadTable(std::string_view table, bool psf1, int count, std::vector<
   return {};
 }
 
-// The bits right of the last pixel of each row are zero in the model; some
-// fonts carry stray bits there (Terminus' unused glyphs are noise).
-void ClearPadding(BitmapFont& font) {
-  if (font.width % 8 == 0) return;
-  const auto padding = static_cast<uint8_t>(0xFF >> (font.width % 8));
-  const size_t row_bytes = static_cast<size_t>(font.RowBytes());
-  for (size_t last = row_bytes - 1; last < font.bits.size(); last += row_bytes) {
-    font.bits[last] = static_cast<uint8_t>(font.bits[last] & ~padding);
-  }
-}
-
 // The font whose header says it holds count glyphs of width x height from
 // glyphs_at, with a table after them when has_table; the file is long enough
 // for the glyphs.
@@ -161,7 +150,6 @@ FontRead Font(std::string_view bytes, size_t glyphs_at, int width, int height, i
   BitmapFont& font = read.font;
   font = BlankFont(width, height, count);
   std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(glyphs_at), font.bits.size(), font.bits.begin());
-  ClearPadding(font);
   size_t end = glyphs_at + font.bits.size();
   if (has_table) {
     size_t used = 0;

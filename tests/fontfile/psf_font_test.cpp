@@ -458,18 +458,6 @@ INSTANTIATE_TEST_SUITE_P(Fonts, PsfFitsTest, ::testing::ValuesIn(kFitsCases),
 
 // ---- Debian's console fonts.
 
-// The original with the bits right of each row's last pixel cleared, as a
-// font read from it writes them.
-std::string WithoutPadding(std::string bytes, const BitmapFont& font) {
-  if (font.width % 8 == 0) return bytes;
-  const size_t glyphs_at = font.psf.version == 1 ? 4 : 32 + font.psf.psf2_header_rest.size();
-  const size_t row_bytes = static_cast<size_t>(font.RowBytes());
-  for (size_t last = glyphs_at + row_bytes - 1; last < glyphs_at + font.bits.size(); last += row_bytes) {
-    bytes[last] = static_cast<char>(bytes[last] & (0xFF00 >> (font.width % 8)));
-  }
-  return bytes;
-}
-
 // The file's bytes, inflated when it is gzipped.
 std::string FileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -502,7 +490,7 @@ TEST(PsfDebianTest, EveryFontReadsAndWritesBackAsItWas) {
       const auto known = refused.find(name);
       EXPECT_EQ(read.refusal, known == refused.end() ? "" : known->second);
       if (read.Refused()) continue;
-      EXPECT_EQ(WritePsf(read.font, read.font.psf.version), WithoutPadding(bytes, read.font));
+      EXPECT_EQ(WritePsf(read.font, read.font.psf.version), bytes);
       if (FitsPsf1(read.font)) {
         EXPECT_EQ(ReadPsf(WritePsf(read.font, 1)).font.names, read.font.names);
       }
