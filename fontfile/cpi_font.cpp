@@ -1,6 +1,7 @@
 #include "fontfile/cpi_font.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,8 +9,8 @@
 namespace fontfile {
 namespace {
 
-constexpr std::string_view kFontId("\xFF" "FONT   ", 8);
-constexpr std::string_view kDrFontId("\x7F" "DRFONT ", 8);
+constexpr std::string_view kFontId = "\377FONT   ";
+constexpr std::string_view kDrFontId = "\177DRFONT ";
 
 // The file header.
 constexpr uint64_t kFileHeaderBytes = 0x17;
@@ -58,7 +59,8 @@ bool IsCodePageFile(std::string_view bytes) {
   const int version = Word(bytes, kCodePageDataAt);
   const int fonts = Word(bytes, kCodePageDataAt + 2);
   const int height = Byte(bytes, kCodePageFontAt);
-  return Word(bytes, kDeviceAt) == kScreen && std::all_of(name.begin(), name.end(), [](char c) { return c >= ' ' && c <= '~'; }) &&
+  return Word(bytes, kDeviceAt) == kScreen &&
+         std::all_of(name.begin(), name.end(), [](char c) { return c >= ' ' && c <= '~'; }) &&
          version < kIndexedVersion && fonts >= 1 && fonts <= kMostFonts && height >= 1 && height <= kMaxFontHeight &&
          Byte(bytes, kCodePageFontAt + 1) == kCpiWidth && Word(bytes, kCodePageFontAt + 4) == kGlyphs;
 }
@@ -175,7 +177,9 @@ std::string ReadIndexedFonts(std::string_view bytes, const Layout& layout, const
   }
   const uint64_t headers = page.data + kDataHeaderBytes;
   const uint64_t index = headers + kFontHeaderBytes * static_cast<uint64_t>(count);
-  if (!Holds(bytes, headers, index - headers + 2 * kGlyphs)) return Damaged(PageName(page) + "'s fonts lie past its end");
+  if (!Holds(bytes, headers, index - headers + 2 * kGlyphs)) {
+    return Damaged(PageName(page) + "'s fonts lie past its end");
+  }
   for (int i = 0; i < count; ++i) {
     const uint64_t header = headers + kFontHeaderBytes * static_cast<uint64_t>(i);
     const SharedFont& shared = layout.shared[static_cast<size_t>(i)];
@@ -244,7 +248,8 @@ FontRead GlyphsOf(std::string_view bytes, const Page& page, const PageFont& font
                                          : static_cast<uint64_t>(c);
     const uint64_t at = font.glyphs + number * glyph_bytes;
     if (!Holds(bytes, at, glyph_bytes)) {
-      return Refused(Damaged(PageName(page) + "'s font of height " + std::to_string(font.height) + " runs past its end"));
+      return Refused(
+          Damaged(PageName(page) + "'s font of height " + std::to_string(font.height) + " runs past its end"));
     }
     std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), glyph_bytes, read.font.Glyph(c));
   }
@@ -261,7 +266,9 @@ FontRead ReadCpi(std::string_view bytes, int height, std::optional<int> code_pag
   if (height < 1 || height > kMaxFontHeight) {
     return Refused("Fonts of height " + std::to_string(height) + " are not read; heights 1 to 32 are.");
   }
-  if (!IsCpi(bytes)) return Refused("The file is no code page file: it starts with neither FFh \"FONT\" nor 7Fh \"DRFONT\".");
+  if (!IsCpi(bytes)) {
+    return Refused("The file is no code page file: it starts with neither FFh \"FONT\" nor 7Fh \"DRFONT\".");
+  }
   Layout layout;
   std::string refusal = ReadLayout(bytes, layout);
   if (!refusal.empty()) return Refused(std::move(refusal));
@@ -272,7 +279,8 @@ FontRead ReadCpi(std::string_view bytes, int height, std::optional<int> code_pag
   std::vector<PageFont> fonts;
   refusal = ReadPageFonts(bytes, layout, *page, fonts);
   if (!refusal.empty()) return Refused(std::move(refusal));
-  const auto font = std::find_if(fonts.begin(), fonts.end(), [&](const PageFont& entry) { return entry.height == height; });
+  const auto font =
+      std::find_if(fonts.begin(), fonts.end(), [&](const PageFont& entry) { return entry.height == height; });
   if (font == fonts.end()) return Refused(NoSuchHeight(height, *page, fonts));
   FontRead read = GlyphsOf(bytes, *page, *font);
   if (!read.Refused()) page_used = page->number;

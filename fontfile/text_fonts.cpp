@@ -90,8 +90,9 @@ std::string ForEachLine(std::string_view bytes, EachGlyph glyph) {
     if (line.empty()) continue;
     const HexLine split = SplitLine(line);
     if (split.digits.empty()) {
-      return LineRefusal(number, "is no glyph: a glyph's line is its code point in 4 to 6 hex digits, a colon "
-                                 "and the glyph's rows in hex digits.");
+      return LineRefusal(number,
+                         "is no glyph: a glyph's line is its code point in 4 to 6 hex digits, a colon "
+                         "and the glyph's rows in hex digits.");
     }
     if (split.code_point > kLastCodePoint) {
       return LineRefusal(number, "gives " + CodeName(split.code_point) + ", past the last code point U+10FFFF.");
@@ -222,7 +223,9 @@ std::string WriteCArray(const BitmapFont& font) {
     std::snprintf(text, sizeof text, "    /* %02Xh", static_cast<unsigned>(position));
     out += text;
     if (font.has_table && !font.names[static_cast<size_t>(position)].empty()) {
-      for (const char32_t code_point : font.names[static_cast<size_t>(position)].front()) out += " " + CodeName(code_point);
+      for (const char32_t code_point : font.names[static_cast<size_t>(position)].front()) {
+        out += " " + CodeName(code_point);
+      }
     }
     out += " */";
     const uint8_t* rows = font.Glyph(position);

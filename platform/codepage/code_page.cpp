@@ -21,10 +21,11 @@ constexpr uint8_t kDelete = 0x7F;
 // The character each byte of a set stands for, kNoCharacter where it has none.
 using Primaries = std::array<char32_t, 256>;
 
-// Characters that the console draws with one glyph: kbd's Unicode tables
-// (cp437.uni, cp850.uni, koi8-r.uni) and the tables of the fonts of
-// console-data give each set to one position. Every set is read as a whole:
-// a byte that stands for one member also stands for the others.
+// Characters that the console draws with one glyph: the console's Unicode
+// maps (kbd's cp437.uni, cp850.uni and koi8-r.uni, which console-data installs
+// as /usr/share/consoletrans/*.sfm) and the tables in console-data's fonts
+// give each set to one position. A byte that stands for one member of a set
+// also stands for the others.
 constexpr std::array<char32_t, 4> kSameGlyph[] = {
     // The pictures of the DOS screen.
     {0x25BA, 0x25B6},  // ► ▶
@@ -80,8 +81,8 @@ std::string NormalName(std::string_view name) {
   std::string normal;
   for (const char c : name) {
     const bool letter = c >= 'a' && c <= 'z';
-    const bool allowed = letter || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-                         c == '.' || c == ':';
+    const bool allowed =
+        letter || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == ':';
     if (!allowed) return {};
     normal += letter ? static_cast<char>(c - 'a' + 'A') : c;
   }
@@ -181,7 +182,9 @@ std::optional<Primaries> SetOf(const std::string& name) {
     if (primaries) {
       (*primaries)[0] = kReplacement;
       for (int byte = 1; byte < 0x100; ++byte) {
-        if (IsPicturePosition(byte)) (*primaries)[static_cast<size_t>(byte)] = Cp866ToUnicode(static_cast<uint8_t>(byte));
+        if (IsPicturePosition(byte)) {
+          (*primaries)[static_cast<size_t>(byte)] = Cp866ToUnicode(static_cast<uint8_t>(byte));
+        }
       }
       return primaries;
     }
@@ -231,7 +234,9 @@ std::vector<std::pair<char32_t, uint8_t>> PositionsOf(const std::vector<std::vec
   });
   std::vector<std::pair<char32_t, uint8_t>> positions;
   for (const Entry& entry : entries) {
-    if (positions.empty() || positions.back().first != entry.code_point) positions.emplace_back(entry.code_point, entry.byte);
+    if (positions.empty() || positions.back().first != entry.code_point) {
+      positions.emplace_back(entry.code_point, entry.byte);
+    }
   }
   return positions;
 }
@@ -239,10 +244,9 @@ std::vector<std::pair<char32_t, uint8_t>> PositionsOf(const std::vector<std::vec
 }  // namespace
 
 int CodePage::Position(char32_t code_point) const {
-  const auto found = std::lower_bound(positions_.begin(), positions_.end(), code_point,
-                                      [](const std::pair<char32_t, uint8_t>& entry, char32_t wanted) {
-                                        return entry.first < wanted;
-                                      });
+  const auto found =
+      std::lower_bound(positions_.begin(), positions_.end(), code_point,
+                       [](const std::pair<char32_t, uint8_t>& entry, char32_t wanted) { return entry.first < wanted; });
   if (found == positions_.end() || found->first != code_point) return -1;
   return found->second;
 }

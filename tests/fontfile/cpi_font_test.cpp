@@ -7,10 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/program_run.h"
 
 namespace fontfile {
 namespace {
@@ -34,7 +35,7 @@ std::string Glyphs(int page, int height, int count = 256) {
 }
 
 std::string FontFileHeader(uint32_t info = 0x17) {
-  return std::string("\xFF" "FONT   ", 8) + std::string(8, '\0') + Le16(1) + Byte(1) + Le32(info);
+  return "\377FONT   " + std::string(8, '\0') + Le16(1) + Byte(1) + Le32(info);
 }
 
 std::string Entry(uint32_t next, int device, int page, uint32_t data) {
@@ -45,8 +46,7 @@ std::string Entry(uint32_t next, int device, int page, uint32_t data) {
 std::string FontData(int page, const std::vector<int>& heights) {
   std::string fonts;
   for (const int height : heights) fonts += Byte(height) + Byte(8) + Le16(0) + Le16(256) + Glyphs(page, height);
-  return Le16(1) + Le16(static_cast<uint32_t>(heights.size())) +
-         Le16(static_cast<uint32_t>(fonts.size())) + fonts;
+  return Le16(1) + Le16(static_cast<uint32_t>(heights.size())) + Le16(static_cast<uint32_t>(fonts.size())) + fonts;
 }
 
 struct PageSpec {
@@ -145,7 +145,7 @@ TEST(CpiReadTest, PassesOverPrinterPagesAndEmptyEntries) {
 std::string DrFontFile() {
   const std::vector<int> heights = {16, 8};
   const uint32_t info = 0x18 + 5 * 2;
-  std::string header = std::string("\x7F" "DRFONT ", 8) + std::string(8, '\0') + Le16(1) + Byte(1) + Le32(info);
+  std::string header = "\177DRFONT " + std::string(8, '\0') + Le16(1) + Byte(1) + Le32(info);
   header += Byte(2) + Byte(16) + Byte(8);
   const uint32_t entries_at = info + 2;
   const uint32_t data_bytes = 6 + 2 * 6 + 512;
@@ -176,7 +176,9 @@ TEST(CpiReadTest, ReadsDrFontsIndexedGlyphs) {
   }
 }
 
-std::string Damage(std::string file, size_t at, const std::string& bytes) { return file.replace(at, bytes.size(), bytes); }
+std::string Damage(std::string file, size_t at, const std::string& bytes) {
+  return file.replace(at, bytes.size(), bytes);
+}
 
 struct RefusalCase {
   const char* name;
@@ -193,7 +195,8 @@ const size_t kFirstData = kFirstEntry + 28;
 const size_t kSecondEntry = kFirstData + 6 + 3 * 6 + 256 * (16 + 14 + 8);
 
 const RefusalCase kRefusals[] = {
-    {"NoSuchPage", InterleavedFile(kTwoPages), 16, 852, "The code page file holds no code page 852; it holds 437 and 850."},
+    {"NoSuchPage", InterleavedFile(kTwoPages), 16, 852,
+     "The code page file holds no code page 852; it holds 437 and 850."},
     {"NoSuchHeight", InterleavedFile(kTwoPages), 10, std::nullopt,
      "The code page file holds no font of height 10 for code page 437; it holds 16, 14 and 8."},
     {"NoSuchHeightOnThatPage", InterleavedFile(kTwoPages), 14, 850,
@@ -202,7 +205,8 @@ const RefusalCase kRefusals[] = {
      "Fonts of height 0 are not read; heights 1 to 32 are."},
     {"PrinterFontsOnly", InterleavedFile({{437, {8}, 2}}), 8, std::nullopt,
      "The code page file holds no screen font, only printer fonts."},
-    {"HeaderCut", FontFileHeader().substr(0, 20), 16, std::nullopt, "The code page file is damaged: it ends inside its header."},
+    {"HeaderCut", FontFileHeader().substr(0, 20), 16, std::nullopt,
+     "The code page file is damaged: it ends inside its header."},
     {"InfoPastTheEnd", Damage(InterleavedFile(kTwoPages), 0x13, Le32(0x7FFFFFF0)), 16, std::nullopt,
      "The code page file is damaged: the count of its code pages lies past its end."},
     {"MoreEntriesThanThereAre", Damage(InterleavedFile(kTwoPages), 0x17, Le16(3)), 16, std::nullopt,
@@ -221,8 +225,8 @@ const RefusalCase kRefusals[] = {
      "The code page file is damaged: code page 437 has DRFONT's fonts in a FONT file."},
     {"LastFontCut", InterleavedFile(kTwoPages).substr(0, InterleavedFile(kTwoPages).size() - 1), 8, 850,
      "The code page file is damaged: code page 850's font of height 8 runs past its end."},
-    {"FontsOfAPageRunPastTheEnd", Damage(InterleavedFile(kTwoPages), kFirstData + 6 + 4, Le16(0xFFFF)), 8,
-     std::nullopt, "The code page file is damaged: code page 437's fonts lie past its end."},
+    {"FontsOfAPageRunPastTheEnd", Damage(InterleavedFile(kTwoPages), kFirstData + 6 + 4, Le16(0xFFFF)), 8, std::nullopt,
+     "The code page file is damaged: code page 437's fonts lie past its end."},
     {"NarrowFont", Damage(InterleavedFile(kTwoPages), kFirstData + 6 + 1, Byte(6)), 16, std::nullopt,
      "The code page file's font of height 16 for code page 437 is 6 wide with 256 characters; only fonts 8 wide "
      "with 256 characters are read."},
@@ -244,14 +248,9 @@ TEST_P(CpiRefusalTest, RefusesWithALineThatSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, CpiRefusalTest, ::testing::ValuesIn(kRefusals),
-                         [](const ::testing::TestParamInfo<RefusalCase>& test) { return std::string(test.param.name); });
-
-std::string ReadWhole(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream contents;
-  contents << file.rdbuf();
-  return contents.str();
-}
+                         [](const ::testing::TestParamInfo<RefusalCase>& test) {
+                           return std::string(test.param.name);
+                         });
 
 // kbd's .cp files: the page in the file's name, and the three fonts where
 // setfont takes them (after the page's 40 bytes of headers, each font after
@@ -267,7 +266,7 @@ TEST(CpiReadTest, ReadsEveryCodePageFileOfKbd) {
   if (files.empty()) GTEST_SKIP() << "no .cp files in " << folder << " (package console-data)";
   for (const auto& path : files) {
     SCOPED_TRACE(path.string());
-    const std::string file = ReadWhole(path);
+    const std::string file = testing_support::ReadFile(path);
     ASSERT_TRUE(IsCpi(file.substr(0, 48)));
     size_t at = 40;
     for (const int height : {16, 14, 8}) {
@@ -303,7 +302,7 @@ const BeginningCase kBeginnings[] = {
     {"KbdCodePageForAPrinter", Damage(KbdCodePage(), 6, Le16(2)).substr(0, 48), false},
     {"KbdCodePageNarrow", Damage(KbdCodePage(), 0x23, Byte(6)).substr(0, 48), false},
     {"KbdCodePageCut", KbdCodePage().substr(0, 39), false},
-    {"FontNt", std::string("\xFF" "FONT.NT", 8) + std::string(40, '\0'), false},
+    {"FontNt", "\377FONT.NT" + std::string(40, '\0'), false},
     {"BareFont", std::string(48, '\0'), false},
     {"Psf", "\x36\x04\x02\x10" + std::string(44, '\x7E'), false},
     {"Text", "STARTFONT 2.1\nFONT -misc-fixed-medium-r-normal--16-", false},
@@ -314,7 +313,9 @@ class CpiBeginningTest : public ::testing::TestWithParam<BeginningCase> {};
 TEST_P(CpiBeginningTest, IsTakenForACodePageFileByItsHeaders) { EXPECT_EQ(IsCpi(GetParam().bytes), GetParam().cpi); }
 
 INSTANTIATE_TEST_SUITE_P(Beginnings, CpiBeginningTest, ::testing::ValuesIn(kBeginnings),
-                         [](const ::testing::TestParamInfo<BeginningCase>& test) { return std::string(test.param.name); });
+                         [](const ::testing::TestParamInfo<BeginningCase>& test) {
+                           return std::string(test.param.name);
+                         });
 
 }  // namespace
 }  // namespace fontfile

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "tests/support/program_run.h"
 
 namespace fontfile {
 namespace {
@@ -93,7 +95,9 @@ class HexRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(HexRefusalTest, RefusesWithTheLine) { EXPECT_EQ(ReadHex(GetParam().input).refusal, GetParam().refusal); }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, HexRefusalTest, ::testing::ValuesIn(kRefusals),
-                         [](const ::testing::TestParamInfo<RefusalCase>& test) { return std::string(test.param.name); });
+                         [](const ::testing::TestParamInfo<RefusalCase>& test) {
+                           return std::string(test.param.name);
+                         });
 
 TEST(HexReadTest, RefusesMoreGlyphsThanItsBound) {
   std::string many;
@@ -112,8 +116,8 @@ struct BeginningCase {
 };
 
 const BeginningCase kBeginnings[] = {
-    {"UnifontsFirstBytes", std::string("0000:AAAA00018000000180004A51EA505A51C99E0001800000018000000180005555\n").substr(0, 48),
-     true},
+    {"UnifontsFirstBytes",
+     std::string("0000:AAAA00018000000180004A51EA505A51C99E0001800000018000000180005555\n").substr(0, 48), true},
     {"NarrowLinesCutInTheCode", (kNarrowA + kNarrowA).substr(0, 40), true},
     {"NarrowLinesCutAtTheColon", (kNarrowA + "0042:").substr(0, 43), true},
     {"OneLineAndZeros", kNarrowA + std::string(10, '\0'), true},
@@ -134,7 +138,9 @@ class HexBeginningTest : public ::testing::TestWithParam<BeginningCase> {};
 TEST_P(HexBeginningTest, IsTakenForHexOnlyByItsLines) { EXPECT_EQ(IsHex(GetParam().bytes), GetParam().hex); }
 
 INSTANTIATE_TEST_SUITE_P(Beginnings, HexBeginningTest, ::testing::ValuesIn(kBeginnings),
-                         [](const ::testing::TestParamInfo<BeginningCase>& test) { return std::string(test.param.name); });
+                         [](const ::testing::TestParamInfo<BeginningCase>& test) {
+                           return std::string(test.param.name);
+                         });
 
 BitmapFont FontWithNames(int width, std::vector<UnicodeNames> names) {
   BitmapFont font = BlankFont(width, 16, static_cast<int>(names.size()));
@@ -203,11 +209,8 @@ TEST(HexNarrowTest, ASixteenWideFontOfNarrowGlyphsBecomesEightWide) {
 
 // Unifont's own file: all its glyphs, in bounded time, each as its line.
 TEST(HexReadTest, ReadsUnifontWhole) {
-  std::ifstream file("/usr/share/unifont/unifont.hex", std::ios::binary);
-  if (!file) GTEST_SKIP() << "no /usr/share/unifont/unifont.hex (package unifont)";
-  std::stringstream contents;
-  contents << file.rdbuf();
-  const std::string hex = contents.str();
+  const std::string hex = testing_support::ReadFile("/usr/share/unifont/unifont.hex");
+  if (hex.empty()) GTEST_SKIP() << "no /usr/share/unifont/unifont.hex (package unifont)";
   ASSERT_TRUE(IsHex(hex.substr(0, 48)));
   const auto start = std::chrono::steady_clock::now();
   const FontRead read = ReadHex(hex);
@@ -225,7 +228,8 @@ TEST(HexReadTest, ReadsUnifontWhole) {
   }
   ASSERT_GE(glyph, 0);
   for (int row = 0; row < 16; ++row) {
-    EXPECT_EQ(read.font.Glyph(glyph)[2 * row], std::stoi(hex.substr(line + 6 + 2 * static_cast<size_t>(row), 2), nullptr, 16));
+    EXPECT_EQ(read.font.Glyph(glyph)[2 * row],
+              std::stoi(hex.substr(line + 6 + 2 * static_cast<size_t>(row), 2), nullptr, 16));
     EXPECT_EQ(read.font.Glyph(glyph)[2 * row + 1], 0);
   }
 }

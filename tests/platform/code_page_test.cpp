@@ -61,15 +61,18 @@ TEST_P(CodePageNameTest, NamesTheSetAndItsCharacters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, CodePageNameTest, ::testing::ValuesIn(kNames),
-                         [](const ::testing::TestParamInfo<NameCase>& test) { return std::string(test.param.test_name); });
+                         [](const ::testing::TestParamInfo<NameCase>& test) {
+                           return std::string(test.param.test_name);
+                         });
 
 // The charsets of the X fonts Debian installs (xfonts-base, xfonts-cyrillic,
 // Terminus, Spleen) as their CHARSET_REGISTRY and CHARSET_ENCODING name them,
 // but for the Unicode and the two-byte ones.
 TEST(CodePageTest, EveryEightBitCharsetOfDebiansXFontsIsFound) {
-  for (const char* charset : {"ISO8859-1", "ISO8859-2", "ISO8859-3", "ISO8859-4", "ISO8859-5", "ISO8859-7", "ISO8859-8",
-                              "ISO8859-9", "ISO8859-10", "ISO8859-11", "ISO8859-13", "ISO8859-14", "ISO8859-15",
-                              "ISO8859-16", "KOI8-R", "KOI8-U", "ISO646.1991-IRV", "Paratype-PT154", "Microsoft-CP1251"}) {
+  for (const char* charset :
+       {"ISO8859-1", "ISO8859-2", "ISO8859-3", "ISO8859-4", "ISO8859-5", "ISO8859-7", "ISO8859-8", "ISO8859-9",
+        "ISO8859-10", "ISO8859-11", "ISO8859-13", "ISO8859-14", "ISO8859-15", "ISO8859-16", "KOI8-R", "KOI8-U",
+        "ISO646.1991-IRV", "Paratype-PT154", "Microsoft-CP1251"}) {
     const std::optional<CodePage> page = FindCodePage(charset);
     ASSERT_TRUE(page.has_value()) << charset;
     EXPECT_EQ(page->Names('z').front(), U'z') << charset;
@@ -81,8 +84,9 @@ TEST(CodePageTest, EveryEightBitCharsetOfDebiansXFontsIsFound) {
 // Names of no 8-bit set: unknown ones, multibyte and stateful sets, a number
 // that iconv knows only as an EBCDIC set, and what iconv would take as options.
 TEST(CodePageTest, NamesOfNoEightBitSetFindNone) {
-  for (const char* name : {"", "  ", "cp9999", "999", "NOSUCHSET", "UTF-8", "SHIFT_JIS", "UTF-7", "ISO-2022-JP",
-                           "UTF-16", "GB2312", "KSC5601.1987-0", "ISO10646-1", "880", "CP437//TRANSLIT", "IBM-", "FONTSPECIFIC-0"}) {
+  for (const char* name :
+       {"", "  ", "cp9999", "999", "NOSUCHSET", "UTF-8", "SHIFT_JIS", "UTF-7", "ISO-2022-JP", "UTF-16", "GB2312",
+        "KSC5601.1987-0", "ISO10646-1", "880", "CP437//TRANSLIT", "IBM-", "FONTSPECIFIC-0"}) {
     EXPECT_FALSE(FindCodePage(name).has_value()) << name;
   }
 }
@@ -144,7 +148,9 @@ TEST_P(CodePageEquivalentTest, ABytesGlyphStandsForItsEquivalents) {
   const std::optional<CodePage> page = FindCodePage(test.page);
   ASSERT_TRUE(page.has_value());
   EXPECT_EQ(page->Names(test.byte), test.names);
-  for (const char32_t name : test.names) EXPECT_EQ(page->Position(name), test.byte) << std::hex << static_cast<uint32_t>(name);
+  for (const char32_t name : test.names) {
+    EXPECT_EQ(page->Position(name), test.byte) << std::hex << static_cast<uint32_t>(name);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Equivalents, CodePageEquivalentTest, ::testing::ValuesIn(kEquivalents),
