@@ -1,40 +1,32 @@
 #include "fontfile/bdf_font.h"
 
-#include <array>
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <optional>
 #include <vector>
 
-#include "fontfile/font_codepoints.h"
 #include "fontfile/hex_digits.h"
+#include "platform/codepage/code_page.h"
 #include "platform/codepage/cp866.h"
 
 namespace fontfile {
 namespace {
 
-constexpr int kGlyphs = 256;
-constexpr int kWidth = 8;
-constexpr int kHeight = 16;
-// Numbers beyond this are no font's; they would only make the arithmetic overflow.
-constexpr int kLargestNumber = 1 << 20;
+constexpr int kPositions = 256;
+// Bounds on what a file may make the reader keep: the chars of a Unicode font
+// (its glyphs and the further names folded into them; a PSF font written as
+// BDF has at most 512 glyphs and 65536 names) and the header's lines.
+constexpr int kMaxChars = 2 * kMaxBdfGlyphs;
+constexpr size_t kMaxHeaderLines = 65536;
+// Numbers beyond this are no font's (Unicode ends below it); they would only
+// make the arithmetic overflow.
+constexpr int kLargestNumber = 1 << 21;
+constexpr char32_t kLastCodePoint = 0x10FFFF;
+constexpr char32_t kReplacementCharacter = 0xFFFD;
 
-const char kFontHeader[] =
-    "FONT -Quorvantel-Tulka-Medium-R-Normal--16-160-75-75-C-80-ISO10646-1\n"
-    "SIZE 16 75 75\n"
-    "FONTBOUNDINGBOX 8 16 0 -4\n"
-    "STARTPROPERTIES 6\n"
-    "FONT_ASCENT 12\n"
-    "FONT_DESCENT 4\n"
-    "AVERAGE_WIDTH 80\n"
-    "CHARSET_REGISTRY \"ISO10646\"\n"
-    "CHARSET_ENCODING \"1\"\n"
-    "DEFAULT_CHAR 65533\n"
-    "ENDPROPERTIES\n"
-    "CHARS 256\n";
-
-// --- Reading ---
+// --- Words and names ---
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -50,6 +42,22 @@ void SplitWords(std::string_view line, std::vector<std::string_view>& words) {
     while (at < line.size() && !IsBlank(line[at])) ++at;
     words.push_back(line.substr(start, at - start));
   }
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// What a line says after its keyword, the blanks around it taken off.
+std::string_view TextAfter(std::string_view line, std::string_view keyword) {
+  return Trimmed(Trimmed(line).substr(keyword.size()));
+}
+
+std::string_view Unquoted(std::string_view text) {
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') return text.substr(1, text.size() - 2);
+  return text;
 }
 
 std::optional<int> Number(std::string_view word) {
@@ -77,42 +85,140 @@ bool SameLetters(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Whether the charset is Unicode's: CHARSET_REGISTRY ISO10646, whatever the
+// CHARSET_ENCODING.
+bool IsUnicodeCharset(std::string_view charset) {
+  return SameLetters(charset.substr(0, charset.find('-')), "ISO10646");
+}
+
 // A word of the file in a line of a refusal: its first characters only, so
 // that the line stays on one line of the screen.
-std::string Quoted(std::string_view word) {
-  constexpr size_t kShown = 12;
-  return "\"" + std::string(word.substr(0, kShown)) + (word.size() > kShown ? "...\"" : "\"");
+std::string Quoted(std::string_view word, size_t shown = 12) {
+  return "\"" + std::string(word.substr(0, shown)) + (word.size() > shown ? "...\"" : "\"");
 }
+
+// The STARTCHAR name of a char that stands for the name: "uni0041", "u1F600",
+// "uni0041_030A".
+std::string CharName(const UnicodeName& name) {
+  std::string out = name.size() == 1 && name[0] > 0xFFFF ? "u" : "uni";
+  for (size_t i = 0; i < name.size(); ++i) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, i == 0 ? "%04X" : "_%04X", static_cast<unsigned>(name[i]));
+    out += digits;
+  }
+  return out;
+}
+
+// The sequence a STARTCHAR name as "uni0041_030A" spells: two characters or
+// more, each 4 to 6 hex digits.
+std::optional<UnicodeName> SequenceOfName(std::string_view name) {
+  if (!name.starts_with("uni")) return std::nullopt;
+  name.remove_prefix(3);
+  UnicodeName sequence;
+  while (true) {
+    const size_t end = std::min(name.find('_'), name.size());
+    const std::string_view digits = name.substr(0, end);
+    if (digits.size() < 4 || digits.size() > 6) return std::nullopt;
+    char32_t code_point = 0;
+    for (const char c : digits) {
+      const int digit = HexDigit(c);
+      if (digit < 0) return std::nullopt;
+      code_point = code_point * 16 + static_cast<char32_t>(digit);
+    }
+    if (code_point > kLastCodePoint) return std::nullopt;
+    sequence.push_back(code_point);
+    if (end == name.size()) break;
+    name.remove_prefix(end + 1);
+  }
+  if (sequence.size() < 2) return std::nullopt;
+  return sequence;
+}
+
+// The name a char of a Unicode font gives its glyph: the character of its
+// ENCODING, or with none the sequence its STARTCHAR name spells.
+std::optional<UnicodeName> NameOfChar(int encoding, std::string_view startchar) {
+  if (encoding < 0) return SequenceOfName(startchar);
+  if (static_cast<char32_t>(encoding) > kLastCodePoint) return std::nullopt;
+  return UnicodeName(1, static_cast<char32_t>(encoding));
+}
+
+// The further name a char gives the glyph before it, whose first char is
+// named `first`: the char "<first>.<n>" its ENCODING's character, the char
+// "<first>.<n>.uni0041_030A" with ENCODING -1 its sequence.
+std::optional<UnicodeName> AliasName(std::string_view first, int encoding, std::string_view startchar) {
+  if (!startchar.starts_with(first) || startchar.size() <= first.size() || startchar[first.size()] != '.') {
+    return std::nullopt;
+  }
+  std::string_view rest = startchar.substr(first.size() + 1);
+  const size_t digits = std::min(rest.find_first_not_of("0123456789"), rest.size());
+  if (digits == 0) return std::nullopt;
+  rest.remove_prefix(digits);
+  if (rest.empty()) return encoding < 0 ? std::nullopt : NameOfChar(encoding, rest);
+  if (encoding >= 0 || rest[0] != '.') return std::nullopt;
+  return SequenceOfName(rest.substr(1));
+}
+
+// A glyph's names as they are written: the single characters first, in
+// their order, then the sequences.
+UnicodeNames WrittenNames(const UnicodeNames& names) {
+  UnicodeNames written;
+  for (const UnicodeName& name : names) {
+    if (name.size() == 1) written.push_back(name);
+  }
+  for (const UnicodeName& name : names) {
+    if (name.size() > 1) written.push_back(name);
+  }
+  return written;
+}
+
+std::string SizeOutside(int width, int height) {
+  return "The BDF font's glyphs are " + SizeName(width, height) + "; fonts of 1 to " +
+         std::to_string(kMaxFontWidth) + " pixels wide and high convert.";
+}
+
+// The code page of a BDF charset: by its whole name ("KOI8-R",
+// "MICROSOFT-CP1251"), else by its registry alone.
+std::optional<platform::CodePage> PageOfCharset(std::string_view registry, std::string_view charset) {
+  if (std::optional<platform::CodePage> page = platform::FindCodePage(charset)) return page;
+  return platform::FindCodePage(registry);
+}
+
+// --- Reading ---
 
 struct Box {
   int width = 0, height = 0, x = 0, y = 0;
 };
+
+// What the glyphs' encodings stand for.
+enum class Charset { kUnicode, kCodePage, kNone };
 
 // The font's lines one by one, and the refusals that name the line.
 class BdfReader {
  public:
   explicit BdfReader(std::string_view bytes) : rest_(bytes) {}
 
-  ForeignFont Read() {
-    if (!ReadHeader()) return Failed();
-    if (height_ != kHeight) return Refusal(SizeRefusal(-1, FontWidth(), height_));
+  FontRead Read() {
+    if (!ReadHeader() || !SetCell() || !SetCharset()) return Refused(refusal_);
     while (NextLine()) {
       if (words_.empty() || words_[0] == "COMMENT") continue;
-      if (words_[0] == "ENDFONT") return std::move(font_);
+      if (words_[0] == "ENDFONT") return Finished();
       if (words_[0] != "STARTCHAR") return Damaged("a glyph must begin with STARTCHAR");
-      if (!ReadGlyph()) return Failed();
+      if (!ReadGlyph()) return Refused(refusal_);
     }
     return Damaged("the file ends before ENDFONT");
   }
 
  private:
-  ForeignFont Failed() { return Refusal(refusal_); }
-  ForeignFont Damaged(const std::string& what) {
+  FontRead Damaged(const std::string& what) {
     Fail(what);
-    return Failed();
+    return Refused(refusal_);
   }
+  // A damaged file: the line says where.
   bool Fail(const std::string& what) {
-    refusal_ = "The BDF file is damaged at line " + std::to_string(line_number_) + ": " + what + ".";
+    return Refuse("The BDF file is damaged at line " + std::to_string(line_number_) + ": " + what + ".");
+  }
+  bool Refuse(std::string line) {
+    refusal_ = std::move(line);
     return false;
   }
 
@@ -127,7 +233,18 @@ class BdfReader {
     return true;
   }
 
-  // Numbers from the words after the keyword, exactly count of them.
+  // The next line of the header, kept as it stands.
+  bool NextHeaderLine() {
+    if (!NextLine()) return false;
+    if (font_.bdf.header_lines.size() < kMaxHeaderLines) {
+      font_.bdf.header_lines.emplace_back(line_);
+    } else {
+      header_cut_ = true;
+    }
+    return true;
+  }
+
+  // Numbers from the words after the keyword, the first count of them.
   bool Numbers(std::vector<int>& values, size_t count) {
     values.clear();
     if (words_.size() < count + 1) return Fail(std::string(words_[0]) + " needs " + std::to_string(count) + " numbers");
@@ -141,57 +258,56 @@ class BdfReader {
 
   void ReadComment() {
     if (comment_lines_ == kCommentLines) return;
-    std::string_view text = line_.substr(std::string_view("COMMENT").size());
-    if (!text.empty() && (text[0] == ' ' || text[0] == '\t')) text.remove_prefix(1);
+    std::string_view text = line_.substr(line_.find("COMMENT") + std::string_view("COMMENT").size());
+    if (!text.empty() && IsBlank(text[0])) text.remove_prefix(1);
     font_.comment[static_cast<size_t>(comment_lines_++)].Assign(platform::Utf8ToCp866(text));
     font_.has_comment = true;
   }
 
   bool ReadProperties() {
     std::vector<int> values;
-    while (NextLine()) {
+    while (NextHeaderLine()) {
       if (words_.empty()) continue;
       const std::string_view key = words_[0];
       if (key == "ENDPROPERTIES") return true;
       if (key == "FONT_ASCENT" || key == "FONT_DESCENT") {
         if (!Numbers(values, 1)) return false;
         (key == "FONT_ASCENT" ? ascent_ : descent_) = values[0];
-      } else if (key == "CHARSET_REGISTRY" && words_.size() > 1) {
-        std::string_view registry = words_[1];
-        if (registry.size() >= 2 && registry.front() == '"' && registry.back() == '"') {
-          registry = registry.substr(1, registry.size() - 2);
-        }
-        unicode_ = SameLetters(registry, "ISO10646");
+      } else if (key == "CHARSET_REGISTRY") {
+        registry_ = Unquoted(TextAfter(line_, key));
+      } else if (key == "CHARSET_ENCODING") {
+        encoding_name_ = Unquoted(TextAfter(line_, key));
       }
     }
     return Fail("the file ends before ENDPROPERTIES");
   }
 
+  // The lines up to CHARS; COMMENT lines may come before STARTFONT too.
   bool ReadHeader() {
-    if (!NextLine() || words_.empty() || words_[0] != "STARTFONT") return Fail("no STARTFONT");
+    do {
+      if (!NextHeaderLine()) return Fail("no STARTFONT");
+      if (!words_.empty() && words_[0] == "COMMENT") ReadComment();
+    } while (words_.empty() || words_[0] == "COMMENT");
+    if (words_[0] != "STARTFONT") return Fail("no STARTFONT");
     std::vector<int> values;
-    std::optional<Box> bounds;
-    while (NextLine()) {
+    while (NextHeaderLine()) {
       if (words_.empty()) continue;
       const std::string_view key = words_[0];
       if (key == "COMMENT") {
         ReadComment();
       } else if (key == "FONTBOUNDINGBOX") {
         if (!Numbers(values, 4)) return false;
-        bounds = Box{values[0], values[1], values[2], values[3]};
+        bounds_ = Box{values[0], values[1], values[2], values[3]};
       } else if (key == "DWIDTH") {
         if (!Numbers(values, 2)) return false;
-        default_width_ = values[0];
+        header_width_ = values[0];
       } else if (key == "STARTPROPERTIES") {
         if (!ReadProperties()) return false;
       } else if (key == "CHARS") {
-        if (!ascent_ || !descent_) {
-          if (!bounds) return Fail("no FONTBOUNDINGBOX or FONT_ASCENT");
-          ascent_ = bounds->height + bounds->y;
-          descent_ = -bounds->y;
+        if (header_cut_) {
+          return Refuse("The BDF file's header has more than " + std::to_string(kMaxHeaderLines) + " lines.");
         }
-        if (!default_width_ && bounds) default_width_ = bounds->width;
-        height_ = *ascent_ + *descent_;
+        font_.bdf.header_lines.pop_back();
         return true;
       } else if (key == "STARTCHAR" || key == "ENDFONT") {
         return Fail("no CHARS before the glyphs");
@@ -200,106 +316,190 @@ class BdfReader {
     return Fail("the file ends before CHARS");
   }
 
-  int FontWidth() const { return default_width_.value_or(0); }
+  // The cell: as wide as DWIDTH in the header, else FONTBOUNDINGBOX, as high
+  // as FONT_ASCENT and FONT_DESCENT, else FONTBOUNDINGBOX.
+  bool SetCell() {
+    if (!bounds_ && (!ascent_ || !descent_ || !header_width_)) return Fail("no FONTBOUNDINGBOX");
+    if (!ascent_ || !descent_) {
+      ascent_ = bounds_->height + bounds_->y;
+      descent_ = -bounds_->y;
+    }
+    const int width = header_width_ ? *header_width_ : bounds_->width;
+    const int height = *ascent_ + *descent_;
+    if (width < 1 || width > kMaxFontWidth || height < 1 || height > kMaxFontHeight) {
+      return Refuse(SizeOutside(width, height));
+    }
+    if (*descent_ < 0 || *descent_ > height) {
+      return Refuse("The BDF font's baseline lies outside its cell of " + SizeName(width, height) + " (FONT_DESCENT " +
+                    std::to_string(*descent_) + ").");
+    }
+    font_.width = width;
+    font_.height = height;
+    font_.descent = *descent_;
+    glyph_.assign(static_cast<size_t>(font_.GlyphBytes()), 0);
+    return true;
+  }
 
-  bool ReadBitmapRow(const Box& box, int row, std::vector<uint8_t>& pixels) {
+  bool SetCharset() {
+    BdfDetails& details = font_.bdf;
+    details.present = true;
+    details.charset = registry_ + (encoding_name_.empty() ? "" : "-" + encoding_name_);
+    if (IsUnicodeCharset(details.charset)) {
+      charset_ = Charset::kUnicode;
+      return true;
+    }
+    if (!registry_.empty()) {
+      const std::optional<platform::CodePage> page = PageOfCharset(registry_, details.charset);
+      if (!page) {
+        return Refuse("The BDF font's charset " + Quoted(details.charset, 32) +
+                      " is no code page known here; fonts of ISO10646 or of an 8-bit code page convert.");
+      }
+      charset_ = Charset::kCodePage;
+      font_.has_table = true;
+      font_.names.resize(kPositions);
+      for (int byte = 0; byte < kPositions; ++byte) {
+        for (const char32_t code_point : page->Names(static_cast<uint8_t>(byte))) {
+          font_.names[static_cast<size_t>(byte)].emplace_back(1, code_point);
+        }
+      }
+    }
+    font_.bits.assign(static_cast<size_t>(font_.GlyphBytes()) * kPositions, 0);
+    details.glyph_names.resize(kPositions);
+    details.encodings.assign(kPositions, -1);
+    details.swidths.resize(kPositions);
+    return true;
+  }
+
+  // Sets the pixels of one row of the glyph's box in the cell: the BBX says
+  // where they stand against the baseline.
+  bool ReadBitmapRow(const Box& box, int row, int encoding) {
     if (words_.size() != 1) return Fail("a bitmap row is one word of hex digits");
     const std::string_view digits = words_[0];
-    const size_t row_bytes = (static_cast<size_t>(box.width) + 7) / 8;
-    if (digits.size() < row_bytes * 2) return Fail("the bitmap row is shorter than its BBX");
+    if (digits.size() < (static_cast<size_t>(box.width) + 7) / 8 * 2) {
+      return Fail("the bitmap row is shorter than its BBX");
+    }
     for (const char c : digits) {
       if (HexDigit(c) < 0) return Fail(Quoted(digits) + " is not hex");
     }
-    uint8_t* line = pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(box.width);
-    for (int column = 0; column < box.width; column += 4) {
+    const int above_baseline = box.y + box.height - 1 - row;
+    const int cell_row = *ascent_ - 1 - above_baseline;
+    for (int column = 0; column < box.width; ++column) {
       const int digit = HexDigit(digits[static_cast<size_t>(column / 4)]);
-      for (int bit = 0; bit < std::min(4, box.width - column); ++bit) {
-        line[column + bit] = static_cast<uint8_t>((digit >> (3 - bit)) & 1);
+      if (((digit >> (3 - column % 4)) & 1) == 0) continue;
+      const int x = box.x + column;
+      if (x < 0 || x >= font_.width || cell_row < 0 || cell_row >= font_.height) {
+        return Refuse("The glyph of encoding " + std::to_string(encoding) + " reaches outside the " +
+                      SizeName(font_.width, font_.height) + " cell.");
       }
+      uint8_t& byte = glyph_[static_cast<size_t>(cell_row * font_.RowBytes() + x / 8)];
+      byte = static_cast<uint8_t>(byte | (0x80 >> (x % 8)));
     }
     return true;
   }
 
-  // Puts the glyph's pixels into the cell: its BBX says where they stand
-  // against the baseline.
-  bool Place(int position, const Box& box, const std::vector<uint8_t>& pixels, int encoding) {
-    uint8_t* glyph = font_.glyphs.data() + static_cast<size_t>(position) * kHeight;
+  bool ReadBitmap(const Box& box, int encoding) {
+    std::fill(glyph_.begin(), glyph_.end(), uint8_t{0});
     for (int row = 0; row < box.height; ++row) {
-      const uint8_t* line = pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(box.width);
-      const int y = box.y + box.height - 1 - row;  // above the baseline
-      const int cell_row = *ascent_ - 1 - y;
-      for (int column = 0; column < box.width; ++column) {
-        if (line[column] == 0) continue;
-        const int x = box.x + column;
-        if (x < 0 || x >= kWidth || cell_row < 0 || cell_row >= kHeight) {
-          refusal_ = "The glyph of encoding " + std::to_string(encoding) + " reaches outside the 8x16 cell.";
-          return false;
-        }
-        glyph[cell_row] = static_cast<uint8_t>(glyph[cell_row] | (0x80 >> x));
-      }
+      if (!NextLine()) return Fail("the file ends inside a bitmap");
+      if (!ReadBitmapRow(box, row, encoding)) return false;
     }
-    return true;
-  }
-
-  // Where a glyph of this encoding goes, -1 for none; false when the font has
-  // more positions than 256.
-  bool PositionOf(int encoding, int& position) {
-    if (unicode_) {
-      position = encoding < 0 ? -1 : GlyphPosition(static_cast<char32_t>(encoding));
-      return true;
-    }
-    if (encoding >= kGlyphs) {
-      refusal_ = "The font has glyphs beyond position 255; only 256 glyphs convert.";
-      return false;
-    }
-    position = encoding;
     return true;
   }
 
   bool ReadGlyph() {
+    std::string name(TextAfter(line_, "STARTCHAR"));
+    std::string swidth;
     std::vector<int> values;
     std::optional<int> encoding;
     std::optional<Box> box;
-    int width = FontWidth();
-    std::vector<uint8_t> pixels;
+    int advance = font_.width;
+    bool has_bitmap = false;
     while (NextLine()) {
       if (words_.empty()) continue;
       const std::string_view key = words_[0];
       if (key == "ENCODING") {
         if (!Numbers(values, 1)) return false;
         encoding = values[0];
+      } else if (key == "SWIDTH") {
+        swidth = TextAfter(line_, key);
       } else if (key == "DWIDTH") {
         if (!Numbers(values, 2)) return false;
-        width = values[0];
+        advance = values[0];
       } else if (key == "BBX") {
         if (!Numbers(values, 4)) return false;
         if (values[0] < 0 || values[1] < 0) return Fail("a BBX cannot be of negative size");
         box = Box{values[0], values[1], values[2], values[3]};
       } else if (key == "BITMAP") {
         if (!encoding || !box) return Fail("BITMAP before ENCODING or BBX");
-        if (width != kWidth) {
-          refusal_ = SizeRefusal(-1, width, height_);
-          return false;
+        if (advance != font_.width) {
+          return Refuse("The BDF font is proportional: the glyph of encoding " + std::to_string(*encoding) +
+                        " is " + std::to_string(advance) + " pixels wide, its cell " + std::to_string(font_.width) +
+                        "; only fonts whose glyphs are all one width convert.");
         }
-        pixels.assign(static_cast<size_t>(box->width) * static_cast<size_t>(box->height), 0);
-        for (int row = 0; row < box->height; ++row) {
-          if (!NextLine()) return Fail("the file ends inside a bitmap");
-          if (!ReadBitmapRow(*box, row, pixels)) return false;
-        }
+        if (!ReadBitmap(*box, *encoding)) return false;
+        has_bitmap = true;
       } else if (key == "ENDCHAR") {
-        if (!encoding || !box || pixels.size() != static_cast<size_t>(box->width) * static_cast<size_t>(box->height)) {
-          return Fail("a glyph without ENCODING, BBX or BITMAP");
-        }
-        int position = -1;
-        if (!PositionOf(*encoding, position)) return false;
-        if (position < 0 || placed_[static_cast<size_t>(position)]) return true;
-        placed_[static_cast<size_t>(position)] = true;
-        return Place(position, *box, pixels, *encoding);
+        if (!has_bitmap) return Fail("a glyph without ENCODING, BBX or BITMAP");
+        return charset_ == Charset::kUnicode ? TakeGlyph(std::move(name), *encoding, std::move(swidth))
+                                             : PlaceGlyph(std::move(name), *encoding, std::move(swidth));
       } else if (key == "STARTCHAR" || key == "ENDFONT") {
         return Fail("a glyph without ENDCHAR");
       }
     }
     return Fail("the file ends inside a glyph");
+  }
+
+  // A glyph of a Unicode font: a further name of the glyph before it when it
+  // is written as one, else the next glyph.
+  bool TakeGlyph(std::string name, int encoding, std::string swidth) {
+    BdfDetails& details = font_.bdf;
+    if (++chars_ > kMaxChars) {
+      return Refuse("The BDF font has more than " + std::to_string(kMaxChars) +
+                    " chars; no console font has that many.");
+    }
+    const int count = font_.Count();
+    if (count > 0) {
+      const std::optional<UnicodeName> alias = AliasName(details.glyph_names.back(), encoding, name);
+      if (alias && std::equal(glyph_.begin(), glyph_.end(), font_.Glyph(count - 1))) {
+        font_.names.back().push_back(*alias);
+        return true;
+      }
+    }
+    if (count == kMaxBdfGlyphs) {
+      return Refuse("The BDF font has more than " + std::to_string(kMaxBdfGlyphs) + " glyphs; fonts of up to " +
+                    std::to_string(kMaxBdfGlyphs) + " convert.");
+    }
+    font_.bits.insert(font_.bits.end(), glyph_.begin(), glyph_.end());
+    font_.names.emplace_back();
+    if (std::optional<UnicodeName> own = NameOfChar(encoding, name)) font_.names.back().push_back(std::move(*own));
+    details.glyph_names.push_back(std::move(name));
+    details.encodings.push_back(encoding);
+    details.swidths.push_back(std::move(swidth));
+    return true;
+  }
+
+  // A glyph of an 8-bit font at the position of its encoding; the first of
+  // several for one position, and one beyond the 256, is left out.
+  bool PlaceGlyph(std::string name, int encoding, std::string swidth) {
+    BdfDetails& details = font_.bdf;
+    if (encoding < 0 || encoding >= kPositions || details.encodings[static_cast<size_t>(encoding)] >= 0) return true;
+    std::copy(glyph_.begin(), glyph_.end(), font_.Glyph(encoding));
+    details.glyph_names[static_cast<size_t>(encoding)] = std::move(name);
+    details.encodings[static_cast<size_t>(encoding)] = encoding;
+    details.swidths[static_cast<size_t>(encoding)] = std::move(swidth);
+    return true;
+  }
+
+  FontRead Finished() {
+    if (charset_ == Charset::kUnicode) {
+      if (font_.Count() == 0) return Refused("The BDF font has no glyphs.");
+      font_.has_table = std::any_of(font_.names.begin(), font_.names.end(),
+                                    [](const UnicodeNames& names) { return !names.empty(); });
+      if (!font_.has_table) font_.names.clear();
+    }
+    FontRead read;
+    read.font = std::move(font_);
+    return read;
   }
 
   std::string_view rest_;
@@ -308,49 +508,236 @@ class BdfReader {
   int line_number_ = 0;
   std::string refusal_;
 
-  ForeignFont font_;
+  BitmapFont font_;
   int comment_lines_ = 0;
-  std::optional<int> ascent_, descent_, default_width_;
-  int height_ = 0;
-  bool unicode_ = false;
-  std::array<bool, kGlyphs> placed_{};
+  int chars_ = 0;
+  bool header_cut_ = false;  // more header lines than are kept
+  std::optional<int> ascent_, descent_, header_width_;
+  std::optional<Box> bounds_;
+  std::string registry_, encoding_name_;
+  Charset charset_ = Charset::kNone;
+  // The glyph being read, placed in the cell.
+  std::vector<uint8_t> glyph_;
 };
 
 // --- Writing ---
 
-void AppendGlyph(std::string& out, const FontImage& glyphs, int position) {
-  const char32_t code_point = GlyphCodePoint(static_cast<uint8_t>(position));
-  char line[64];
-  std::snprintf(line, sizeof line, "STARTCHAR uni%04X\nENCODING %u\n", static_cast<unsigned>(code_point),
-                static_cast<unsigned>(code_point));
-  out += line;
-  out += "SWIDTH 480 0\nDWIDTH 8 0\nBBX 8 16 0 -4\nBITMAP\n";
-  for (int row = 0; row < kHeight; ++row) {
-    AppendHexByte(out, glyphs[static_cast<size_t>(position * kHeight + row)]);
-    out += '\n';
+// The font's chars one after the other, counted for the CHARS line.
+class BdfWriter {
+ public:
+  explicit BdfWriter(const BitmapFont& font) : font_(font) {
+    descent_ = font.descent >= 0 && font.descent <= font.height ? font.descent : font.height / 4;
+    cell_ = " " + std::to_string(font.width) + " " + std::to_string(font.height) + " 0 " + std::to_string(-descent_);
+    const int swidth = (960 * font.width + font.height / 2) / font.height;  // at 75 dpi, one point a pixel
+    swidth_ = std::to_string(swidth) + " 0";
+    metrics_ = "DWIDTH " + std::to_string(font.width) + " 0\nBBX" + cell_ + "\nBITMAP\n";
   }
-  out += "ENDCHAR\n";
-}
+
+  std::string Write() {
+    const BdfDetails& details = font_.bdf;
+    const size_t count = static_cast<size_t>(font_.Count());
+    const bool kept = details.present && details.glyph_names.size() == count && details.encodings.size() == count &&
+                      details.swidths.size() == count;
+    const bool unicode = !kept || IsUnicodeCharset(details.charset);
+    if (kept && !unicode && count != kPositions) return BdfWriter(WithoutDetails()).Write();
+    out_.reserve(count * static_cast<size_t>(64 + font_.height * (font_.RowBytes() * 2 + 1)));
+    if (kept) {
+      AppendKeptHeader();
+    } else {
+      AppendOwnHeader();
+    }
+    const size_t chars_at = out_.size();
+    for (int glyph = 0; glyph < font_.Count(); ++glyph) {
+      if (!unicode) {
+        AppendPosition(glyph);
+      } else if (kept) {
+        AppendUnicodeGlyph(glyph, &details.glyph_names[static_cast<size_t>(glyph)],
+                           details.encodings[static_cast<size_t>(glyph)], details.swidths[static_cast<size_t>(glyph)]);
+      } else {
+        AppendUnicodeGlyph(glyph, nullptr, -1, swidth_);
+      }
+    }
+    out_.insert(chars_at, "CHARS " + std::to_string(chars_) + "\n");
+    out_ += "ENDFONT\n";
+    return std::move(out_);
+  }
+
+ private:
+  // The font as one of no BDF file, for details that do not fit its glyphs.
+  BitmapFont WithoutDetails() const {
+    BitmapFont font = font_;
+    font.bdf = BdfDetails{};
+    return font;
+  }
+
+  bool HasName(char32_t code_point) const {
+    const UnicodeName name(1, code_point);
+    return std::any_of(font_.names.begin(), font_.names.end(), [&](const UnicodeNames& names) {
+      return std::find(names.begin(), names.end(), name) != names.end();
+    });
+  }
+
+  void AppendOwnHeader() {
+    const std::string height = std::to_string(font_.height);
+    const std::string width = std::to_string(font_.width);
+    out_ += "STARTFONT 2.1\n";
+    int last = kCommentLines;
+    while (last > 0 && font_.comment[static_cast<size_t>(last - 1)].Empty()) --last;
+    for (int i = 0; i < last; ++i) {
+      const std::string text = platform::Cp866ToUtf8(font_.comment[static_cast<size_t>(i)].View());
+      out_ += text.empty() ? "COMMENT\n" : "COMMENT " + text + "\n";
+    }
+    const bool default_char = font_.has_table && HasName(kReplacementCharacter);
+    out_ += "FONT -Quorvantel-Tulka-Medium-R-Normal--" + height + "-" + height + "0-75-75-C-" + width +
+            "0-ISO10646-1\n";
+    out_ += "SIZE " + height + " 75 75\n";
+    out_ += "FONTBOUNDINGBOX" + cell_ + "\n";
+    out_ += "STARTPROPERTIES " + std::to_string(default_char ? 6 : 5) + "\n";
+    out_ += "FONT_ASCENT " + std::to_string(font_.height - descent_) + "\n";
+    out_ += "FONT_DESCENT " + std::to_string(descent_) + "\n";
+    out_ += "AVERAGE_WIDTH " + width + "0\n";
+    out_ += "CHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\n";
+    if (default_char) out_ += "DEFAULT_CHAR " + std::to_string(kReplacementCharacter) + "\n";
+    out_ += "ENDPROPERTIES\n";
+  }
+
+  // Whether a line's words are a keyword and the value.
+  static bool ValueIs(const std::vector<std::string_view>& words, int value) {
+    if (words.size() < 2) return false;
+    const std::optional<int> number = Number(words[1]);
+    return number.has_value() && *number == value;
+  }
+
+  // The header lines as they were, but for the cell's bounding box, and the
+  // cell's ascent, descent and width where they no longer say what the font
+  // has.
+  void AppendKeptHeader() {
+    std::vector<std::string_view> words;
+    bool in_properties = false;
+    for (const std::string& line : font_.bdf.header_lines) {
+      SplitWords(line, words);
+      const std::string_view key = words.empty() ? std::string_view() : words[0];
+      if (key == "STARTPROPERTIES" || key == "ENDPROPERTIES") in_properties = key == "STARTPROPERTIES";
+      if (key == "FONTBOUNDINGBOX") {
+        out_ += "FONTBOUNDINGBOX" + cell_ + "\n";
+      } else if (in_properties && key == "FONT_ASCENT" && !ValueIs(words, font_.height - descent_)) {
+        out_ += "FONT_ASCENT " + std::to_string(font_.height - descent_) + "\n";
+      } else if (in_properties && key == "FONT_DESCENT" && !ValueIs(words, descent_)) {
+        out_ += "FONT_DESCENT " + std::to_string(descent_) + "\n";
+      } else if (!in_properties && key == "DWIDTH" && !ValueIs(words, font_.width)) {
+        out_ += "DWIDTH " + std::to_string(font_.width) + " 0\n";
+      } else {
+        out_ += line;
+        out_ += '\n';
+      }
+    }
+  }
+
+  void AppendChar(std::string_view name, int64_t encoding, std::string_view swidth, int glyph) {
+    out_ += "STARTCHAR ";
+    out_ += name;
+    out_ += "\nENCODING " + std::to_string(encoding) + "\n";
+    if (!swidth.empty()) {
+      out_ += "SWIDTH ";
+      out_ += swidth;
+      out_ += '\n';
+    }
+    out_ += metrics_;
+    // The bits right of a row's last pixel are left out: they are drawn by
+    // no one, and a PSF may carry noise there.
+    const auto last_byte_mask = static_cast<uint8_t>(0xFF00 >> (font_.width - (font_.RowBytes() - 1) * 8));
+    const uint8_t* bytes = font_.Glyph(glyph);
+    for (int row = 0; row < font_.height; ++row) {
+      for (int i = 1; i < font_.RowBytes(); ++i) AppendHexByte(out_, *bytes++);
+      AppendHexByte(out_, static_cast<uint8_t>(*bytes++ & last_byte_mask));
+      out_ += '\n';
+    }
+    out_ += "ENDCHAR\n";
+    ++chars_;
+  }
+
+  bool SameBits(int a, int b) const {
+    return std::equal(font_.Glyph(a), font_.Glyph(a) + font_.GlyphBytes(), font_.Glyph(b));
+  }
+
+  // Whether a glyph's first char named so would be read as a further name of
+  // the glyph before it.
+  bool WouldFold(int glyph, int encoding, std::string_view name) const {
+    return glyph > 0 && AliasName(previous_name_, encoding, name) && SameBits(glyph - 1, glyph);
+  }
+
+  // A glyph of a Unicode font, once for each of its names: the first char
+  // keeps the file's STARTCHAR name where it still says the same.
+  void AppendUnicodeGlyph(int glyph, const std::string* kept_name, int kept_encoding, std::string_view swidth) {
+    const UnicodeNames names = WrittenNames(NamesOf(glyph));
+    const bool single = !names.empty() && names[0].size() == 1;
+    const int encoding = single ? static_cast<int>(names[0][0]) : -1;
+    std::optional<UnicodeName> first;
+    if (!names.empty()) first = names[0];
+    std::string name = names.empty() ? "glyph" + std::to_string(glyph) : CharName(names[0]);
+    if (kept_name != nullptr && !kept_name->empty() && kept_encoding == encoding &&
+        NameOfChar(encoding, *kept_name) == first && !WouldFold(glyph, encoding, *kept_name)) {
+      name = *kept_name;
+    }
+    AppendChar(name, encoding, swidth, glyph);
+    for (size_t i = 1; i < names.size(); ++i) {
+      const std::string further = name + "." + std::to_string(i);
+      if (names[i].size() == 1) {
+        AppendChar(further, names[i][0], swidth, glyph);
+      } else {
+        AppendChar(further + "." + CharName(names[i]), -1, swidth, glyph);
+      }
+    }
+    previous_name_ = std::move(name);
+  }
+
+  // The glyph's names; none in a font without a table.
+  UnicodeNames NamesOf(int glyph) const {
+    const auto index = static_cast<size_t>(glyph);
+    return font_.has_table && index < font_.names.size() ? font_.names[index] : UnicodeNames();
+  }
+
+  bool IsBlankGlyph(int glyph) const {
+    return std::all_of(font_.Glyph(glyph), font_.Glyph(glyph) + font_.GlyphBytes(), [](uint8_t b) { return b == 0; });
+  }
+
+  // A position of an 8-bit font, written where the file had a glyph or the
+  // font has pixels now.
+  void AppendPosition(int position) {
+    const auto index = static_cast<size_t>(position);
+    const BdfDetails& details = font_.bdf;
+    const bool had = details.encodings[index] == position;
+    if (!had && IsBlankGlyph(position)) return;
+    const UnicodeNames names = NamesOf(position);
+    std::string name = names.empty() ? "glyph" + std::to_string(position) : CharName(names[0]);
+    if (had && !details.glyph_names[index].empty()) name = details.glyph_names[index];
+    AppendChar(name, position, had ? std::string_view(details.swidths[index]) : swidth_, position);
+  }
+
+  const BitmapFont& font_;
+  int descent_ = 0;
+  std::string cell_;     // " width height 0 -descent"
+  std::string swidth_;   // for a glyph of no SWIDTH of its own
+  std::string metrics_;  // DWIDTH, BBX and BITMAP of every char
+  std::string out_;
+  int chars_ = 0;
+  std::string previous_name_;  // the first char's name of the glyph before
+};
 
 }  // namespace
 
-bool IsBdf(std::string_view bytes) { return bytes.starts_with("STARTFONT"); }
-
-ForeignFont ReadBdf(std::string_view bytes) { return BdfReader(bytes).Read(); }
-
-std::string WriteBdf(const FontImage& glyphs, const CommentBlock& comment) {
-  std::string out = "STARTFONT 2.1\n";
-  out.reserve(32 * 1024);
-  int last = kCommentLines;
-  while (last > 0 && comment[static_cast<size_t>(last - 1)].Empty()) --last;
-  for (int i = 0; i < last; ++i) {
-    const std::string text = platform::Cp866ToUtf8(comment[static_cast<size_t>(i)].View());
-    out += text.empty() ? "COMMENT\n" : "COMMENT " + text + "\n";
+bool IsBdf(std::string_view bytes) {
+  while (true) {
+    const size_t end = bytes.find('\n');
+    const std::string_view line = Trimmed(bytes.substr(0, end));
+    if (line.starts_with("STARTFONT")) return true;
+    if (end == std::string_view::npos || !(line.empty() || line == "\r" || line.starts_with("COMMENT"))) return false;
+    bytes.remove_prefix(end + 1);
   }
-  out += kFontHeader;
-  for (int position = 0; position < kGlyphs; ++position) AppendGlyph(out, glyphs, position);
-  out += "ENDFONT\n";
-  return out;
 }
+
+FontRead ReadBdf(std::string_view bytes) { return BdfReader(bytes).Read(); }
+
+std::string WriteBdf(const BitmapFont& font) { return BdfWriter(font).Write(); }
 
 }  // namespace fontfile
