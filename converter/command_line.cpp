@@ -14,9 +14,8 @@ namespace {
 constexpr std::string_view kCodepage = "--codepage";
 constexpr std::string_view kHeight = "--height";
 
-const std::string kCodepageValues =
-    "--codepage takes 437, 850, 852, 866, 1251, KOI8-R or another 8-bit set that iconv knows.";
-const std::string kHeightValues = "--height takes a number of scan lines from 1 to 32.";
+const std::string kCodepageValues = "try 437, 850, 852, 866, 1251, KOI8-R or ISO8859-5.";
+const std::string kHeightValues = "give 1 to 32 scan lines.";
 
 std::optional<int> Height(std::string_view word) {
   int value = 0;
@@ -42,7 +41,7 @@ bool OptionValue(std::string_view option, const std::string& word, int& index, s
 
 void TakeCodepage(const std::string& value, CommandLine& line) {
   if (!platform::FindCodePage(value)) {
-    line.refusal = "The code page \"" + value + "\" is not known; " + kCodepageValues;
+    line.refusal = "Unknown code page \"" + value + "\": " + kCodepageValues;
     return;
   }
   line.codepage = value;
@@ -50,7 +49,7 @@ void TakeCodepage(const std::string& value, CommandLine& line) {
 
 void TakeHeight(const std::string& value, CommandLine& line) {
   line.height = Height(value);
-  if (!line.height) line.refusal = "The height \"" + value + "\" does not work; " + kHeightValues;
+  if (!line.height) line.refusal = "No font has the height \"" + value + "\": " + kHeightValues;
 }
 
 }  // namespace

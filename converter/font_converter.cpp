@@ -8,6 +8,7 @@
 #include "fontfile/code_page_font.h"
 #include "fontfile/font_file.h"
 #include "fontfile/font_header.h"
+#include "fontfile/text_fonts.h"
 #include "platform/compression/gzip.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/program.h"
@@ -111,12 +112,19 @@ fontfile::BitmapFont ReadNative(platform::DosFile& input) {
 }
 
 // The code page the user named, else the one a code page file's font is
-// for, else code page 866.
-const platform::CodePage& ChosenPage(const CommandLine& line, std::optional<int> file_page) {
+// for, else code page 866; none for a code page file's page that no 8-bit
+// set of iconv's is.
+const platform::CodePage* ChosenPage(const CommandLine& line, std::optional<int> file_page) {
   static std::optional<platform::CodePage> page;
   if (line.codepage) page = platform::FindCodePage(*line.codepage);
-  if (!page && file_page) page = platform::FindCodePage(std::to_string(*file_page));
-  return page ? *page : platform::DefaultCodePage();
+  if (!page && file_page) {
+    page = platform::FindCodePage(std::to_string(*file_page));
+    if (!page) {
+      WriteLine("Code page " + std::to_string(*file_page) + " is not known; the font goes without a Unicode table.");
+      return nullptr;
+    }
+  }
+  return page ? &*page : &platform::DefaultCodePage();
 }
 
 // A code page number, for choosing among a code page file's fonts.
@@ -170,9 +178,13 @@ void ConvertFormats(Format from, const Output& to, platform::DosFile& input, pla
                     const CommandLine& line) {
   std::optional<int> file_page;
   fontfile::BitmapFont font = ReadFont(from, to.format, input, line, file_page);
-  const platform::CodePage& page = ChosenPage(line, file_page);
-  if (ChoosesByCodePage(from, to.format, font)) ChooseGlyphs(font, page);
-  if (!font.has_table) fontfile::GiveCodePageTable(font, page);
+  const platform::CodePage* page = ChosenPage(line, file_page);
+  if (page != nullptr && ChoosesByCodePage(from, to.format, font)) {
+    ChooseGlyphs(font, *page);
+    if (from == Format::kHex) fontfile::NarrowToHalfWidth(font);
+  }
+  const bool gets_table = !font.has_table && (line.codepage || !font.says_no_table);
+  if (page != nullptr && gets_table) fontfile::GiveCodePageTable(font, *page);
   const Encoded out = EncodeFont(to, font);
   if (!out.refusal.empty()) Refuse(out.refusal);
   output.Write(out.bytes.data(), static_cast<int64_t>(out.bytes.size()));

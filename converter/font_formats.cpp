@@ -204,16 +204,15 @@ FontRead DecodeBareFont(std::string_view bytes, std::optional<int> height) {
   const std::string length = "The file of " + std::to_string(bytes.size()) + " bytes";
   if (shapes.size() == 2) {
     return fontfile::Refused(length + " is 256 glyphs of 8x" + std::to_string(shapes[0].second) + " or 512 of 8x" +
-                             std::to_string(shapes[1].second) + ": say which with --height " +
-                             std::to_string(shapes[0].second) + " or " + std::to_string(shapes[1].second) + ".");
+                             std::to_string(shapes[1].second) + ": give --height.");
   }
   // Longer than one font and of no shape: its first 4096 bytes, as always.
   if (!height && bytes.size() > kNativeBytes) return BareFont(bytes, 256, 16);
   if (height) {
-    return fontfile::Refused(length + " is no bare font of height " + std::to_string(*height) + ": that is " +
-                             std::to_string(256 * *height) + " or " + std::to_string(512 * *height) + " bytes.");
+    return fontfile::Refused(length + " is no bare font of height " + std::to_string(*height) + " (" +
+                             std::to_string(256 * *height) + " or " + std::to_string(512 * *height) + " bytes).");
   }
-  return fontfile::Refused(length + " is no bare font: that is 256 or 512 glyphs of 1 to 32 bytes.");
+  return fontfile::Refused(length + " is no bare font of 256 or 512 glyphs 1 to 32 high.");
 }
 
 bool HoldsTable(Format format) {

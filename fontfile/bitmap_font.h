@@ -68,6 +68,9 @@ struct BitmapFont {
   // the order the file gave them.
   std::vector<UnicodeNames> names;
   bool has_table = false;
+  // The file says the font has no table (a PSF without one, a BDF of unnamed
+  // glyphs, a sheet whose chunk holds none): it is given no code page's.
+  bool says_no_table = false;
   // The native file's comment, or the first ten COMMENT lines of a BDF.
   CommentBlock comment{};
   bool has_comment = false;
@@ -110,8 +113,8 @@ inline FontRead Refused(std::string line) {
 std::string SizeName(int width, int height);
 
 // The line for a font the native format cannot take: "The font has 512 glyphs
-// of 8x16; only fonts of 256 glyphs of 8x16 convert to the TULKA format." (a
-// negative count leaves the count out).
+// of 8x16; the TULKA format holds 256 glyphs of 8x16." (a negative count
+// leaves the count out).
 std::string SizeRefusal(int64_t glyphs, int64_t width, int64_t height);
 
 }  // namespace fontfile

@@ -159,6 +159,7 @@ FontRead Font(std::string_view bytes, size_t glyphs_at, int width, int height, i
     end += used;
     font.has_table = true;
   }
+  font.says_no_table = !has_table;
   if (end != bytes.size()) return Refused(TrailingBytes(bytes.size() - end));
   return read;
 }

@@ -158,6 +158,16 @@ std::string Psf1(int mode, int height, int glyphs) {
          std::string(static_cast<size_t>(glyphs * height), '\x18');
 }
 
+// A PSF2 font without a table.
+std::string Psf2(int width, int height, int glyphs) {
+  const int glyph_bytes = (width + 7) / 8 * height;
+  std::string psf("\x72\xB5\x4A\x86", 4);
+  for (const int word : {0, 32, 0, glyphs, glyph_bytes, height, width}) {
+    for (int i = 0; i < 4; ++i) psf += static_cast<char>((word >> (8 * i)) & 0xFF);
+  }
+  return psf + std::string(static_cast<size_t>(glyphs * glyph_bytes), '\x18');
+}
+
 struct RefusalCase {
   const char* name;
   std::string input;
@@ -166,12 +176,20 @@ struct RefusalCase {
 };
 
 const RefusalCase kRefusals[] = {
-    {"Psf512Glyphs", Psf1(1, 16, 512), "out.fnt",
-     Direction("PSF", "TULKA") + "The font has 512 glyphs of 8x16; only fonts of 256 glyphs of 8x16 convert.\n"},
-    {"Psf8x8", Psf1(0, 8, 256), "out.bdf",
-     Direction("PSF", "BDF") + "The font has 256 glyphs of 8x8; only fonts of 256 glyphs of 8x16 convert.\n"},
-    {"Psf8x14", Psf1(0, 14, 256), "out.fnt",
-     Direction("PSF", "TULKA") + "The font has 256 glyphs of 8x14; only fonts of 256 glyphs of 8x16 convert.\n"},
+    {"Psf512GlyphsToNative", Psf1(1, 16, 512), "out.fnt",
+     Direction("PSF", "TULKA") + "The font has 512 glyphs of 8x16; the TULKA format holds 256 glyphs of 8x16.\n"},
+    {"Psf8x8ToNative", Psf1(0, 8, 256), "out.fnt",
+     Direction("PSF", "TULKA") + "The font has 256 glyphs of 8x8; the TULKA format holds 256 glyphs of 8x16.\n"},
+    {"Psf8x14ToC", Psf1(0, 14, 256), "out.h",
+     Direction("PSF", "C") + "The font has 256 glyphs of 8x14; the C array holds 256 glyphs of 8x16.\n"},
+    {"Psf8x14ToHex", Psf1(0, 14, 256), "out.hex",
+     Direction("PSF", "HEX") + "The font has 256 glyphs of 8x14; HEX holds glyphs of 8x16 and 16x16.\n"},
+    {"Psf2TooWide", Psf2(40, 16, 256), "out.psf",
+     Direction("PSF2", "PSF") + "The PSF2 font's glyphs are 40x16; fonts of 1 to 32 pixels wide and high convert.\n"},
+    {"BareOfNoShape", std::string(3000, '\x18'), "out.psf",
+     Direction("DOS", "PSF") + "The file of 3000 bytes is no bare font of 256 or 512 glyphs 1 to 32 high.\n"},
+    {"BareOfTwoShapes", std::string(8192, '\x18'), "out.psf",
+     Direction("DOS", "PSF") + "The file of 8192 bytes is 256 glyphs of 8x32 or 512 of 8x16: give --height.\n"},
     {"PsfWithBytesAfterIt", Psf1(0, 16, 256) + "zz", "out.psf",
      Direction("PSF", "PSF") + "The PSF file has 2 bytes after its font.\n"},
     {"PsfCutShort", Psf1(0, 16, 256).substr(0, 4000), "out.fnt",
@@ -179,7 +197,7 @@ const RefusalCase kRefusals[] = {
     {"BdfOf16x16",
      "STARTFONT 2.1\nFONTBOUNDINGBOX 16 16 0 -4\nCHARS 1\nSTARTCHAR A\nENCODING 65\nDWIDTH 16 0\n"
      "BBX 16 16 0 -4\nBITMAP\n" + std::string(16 * 5, 'F').replace(4, 1, "\n").replace(9, 1, "\n") + "ENDCHAR\nENDFONT\n",
-     "out.fnt", Direction("BDF", "TULKA") + "The font's glyphs are 16x16; only fonts of 256 glyphs of 8x16 convert.\n"},
+     "out.fnt", Direction("BDF", "TULKA") + "The font has 1 glyphs of 16x16; the TULKA format holds 256 glyphs of 8x16.\n"},
     {"BdfDamaged", "STARTFONT 2.1\nCOMMENT of a damaged font\nFONTBOUNDINGBOX 8 16 0 x\n", "out.fnt",
      Direction("BDF", "TULKA") + "The BDF file is damaged at line 3: \"x\" is not a number.\n"},
     {"PngDamaged", std::string("\x89PNG\r\n\x1A\n", 8) + std::string(100, 'q'), "out.fnt",
@@ -285,7 +303,7 @@ TEST(DornavexFormatsTest, GzippedFontsOfEachReadableKind) {
   box.Write("text", "not a font at all, but longer than a header of 48 bytes");
   const RunResult run = Convert(box, {Gzip(box, "text"), "out.fnt"});
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.out, "The gzip file holds no PSF, BDF or PNG font.\n\n\n");
+  EXPECT_EQ(run.out, "The gzip file holds no PSF, BDF, PNG, hex or CPI font.\n\n\n");
 }
 
 // --- Sheets saved by other programs ---

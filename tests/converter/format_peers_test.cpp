@@ -243,8 +243,8 @@ TEST(BdfPeerTest, FreeTypeOpensItWithAUnicodeCharmapAndDrawsZheFromGlyph86h) {
   FT_Done_FreeType(library);
 }
 // The pixels of a glyph as FreeType draws it, each as (column, row) from the
-// glyph's origin on the baseline, so that glyphs drawn from boxes of other
-// sizes compare.
+// top left corner of the font's cell, so that glyphs drawn from boxes of
+// other sizes compare (a PSF keeps no baseline: the cell is what stays).
 std::set<std::pair<int, int>> DrawnPixels(FT_Face face, FT_ULong code) {
   std::set<std::pair<int, int>> pixels;
   const FT_UInt index = FT_Get_Char_Index(face, code);
@@ -254,7 +254,9 @@ std::set<std::pair<int, int>> DrawnPixels(FT_Face face, FT_ULong code) {
     for (unsigned column = 0; column < bitmap.width; ++column) {
       const uint8_t byte = bitmap.buffer[row * static_cast<unsigned>(bitmap.pitch) + column / 8];
       if ((byte & (0x80 >> (column % 8))) != 0) {
-        pixels.emplace(face->glyph->bitmap_left + static_cast<int>(column), face->glyph->bitmap_top - static_cast<int>(row));
+        const int ascent = static_cast<int>(face->size->metrics.ascender >> 6);
+        pixels.emplace(face->glyph->bitmap_left + static_cast<int>(column),
+                       ascent - face->glyph->bitmap_top + static_cast<int>(row));
       }
     }
   }
@@ -299,6 +301,8 @@ TEST_P(FreeTypeCorpusTest, DrawsTheSameGlyphForEachCharacter) {
   ASSERT_EQ(FT_New_Face(library, box.Path("original.bdf").c_str(), 0, &original), 0);
   ASSERT_EQ(FT_New_Face(library, box.Path("ours.bdf").c_str(), 0, &ours), 0);
   ASSERT_EQ(FT_Select_Charmap(ours, FT_ENCODING_UNICODE), 0);
+  ASSERT_EQ(FT_Select_Size(ours, 0), 0);
+  ASSERT_EQ(FT_Select_Size(original, 0), 0);
   ASSERT_GT(original->num_charmaps, 0);
   FT_Set_Charmap(original, original->charmaps[0]);
   for (const auto& [code, code_point] : c.sample) {
