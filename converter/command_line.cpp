@@ -73,12 +73,11 @@ CommandLine ReadCommandLine() {
 
 void ShowOptions() {
   adapter::WriteLine("Options:");
-  adapter::WriteLine("  --codepage NAME  the code page of a font without a Unicode table, and the");
-  adapter::WriteLine("                   one to choose glyphs by from a larger Unicode font: 437, 850,");
-  adapter::WriteLine("                   852, 866 (the default), 1251, KOI8-R or any 8-bit set of iconv;");
-  adapter::WriteLine("                   of a code page file (CPI), the code page to take");
-  adapter::WriteLine("  --height N       the font to take from a code page file (default 16), and the");
-  adapter::WriteLine("                   height of a bare font or a sheet whose size says two");
+  adapter::WriteLine("  --codepage NAME  437, 850, 852, 866 (the default), 1251, KOI8-R or any 8-bit");
+  adapter::WriteLine("                   set of iconv: the table of a font that has none, the glyphs");
+  adapter::WriteLine("                   to take from a larger Unicode font, the page of a CPI file");
+  adapter::WriteLine("  --height N       the font of that height from a CPI file (default 16), the");
+  adapter::WriteLine("                   height of a bare font or a sheet whose size fits two");
   adapter::WriteLine();
 }
 

@@ -181,7 +181,8 @@ void ConvertFormats(Format from, const Output& to, platform::DosFile& input, pla
   const platform::CodePage* page = ChosenPage(line, file_page);
   if (page != nullptr && ChoosesByCodePage(from, to.format, font)) {
     ChooseGlyphs(font, *page);
-    if (from == Format::kHex) fontfile::NarrowToHalfWidth(font);
+    // The code page's glyphs of a font of two widths (Unifont) are its narrow ones.
+    fontfile::NarrowToHalfWidth(font);
   }
   const bool gets_table = !font.has_table && (line.codepage || !font.says_no_table);
   if (page != nullptr && gets_table) fontfile::GiveCodePageTable(font, *page);

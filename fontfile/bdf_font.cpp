@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fontfile/hex_digits.h"
+#include "fontfile/text_fonts.h"
 #include "platform/codepage/code_page.h"
 #include "platform/codepage/cp866.h"
 
@@ -171,10 +172,6 @@ UnicodeNames WrittenNames(const UnicodeNames& names) {
   return written;
 }
 
-std::string SizeOutside(int width, int height) {
-  return "The BDF font's glyphs are " + SizeName(width, height) + "; fonts of 1 to " +
-         std::to_string(kMaxFontWidth) + " pixels wide and high convert.";
-}
 
 // The code page of a BDF charset: by its whole name ("KOI8-R",
 // "MICROSOFT-CP1251"), else by its registry alone.
@@ -327,7 +324,7 @@ class BdfReader {
     const int width = header_width_ ? *header_width_ : bounds_->width;
     const int height = *ascent_ + *descent_;
     if (width < 1 || width > kMaxFontWidth || height < 1 || height > kMaxFontHeight) {
-      return Refuse(SizeOutside(width, height));
+      return Refuse(SizeOutside("BDF", width, height));
     }
     if (*descent_ < 0 || *descent_ > height) {
       return Refuse("The BDF font's baseline lies outside its cell of " + SizeName(width, height) + " (FONT_DESCENT " +
@@ -351,8 +348,7 @@ class BdfReader {
     if (!registry_.empty()) {
       const std::optional<platform::CodePage> page = PageOfCharset(registry_, details.charset);
       if (!page) {
-        return Refuse("The BDF font's charset " + Quoted(details.charset, 32) +
-                      " is no code page known here; fonts of ISO10646 or of an 8-bit code page convert.");
+        return Refuse("The BDF font's charset " + Quoted(details.charset, 32) + " is no 8-bit code page known here.");
       }
       charset_ = Charset::kCodePage;
       font_.has_table = true;
@@ -431,10 +427,14 @@ class BdfReader {
         box = Box{values[0], values[1], values[2], values[3]};
       } else if (key == "BITMAP") {
         if (!encoding || !box) return Fail("BITMAP before ENCODING or BBX");
-        if (advance != font_.width) {
-          return Refuse("The BDF font is proportional: the glyph of encoding " + std::to_string(*encoding) +
-                        " is " + std::to_string(advance) + " pixels wide, its cell " + std::to_string(font_.width) +
-                        "; only fonts whose glyphs are all one width convert.");
+        // A font of two widths (Unifont's) has glyphs of half its cell.
+        if (advance * 2 == font_.width) {
+          half_width_seen_ = true;
+        } else if (advance != font_.width) {
+          return Refuse("The BDF font is proportional: encoding " + std::to_string(*encoding) + " is " +
+                        std::to_string(advance) + " pixels wide, its cell " + std::to_string(font_.width) + ".");
+        } else {
+          full_width_seen_ = true;
         }
         if (!ReadBitmap(*box, *encoding)) return false;
         has_bitmap = true;
@@ -497,6 +497,9 @@ class BdfReader {
                                     [](const UnicodeNames& names) { return !names.empty(); });
       if (!font_.has_table) font_.names.clear();
     }
+    font_.says_no_table = !font_.has_table;
+    // Glyphs of half the cell alone: the font is that wide.
+    if (half_width_seen_ && !full_width_seen_) NarrowToHalfWidth(font_);
     FontRead read;
     read.font = std::move(font_);
     return read;
@@ -512,6 +515,7 @@ class BdfReader {
   int comment_lines_ = 0;
   int chars_ = 0;
   bool header_cut_ = false;  // more header lines than are kept
+  bool half_width_seen_ = false, full_width_seen_ = false;
   std::optional<int> ascent_, descent_, header_width_;
   std::optional<Box> bounds_;
   std::string registry_, encoding_name_;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fontfile/font_types.h"
@@ -111,6 +112,10 @@ inline FontRead Refused(std::string line) {
 
 // "8x16", "8x14", "16x32".
 std::string SizeName(int width, int height);
+
+// The line for a font of a format (kind: "PSF2", "BDF") too large for the
+// model: "The BDF font's glyphs are 40x29; fonts of up to 32x32 pixels convert."
+std::string SizeOutside(std::string_view kind, int64_t width, int64_t height);
 
 // The line for a font the native format cannot take: "The font has 512 glyphs
 // of 8x16; the TULKA format holds 256 glyphs of 8x16." (a negative count

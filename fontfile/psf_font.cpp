@@ -44,10 +44,6 @@ std::string TrailingBytes(size_t extra) {
   return "The PSF file has " + std::to_string(extra) + (extra == 1 ? " byte" : " bytes") + " after its font.";
 }
 
-std::string SizeOutside(std::string_view kind, int64_t width, int64_t height) {
-  return "The " + std::string(kind) + " font's glyphs are " + std::to_string(width) + "x" + std::to_string(height) +
-         "; fonts of 1 to " + std::to_string(kMaxFontWidth) + " pixels wide and high convert.";
-}
 
 std::string CountOutside(int64_t count) {
   return "The PSF2 font has " + std::to_string(count) + " glyphs; fonts of 1 to " + std::to_string(kMaxFontGlyphs) +

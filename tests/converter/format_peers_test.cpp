@@ -412,7 +412,8 @@ TEST(HexPeerTest, UnifontsHex2bdfReadsEveryGlyphAtItsCodePoint) {
   const RunResult run = box.Run(*hex2bdf, std::move(options));
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const std::map<int, std::vector<std::string>> theirs = BdfBitmaps(run.out);
-  EXPECT_EQ(theirs.size(), 256u);
+  const std::string hex = box.Read("font.hex");
+  EXPECT_EQ(theirs.size(), static_cast<size_t>(std::count(hex.begin(), hex.end(), '\n')));
   EXPECT_EQ(theirs, BdfBitmaps(box.Read("font.bdf")));
   box.Write("unifont.bdf", run.out);
   const RunResult back = Convert(box, {"unifont.bdf", "back.fnt"});

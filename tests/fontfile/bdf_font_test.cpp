@@ -260,19 +260,17 @@ const std::string kWellFormed = Font(Glyph(0x41, "8 1 0 0", "FF\n"));
 
 const RefusalCase kRefusals[] = {
     {"ThirtyThreeHigh", Font("", "FONT_ASCENT 29\nFONT_DESCENT 4\n"),
-     "The BDF font's glyphs are 8x33; fonts of 1 to 32 pixels wide and high convert."},
+     "The BDF font's glyphs are 8x33; fonts of up to 32x32 pixels convert."},
     {"ThirtyThreeWide", Font("", "", "33 16 0 -4"),
-     "The BDF font's glyphs are 33x16; fonts of 1 to 32 pixels wide and high convert."},
+     "The BDF font's glyphs are 33x16; fonts of up to 32x32 pixels convert."},
     {"NoColumns", Font("", "", "0 16 0 -4"),
-     "The BDF font's glyphs are 0x16; fonts of 1 to 32 pixels wide and high convert."},
+     "The BDF font's glyphs are 0x16; fonts of up to 32x32 pixels convert."},
     {"BaselineAboveTheCell", Font("", "FONT_ASCENT -1\nFONT_DESCENT 17\n"),
      "The BDF font's baseline lies outside its cell of 8x16 (FONT_DESCENT 17)."},
-    {"Proportional", Font(Glyph(0x41, "8 1 0 0", "FF\n") + Glyph(0x69, "3 1 0 0", "E0\n", 4)),
-     "The BDF font is proportional: the glyph of encoding 105 is 4 pixels wide, its cell 8; only fonts whose glyphs "
-     "are all one width convert."},
+    {"Proportional", Font(Glyph(0x41, "8 1 0 0", "FF\n") + Glyph(0x69, "3 1 0 0", "E0\n", 3)),
+     "The BDF font is proportional: encoding 105 is 3 pixels wide, its cell 8."},
     {"UnknownCharset", Font("", kAscent + "CHARSET_REGISTRY \"JISX0208.1983\"\nCHARSET_ENCODING \"0\"\n"),
-     "The BDF font's charset \"JISX0208.1983-0\" is no code page known here; fonts of ISO10646 or of an 8-bit code "
-     "page convert."},
+     "The BDF font's charset \"JISX0208.1983-0\" is no 8-bit code page known here."},
     {"NoUnicodeGlyphs", Font(""), "The BDF font has no glyphs."},
     {"TooManyGlyphs", Font(ManyGlyphs(kMaxBdfGlyphs + 1)),
      "The BDF font has more than 65536 glyphs; fonts of up to 65536 convert."},
@@ -426,17 +424,16 @@ std::optional<std::string> Pcf2Bdf(const testing_support::Sandbox& box, const fs
 
 std::string Charset(const std::string& charset) {
   return "The BDF font's charset \"" + charset +
-         "\" is no code page known here; fonts of ISO10646 or of an 8-bit code page convert.";
+         "\" is no 8-bit code page known here.";
 }
 
 std::string Size(int width, int height) {
-  return "The BDF font's glyphs are " + SizeName(width, height) + "; fonts of 1 to 32 pixels wide and high convert.";
+  return "The BDF font's glyphs are " + SizeName(width, height) + "; fonts of up to 32x32 pixels convert.";
 }
 
 std::string Proportional(int encoding, int width, int cell) {
-  return "The BDF font is proportional: the glyph of encoding " + std::to_string(encoding) + " is " +
-         std::to_string(width) + " pixels wide, its cell " + std::to_string(cell) +
-         "; only fonts whose glyphs are all one width convert.";
+  return "The BDF font is proportional: encoding " + std::to_string(encoding) + " is " + std::to_string(width) +
+         " pixels wide, its cell " + std::to_string(cell) + ".";
 }
 
 // The X11 fonts of Debian that the model cannot take, and why: too big,

@@ -101,9 +101,9 @@ const ReadCase kReadCases[] = {
     {"Psf1OneRowHigh", Psf1(2, 1, 256, Psf1Table(256)), "", 4, 8, 1},
     {"Psf1Mode6", Psf1(6, 16, 256, Psf1Table(256)), "The PSF file has mode 6; PSF1 knows modes 0 to 5."},
     {"Psf1NoRows", Psf1(0, 0, 256, ""),
-     "The PSF font's glyphs are 8x0; fonts of 1 to 32 pixels wide and high convert."},
+     "The PSF font's glyphs are 8x0; fonts of up to 32x32 pixels convert."},
     {"Psf1Of8x33", Psf1(0, 33, 256, ""),
-     "The PSF font's glyphs are 8x33; fonts of 1 to 32 pixels wide and high convert."},
+     "The PSF font's glyphs are 8x33; fonts of up to 32x32 pixels convert."},
     {"Psf1CutInItsGlyphs", Psf1(0, 16, 256, "").substr(0, 4000),
      "The PSF file is cut short: its font needs 4100 bytes, the file has 4000."},
     {"Psf1CutInItsHeader", "\x36\x04\x02", "The PSF file is cut short: its font needs 4 bytes, the file has 3."},
@@ -129,11 +129,11 @@ const ReadCase kReadCases[] = {
     {"Psf2GlyphBytesDisagree", Psf2(With([](Psf2Shape& s) { s.glyph_bytes = 17; }), Psf2Table(256)),
      "The PSF2 file's glyphs of 8x16 cannot take 17 bytes each."},
     {"Psf2Of64x64", Psf2(Sized(64, 64), Psf2Table(256)),
-     "The PSF2 font's glyphs are 64x64; fonts of 1 to 32 pixels wide and high convert."},
+     "The PSF2 font's glyphs are 64x64; fonts of up to 32x32 pixels convert."},
     {"Psf2Of32x64", Psf2(Sized(32, 64), Psf2Table(256)),
-     "The PSF2 font's glyphs are 32x64; fonts of 1 to 32 pixels wide and high convert."},
+     "The PSF2 font's glyphs are 32x64; fonts of up to 32x32 pixels convert."},
     {"Psf2NoColumns", Psf2(Sized(0, 16), Psf2Table(256)),
-     "The PSF2 font's glyphs are 0x16; fonts of 1 to 32 pixels wide and high convert."},
+     "The PSF2 font's glyphs are 0x16; fonts of up to 32x32 pixels convert."},
     {"Psf2HugeSizes", Psf2({0, 32, 1, 256, 16, 0xFFFFFFFF, 0xFFFFFFFF}, ""),
      "The PSF2 file's glyphs of 4294967295x4294967295 cannot take 16 bytes each."},
     {"Psf2NoGlyphs", Psf2(With([](Psf2Shape& s) { s.count = 0; }), ""),
@@ -413,14 +413,13 @@ TEST(PsfReadDetailsTest, KeepsTheHeaderDetails) {
   EXPECT_EQ(ReadPsf(kMode4).font.psf.psf1_mode, 4);
 }
 
-// Bits right of a row's last pixel (noise in some real fonts) are not part of
-// the glyph: read as zero, written as zero.
-TEST(PsfReadDetailsTest, ClearsTheBitsPastEachRow) {
+// Bits right of a row's last pixel (noise in some real fonts) are drawn by
+// no one, and written back as the file had them.
+TEST(PsfReadDetailsTest, KeepsTheBitsPastEachRow) {
   const std::string header = Psf2Header(Sized(9, 2, 1, 0));
   const FontRead read = ReadPsf(header + std::string("\x00\xFF\x0E\x95", 4));
   ASSERT_EQ(read.refusal, "");
-  EXPECT_EQ(read.font.bits, (std::vector<uint8_t>{0x00, 0x80, 0x0E, 0x80}));
-  EXPECT_EQ(WritePsf(read.font, 2), header + std::string("\x00\x80\x0E\x80", 4));
+  EXPECT_EQ(WritePsf(read.font, 2), header + std::string("\x00\xFF\x0E\x95", 4));
 }
 
 struct FitsCase {
@@ -476,7 +475,7 @@ TEST(PsfDebianTest, EveryFontReadsAndWritesBackAsItWas) {
   // Fonts Debian ships that the model cannot take: too big, or with a stray
   // byte after the table that kbd's setfont refuses too.
   const std::map<std::string, std::string> refused = {
-      {"spleen-32x64.psfu.gz", "The PSF2 font's glyphs are 32x64; fonts of 1 to 32 pixels wide and high convert."},
+      {"spleen-32x64.psfu.gz", "The PSF2 font's glyphs are 32x64; fonts of up to 32x32 pixels convert."},
       {"lat5u-16.psf.gz", "The PSF file has 1 byte after its font."},
   };
   for (const std::filesystem::path& folder : folders) {
