@@ -7,6 +7,9 @@
 #include <array>
 #include <bit>
 #include <cstdio>
+#include <optional>
+
+#include "platform/compression/gzip.h"
 
 namespace platform {
 namespace {
@@ -87,7 +90,8 @@ int BitsPerIndex(int colours) {
   return bits;
 }
 
-// What WriteRows writes: RGB, or palette indices with their palette.
+// What WriteRows writes: RGB, or palette indices with their palette, and the
+// text chunks.
 struct Rows {
   int width = 0;
   int height = 0;
@@ -98,6 +102,8 @@ struct Rows {
   bool unpacked = false;  // one byte an index, for libpng to pack to bit_depth
   const png_color* palette = nullptr;
   int colours = 0;
+  const png_text* texts = nullptr;
+  int text_count = 0;
 };
 
 // Holds no object with a destructor, since an error leaves it by longjmp.
@@ -110,6 +116,7 @@ bool WriteRows(png_structp png, png_infop info, std::string* out, const Rows& ro
                rows.bit_depth, rows.colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   if (rows.palette != nullptr) png_set_PLTE(png, info, rows.palette, rows.colours);
+  if (rows.text_count > 0) png_set_text(png, info, rows.texts, rows.text_count);
   // With a colour for every index there is none past the palette's end to
   // look for.
   if (rows.colours == 1 << rows.bit_depth) png_set_check_for_invalid_index(png, 0);
@@ -124,6 +131,20 @@ bool WriteRows(png_structp png, png_infop info, std::string* out, const Rows& ro
   for (int y = 0; y < rows.height; ++y) png_write_row(png, rows.samples + static_cast<size_t>(y) * rows.row_bytes);
   png_write_end(png, info);
   return true;
+}
+
+// The texts as libpng takes them, pointing into `texts`: compressed iTXt.
+std::vector<png_text> PngTexts(std::vector<PngText>& texts) {
+  std::vector<png_text> chunks;
+  for (PngText& text : texts) {
+    png_text chunk{};
+    chunk.compression = PNG_ITXT_COMPRESSION_zTXt;
+    chunk.key = text.keyword.data();
+    chunk.text = text.text.data();
+    chunk.itxt_length = text.text.size();
+    chunks.push_back(chunk);
+  }
+  return chunks;
 }
 
 std::string Write(const Rows& rows) {
@@ -189,11 +210,25 @@ Colours PaletteColours(png_structp png, png_infop info) {
   return colours;
 }
 
+// The text chunks are kept by libpng as they stand in the file, as chunks it
+// does not know, and taken apart here: libpng's own reading of them would
+// keep an uncompressed one however long, with a copy besides. The bounds:
+// the longest chunk besides the pixels that libpng keeps (and the longest
+// text once inflated), and the count of text chunks kept (libpng keeps two
+// fewer than the figure it is given).
+constexpr png_alloc_size_t kLongestChunk = 1 << 20;
+constexpr int kTextsKept = 8;
+constexpr png_byte kTextChunks[] = "tEXt\0zTXt\0iTXt";
+constexpr int kTextChunkKinds = 3;
+
 // Reads the PNG's header; its size goes into `read`. Holds no object with a
 // destructor, since an error leaves it by longjmp.
 bool ReadHeader(png_structp png, png_infop info, Source* source, PngRead* read) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, source, ReadFromSource);
+  png_set_chunk_malloc_max(png, kLongestChunk);
+  png_set_chunk_cache_max(png, kTextsKept + 2);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kTextChunks, kTextChunkKinds);
   png_read_info(png, info);
   read->width = static_cast<int>(std::min<png_uint_32>(png_get_image_width(png, info), 0x7FFFFFFF));
   read->height = static_cast<int>(std::min<png_uint_32>(png_get_image_height(png, info), 0x7FFFFFFF));
@@ -273,18 +308,88 @@ bool ReadRows(png_structp png, png_infop info, const RowBuffers& buffers, const 
       row(y, buffers.line);
     }
   }
-  png_read_end(png, nullptr);
+  png_read_end(png, info);
   return true;
 }
 
-PngRead Read(png_structp png, png_infop info, std::string_view bytes, int width, int height, const PngRow& row) {
+// Latin-1 (tEXt, zTXt and every keyword) as UTF-8.
+std::string Utf8OfLatin1(std::string_view text) {
+  std::string utf8;
+  utf8.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      utf8 += c;
+    } else {
+      utf8 += static_cast<char>(0xC0 | byte >> 6);
+      utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+  }
+  return utf8;
+}
+
+// The part of `data` up to its next NUL, taken off it; nullopt when there is
+// no NUL.
+std::optional<std::string_view> TakeString(std::string_view& data) {
+  const size_t end = data.find('\0');
+  if (end == std::string_view::npos) return std::nullopt;
+  const std::string_view part = data.substr(0, end);
+  data.remove_prefix(end + 1);
+  return part;
+}
+
+// The text of a zTXt or iTXt chunk: compression method 0, zlib data.
+std::optional<std::string> Inflated(char method, std::string_view data) {
+  std::string text;
+  if (method != 0 || InflateZlib(data, kLongestChunk, text) != GunzipResult::kDone) return std::nullopt;
+  return text;
+}
+
+// The text of a tEXt, zTXt or iTXt chunk after its keyword.
+std::optional<std::string> TextOf(std::string_view kind, std::string_view data) {
+  if (kind == "tEXt") return Utf8OfLatin1(data);
+  if (data.size() < 2) return std::nullopt;
+  if (kind == "zTXt") {
+    std::optional<std::string> text = Inflated(data[0], data.substr(1));
+    return text ? std::optional(Utf8OfLatin1(*text)) : std::nullopt;
+  }
+  // iTXt: the compression flag and method, the language, the keyword
+  // translated, then the text in UTF-8.
+  const char flag = data[0];
+  const char method = data[1];
+  data.remove_prefix(2);
+  if (!TakeString(data) || !TakeString(data) || (flag != 0 && flag != 1)) return std::nullopt;
+  if (flag == 0) return std::string(data);
+  return Inflated(method, data);
+}
+
+// The text chunks libpng kept, in file order; a chunk that is not of its
+// form (no keyword, a compression unknown, data that does not inflate) is
+// left out, as libpng leaves out such a chunk.
+std::vector<PngText> TextsOf(png_structp png, png_infop info) {
+  png_unknown_chunkp chunks = nullptr;
+  const int count = png_get_unknown_chunks(png, info, &chunks);
+  std::vector<PngText> texts;
+  for (int i = 0; i < count; ++i) {
+    std::string_view data(reinterpret_cast<const char*>(chunks[i].data), chunks[i].size);
+    const std::optional<std::string_view> keyword = TakeString(data);
+    if (!keyword || keyword->empty()) continue;
+    std::optional<std::string> text = TextOf(reinterpret_cast<const char*>(chunks[i].name), data);
+    if (text) texts.push_back({Utf8OfLatin1(*keyword), std::move(*text)});
+  }
+  return texts;
+}
+
+PngRead Read(png_structp png, png_infop info, std::string_view bytes, const PngSize& wanted, const PngRow& row) {
   PngRead read;
   Source source{bytes};
   if (!ReadHeader(png, info, &source, &read)) return read;
-  if (read.width != width || read.height != height) {
+  if (!wanted(read.width, read.height)) {
     read.status = PngRead::Status::kOtherSize;
     return read;
   }
+  const int width = read.width;
+  const int height = read.height;
   RowBuffers buffers{.interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE};
   const size_t width_pixels = static_cast<size_t>(width);
   std::vector<uint32_t> samples(width_pixels * (buffers.interlaced ? static_cast<size_t>(height) : 1));
@@ -298,7 +403,9 @@ PngRead Read(png_structp png, png_infop info, std::string_view bytes, int width,
     buffers.line = line.data();
   }
   buffers.samples = samples.data();
-  if (ReadRows(png, info, buffers, row)) read.status = PngRead::Status::kRead;
+  if (!ReadRows(png, info, buffers, row)) return read;
+  read.status = PngRead::Status::kRead;
+  read.texts = TextsOf(png, info);
   return read;
 }
 
@@ -333,6 +440,8 @@ std::string EncodePalettePng(const PalettePicture& picture) {
   // Every index gets a colour, those past the given ones black.
   std::vector<png_color> palette = PngColours(picture.palette);
   palette.resize(size_t{1} << picture.bits, png_color{0, 0, 0});
+  std::vector<PngText> texts = picture.texts;
+  const std::vector<png_text> chunks = PngTexts(texts);
   return Write({.width = picture.width,
                 .height = picture.height,
                 .bit_depth = picture.bits,
@@ -340,7 +449,9 @@ std::string EncodePalettePng(const PalettePicture& picture) {
                 .samples = picture.rows.data(),
                 .row_bytes = row_bytes,
                 .palette = palette.data(),
-                .colours = static_cast<int>(palette.size())});
+                .colours = static_cast<int>(palette.size()),
+                .texts = chunks.data(),
+                .text_count = static_cast<int>(chunks.size())});
 }
 
 bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height) {
@@ -356,11 +467,11 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int width, int he
   return false;
 }
 
-PngRead ReadPng(std::string_view bytes, int width, int height, const PngRow& row) {
+PngRead ReadPng(std::string_view bytes, const PngSize& wanted, const PngRow& row) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
   if (png == nullptr) return {};
   png_infop info = png_create_info_struct(png);
-  const PngRead read = info != nullptr ? Read(png, info, bytes, width, height, row) : PngRead{};
+  PngRead read = info != nullptr ? Read(png, info, bytes, wanted, row) : PngRead{};
   png_destroy_read_struct(&png, &info, nullptr);
   return read;
 }

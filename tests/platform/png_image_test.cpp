@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -100,6 +101,135 @@ TEST_F(PngTest, FullDiskFailsAndLeavesTheDeviceAlone) {
   for (uint32_t& pixel : noise) pixel = seed = seed * 1664525u + 1013904223u;
   EXPECT_FALSE(WritePng("/dev/full", noise.data(), 512, 512));
   EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+}
+
+// --- Text chunks ---
+
+// A picture of two pixels, black and white, as EncodePalettePng writes it.
+PalettePicture TwoPixels(std::vector<PngText> texts = {}) {
+  return {.width = 2, .height = 1, .bits = 1, .rows = {0x40}, .palette = {0x000000, 0xFFFFFF}, .texts = texts};
+}
+
+std::string Chunk(const std::string& kind, const std::string& data) {
+  auto word = [](uint32_t value) {
+    return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+                       static_cast<char>(value)};
+  };
+  const std::string body = kind + data;
+  return word(static_cast<uint32_t>(data.size())) + body +
+         word(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+}
+
+std::string Deflated(const std::string& text) {
+  uLongf size = compressBound(text.size());
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()), text.size(), 9);
+  out.resize(size);
+  return out;
+}
+
+const std::string kNul(1, '\0');
+
+// The chunks' kinds in file order.
+std::vector<std::string> ChunkKinds(const std::string& png) {
+  std::vector<std::string> kinds;
+  for (size_t at = 8; at + 8 <= png.size();) {
+    const size_t length = static_cast<size_t>(static_cast<uint8_t>(png[at])) << 24 |
+                          static_cast<size_t>(static_cast<uint8_t>(png[at + 1])) << 16 |
+                          static_cast<size_t>(static_cast<uint8_t>(png[at + 2])) << 8 | static_cast<uint8_t>(png[at + 3]);
+    kinds.push_back(png.substr(at + 4, 4));
+    at += 12 + length;
+  }
+  return kinds;
+}
+
+// The picture with chunks put in ahead of its pixels (after IHDR and PLTE)
+// and after them (before IEND).
+std::string WithChunks(const std::string& png, const std::string& ahead, const std::string& after) {
+  const size_t pixels = png.find("IDAT") - 4;
+  const size_t end = png.size() - 12;
+  return png.substr(0, pixels) + ahead + png.substr(pixels, end - pixels) + after + png.substr(end);
+}
+
+PngRead ReadAny(const std::string& png) {
+  return ReadPng(png, [](int, int) { return true; }, [](int, const uint32_t*) {});
+}
+
+TEST(PngTextTest, PalettePictureCarriesItsTextsAheadOfThePixels) {
+  const std::vector<PngText> texts = {{"Unicode table", "# 3 glyphs\n0x000\tU+0041\n"},
+                                      {"Title", "\xC3\x9Cn\xC3\xAF \xE2\x9C\x93"}};
+  const std::string png = EncodePalettePng(TwoPixels(texts));
+  EXPECT_EQ(ChunkKinds(png), (std::vector<std::string>{"IHDR", "PLTE", "iTXt", "iTXt", "IDAT", "IEND"}));
+  const PngRead read = ReadAny(png);
+  ASSERT_EQ(read.status, PngRead::Status::kRead);
+  EXPECT_EQ(read.texts, texts);
+}
+
+TEST(PngTextTest, NoTextsWriteNoTextChunk) {
+  EXPECT_EQ(ChunkKinds(EncodePalettePng(TwoPixels())), (std::vector<std::string>{"IHDR", "PLTE", "IDAT", "IEND"}));
+}
+
+TEST(PngTextTest, EveryKindOfTextChunkIsReadInFileOrderOnBothSidesOfThePixels) {
+  const std::string png = WithChunks(
+      EncodePalettePng(TwoPixels()), Chunk("tEXt", "Caf\xE9" + kNul + "cr\xE8me"),
+      Chunk("zTXt", "Packed" + kNul + kNul + Deflated("inflated \xB5")) +
+          Chunk("iTXt", "Plain" + kNul + kNul + kNul + "en" + kNul + "Schlicht" + kNul + "\xE2\x9C\x93") +
+          Chunk("iTXt", "Packed too" + kNul + "\x01" + kNul + kNul + kNul + Deflated("\xE2\x9C\x93 packed")));
+  const PngRead read = ReadAny(png);
+  ASSERT_EQ(read.status, PngRead::Status::kRead);
+  EXPECT_EQ(read.texts, (std::vector<PngText>{{"Caf\xC3\xA9", "cr\xC3\xA8me"},
+                                             {"Packed", "inflated \xC2\xB5"},
+                                             {"Plain", "\xE2\x9C\x93"},
+                                             {"Packed too", "\xE2\x9C\x93 packed"}}));
+}
+
+// A text chunk that is not of its form, or that would make the reader hold
+// more than it should, is left out and the picture read.
+TEST(PngTextTest, TextChunksPastTheBoundsOrNotOfTheirFormAreLeftOut) {
+  const std::string kept = Chunk("tEXt", "Kept" + kNul + "yes");
+  const std::string png = WithChunks(
+      EncodePalettePng(TwoPixels()), kept,
+      Chunk("tEXt", "Long" + kNul + std::string((1 << 20) + 1, 'a')) +
+          Chunk("zTXt", "Bomb" + kNul + kNul + Deflated(std::string((1 << 20) + 1, 'a'))) +
+          Chunk("zTXt", "Not zlib" + kNul + kNul + "plain") + Chunk("zTXt", "Method 1" + kNul + "\x01" + Deflated("a")) +
+          Chunk("iTXt", "Flag 2" + kNul + "\x02" + kNul + kNul + kNul + "a") + Chunk("tEXt", kNul + "no keyword") +
+          Chunk("iTXt", "Cut" + kNul + kNul));
+  const PngRead read = ReadAny(png);
+  ASSERT_EQ(read.status, PngRead::Status::kRead);
+  EXPECT_EQ(read.texts, (std::vector<PngText>{{"Kept", "yes"}}));
+}
+
+TEST(PngTextTest, OnlyTheFirstEightTextChunksAreKept) {
+  std::string chunks;
+  std::vector<PngText> first_eight;
+  for (int i = 0; i < 12; ++i) {
+    chunks += Chunk("tEXt", "Key " + std::to_string(i) + kNul + "text");
+    if (i < 8) first_eight.push_back({"Key " + std::to_string(i), "text"});
+  }
+  const PngRead read = ReadAny(WithChunks(EncodePalettePng(TwoPixels()), chunks, ""));
+  ASSERT_EQ(read.status, PngRead::Status::kRead);
+  EXPECT_EQ(read.texts, first_eight);
+}
+
+TEST(PngReadTest, TheSizeIsAskedBeforeAnyRowIsDecoded) {
+  const std::string png = EncodePalettePng(TwoPixels());
+  int rows = 0;
+  std::vector<std::pair<int, int>> asked;
+  const auto row = [&rows](int, const uint32_t*) { ++rows; };
+  const PngRead refused = ReadPng(
+      png, [&asked](int width, int height) { asked.emplace_back(width, height); return false; }, row);
+  EXPECT_EQ(refused.status, PngRead::Status::kOtherSize);
+  EXPECT_EQ(refused.width, 2);
+  EXPECT_EQ(refused.height, 1);
+  EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{2, 1}}));
+  EXPECT_EQ(rows, 0);
+
+  std::vector<uint32_t> pixels;
+  const PngRead read = ReadPng(
+      png, [](int, int) { return true; },
+      [&pixels](int, const uint32_t* line) { pixels.assign(line, line + 2); });
+  EXPECT_EQ(read.status, PngRead::Status::kRead);
+  EXPECT_EQ(pixels, (std::vector<uint32_t>{0xFF000000, kWhite}));
 }
 
 }  // namespace
