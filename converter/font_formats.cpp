@@ -201,6 +201,10 @@ FontRead DecodeBareFont(std::string_view bytes, std::optional<int> height) {
   if (bytes.size() == kNativeBytes && (!height || *height == 16)) return BareFont(bytes, 256, 16);
   const std::vector<std::pair<int, int>> shapes = BareShapes(bytes.size(), height);
   if (shapes.size() == 1) return BareFont(bytes, shapes[0].first, shapes[0].second);
+  // 256 glyphs of a text mode's height (8x8, 8x14) rather than 512 of half
+  // of it; past 16 lines both are fonts that exist, and the user says which.
+  constexpr int kTallestTextMode = 16;
+  if (shapes.size() == 2 && shapes[0].second <= kTallestTextMode) return BareFont(bytes, 256, shapes[0].second);
   const std::string length = "The file of " + std::to_string(bytes.size()) + " bytes";
   if (shapes.size() == 2) {
     return fontfile::Refused(length + " is 256 glyphs of 8x" + std::to_string(shapes[0].second) + " or 512 of 8x" +

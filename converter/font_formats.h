@@ -50,7 +50,8 @@ fontfile::FontRead DecodeFont(Format format, std::string_view bytes, const ReadC
                               std::optional<int>& page);
 
 // A bare font of that many bytes: 4096 bytes are 8x16; other lengths are
-// 256 or 512 glyphs of the height given or the one the length allows.
+// 256 or 512 glyphs of the height given or the one the length allows (256
+// glyphs of up to 16 lines where both fit; beyond, the user says which).
 fontfile::FontRead DecodeBareFont(std::string_view bytes, std::optional<int> height);
 
 // Whether a format holds Unicode names with its glyphs (a font of a format

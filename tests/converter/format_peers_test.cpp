@@ -227,7 +227,9 @@ TEST(BdfPeerTest, FreeTypeOpensItWithAUnicodeCharmapAndDrawsZheFromGlyph86h) {
   ASSERT_EQ(FT_Init_FreeType(&library), 0);
   FT_Face face = nullptr;
   ASSERT_EQ(FT_New_Face(library, box.Path("font.bdf").c_str(), 0, &face), 0);
-  EXPECT_EQ(face->num_glyphs, 256 + 1);  // FreeType's BDF driver adds the undefined glyph at 0
+  // A char for each of code page 866's 276 characters (a glyph of two names
+  // twice); FreeType's BDF driver adds the undefined glyph at 0.
+  EXPECT_EQ(face->num_glyphs, 276 + 1);
   EXPECT_EQ(FT_Select_Charmap(face, FT_ENCODING_UNICODE), 0);
   ASSERT_EQ(FT_Load_Char(face, 0x0416, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO), 0);
   const FT_Bitmap& bitmap = face->glyph->bitmap;
@@ -331,7 +333,7 @@ TEST(BdfPeerTest, BdftopcfConvertsIt) {
 
 // FontForge opens the BDF and writes it again with its own ink-cropped boxes;
 // that one converts back to the same glyphs.
-TEST(BdfPeerTest, FontForgeOpensItWith256GlyphsAndItsOwnBdfReadsBack) {
+TEST(BdfPeerTest, FontForgeOpensItWithEveryCharAndItsOwnBdfReadsBack) {
   REQUIRE_PROGRAM(fontforge, "fontforge", "fontforge");
   Sandbox box;
   MakeFont(box, "font.bdf");
@@ -342,7 +344,7 @@ TEST(BdfPeerTest, FontForgeOpensItWith256GlyphsAndItsOwnBdfReadsBack) {
             "font.generate(sys.argv[2], 'bdf')\n");
   const RunResult run = RunTool(box, *fontforge, {"-quiet", "-lang=py", "-script", "script.py", "font.bdf", "ff.bdf"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.out, "256 UnicodeBmp 1046\n");
+  EXPECT_EQ(run.out, "276 UnicodeBmp 1046\n");
   const RunResult back = Convert(box, {"ff-16.bdf", "ff.fnt"});
   EXPECT_EQ(back.exit_code, 0) << back.out;
   EXPECT_EQ(box.Read("ff.fnt").substr(48, kGlyphBytes), PatternFont());
