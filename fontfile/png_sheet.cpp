@@ -374,6 +374,8 @@ FontRead FontOf(const SheetInk& ink, const Layout& layout, int count, SheetTable
     std::copy_n(ink.Glyph(layout, position), font.GlyphBytes(), font.Glyph(position));
   }
   font.has_table = table.has_table;
+  // A chunk without a table says the font has none.
+  font.says_no_table = table.count > 0 && !table.has_table;
   font.names = std::move(table.names);
   return read;
 }
@@ -412,8 +414,9 @@ std::string WriteSheet(const BitmapFont& font) {
   }
   // A sheet of 256 glyphs without a table is all the pixels say; any other
   // count goes into the chunk, 512 too: a sheet of 512 glyphs up to 15 high
-  // is also the size of a sheet of 256 glyphs twice as high and one more.
-  if (font.has_table || count != kFewRows * kColumns) {
+  // is also the size of a sheet of 256 glyphs twice as high and one more. So
+  // does a font whose file said it has no table, so that it keeps none.
+  if (font.has_table || font.says_no_table || count != kFewRows * kColumns) {
     sheet.texts.push_back({std::string(kTableKeyword), TableText(font)});
   }
   return platform::EncodePalettePng(sheet);

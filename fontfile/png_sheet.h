@@ -7,8 +7,9 @@
 // blank.
 //
 // What the pixels do not show goes into a compressed iTXt chunk with the
-// keyword "Unicode table", written only when the font has a table or a count
-// of glyphs other than 256 (16 rows) or 512 (32 rows). Its text is a comment
+// keyword "Unicode table", written only when the font has a table, says it
+// has none (says_no_table), or has a count of glyphs other than 256. Its
+// text is a comment
 // line with the count, then, when the font has a table, one line a glyph in
 // the form psfxtable writes, which psfaddtable takes back:
 //

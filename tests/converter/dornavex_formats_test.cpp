@@ -460,7 +460,7 @@ TEST(DornavexFormatsTest, APictureOfAnotherSizeIsRefused) {
   const RunResult run = Convert(box, {"big.png", "out.fnt"});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.out, Direction("PNG", "TULKA") +
-                         "The picture is 290x546; a sheet of 16x16 glyphs with its grid is 145x273.\n\n\n");
+                         "The picture is 290x546; sheets of WxH glyphs are 16(W+1)+1 x 16 or 32(H+1)+1.\n\n\n");
   EXPECT_FALSE(box.Exists("out.fnt"));
 }
 
