@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-#include "fontfile/font_codepoints.h"
+#include "fontfile/code_page_font.h"
 #include "fontfile/psf_font.h"
 #include "platform/compression/gzip.h"
 #include "tests/support/program_run.h"
@@ -316,10 +316,7 @@ INSTANTIATE_TEST_SUITE_P(Files, BdfRefusalTest, ::testing::ValuesIn(kRefusals), 
 BitmapFont Cp866Font() {
   BitmapFont font = BlankFont(8, 16, 256);
   for (size_t i = 0; i < font.bits.size(); ++i) font.bits[i] = static_cast<uint8_t>(i * 37 + 11);
-  font.has_table = true;
-  for (int position = 0; position < 256; ++position) {
-    font.names.push_back({U(GlyphCodePoint(static_cast<uint8_t>(position)))});
-  }
+  GiveCodePageTable(font, platform::DefaultCodePage());
   return font;
 }
 
