@@ -331,7 +331,8 @@ TEST(BdfWriteTest, AFontOfNoBdfGetsTheHeaderThatThePeersTake) {
       "FONT_ASCENT 12\nFONT_DESCENT 4\nAVERAGE_WIDTH 80\n"
       "CHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\nDEFAULT_CHAR 65533\n"
       "ENDPROPERTIES\n"
-      "CHARS 256\n"
+      "CHARS 276\n"  // a char for each of code page 866's characters
+      
       "STARTCHAR uniFFFD\nENCODING 65533\nSWIDTH 480 0\nDWIDTH 8 0\nBBX 8 16 0 -4\nBITMAP\n0B\n30\n"));
   EXPECT_NE(bdf.find("STARTCHAR uni0416\nENCODING 1046\n"), std::string::npos);
   EXPECT_TRUE(bdf.ends_with("ENDCHAR\nENDFONT\n"));
