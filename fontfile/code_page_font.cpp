@@ -26,6 +26,29 @@ std::unordered_map<char32_t, int> GlyphsByCodePoint(const BitmapFont& font) {
   return glyphs;
 }
 
+// A BDF's header goes with the glyphs chosen from it, and each glyph's
+// STARTCHAR name, encoding and SWIDTH with it, so that a BDF written of them
+// keeps its FONT name, properties and comments.
+void KeepBdfDetails(const BitmapFont& font, const std::vector<int>& sources, BitmapFont& chosen) {
+  const BdfDetails& from = font.bdf;
+  const auto count = static_cast<size_t>(font.Count());
+  if (!from.present || from.glyph_names.size() != count || from.encodings.size() != count ||
+      from.swidths.size() != count) {
+    return;
+  }
+  BdfDetails& to = chosen.bdf;
+  to.present = true;
+  to.header_lines = from.header_lines;
+  to.charset = from.charset;
+  for (const int source : sources) {
+    const bool found = source >= 0;
+    const auto index = static_cast<size_t>(source);
+    to.glyph_names.push_back(found ? from.glyph_names[index] : std::string());
+    to.encodings.push_back(found ? from.encodings[index] : -1);
+    to.swidths.push_back(found ? from.swidths[index] : std::string());
+  }
+}
+
 }  // namespace
 
 void GiveCodePageTable(BitmapFont& font, const platform::CodePage& page) {
@@ -44,6 +67,7 @@ BitmapFont ChooseGlyphs(const BitmapFont& font, const platform::CodePage& page, 
   chosen.has_comment = font.has_comment;
   const std::unordered_map<char32_t, int> glyphs = GlyphsByCodePoint(font);
   std::vector<bool> taken(static_cast<size_t>(font.Count()), false);
+  std::vector<int> sources(kPageSize, -1);
   const size_t glyph_bytes = static_cast<size_t>(font.GlyphBytes());
   for (int position = 0; position < kPageSize; ++position) {
     for (const char32_t code_point : page.Names(static_cast<uint8_t>(position))) {
@@ -51,11 +75,13 @@ BitmapFont ChooseGlyphs(const BitmapFont& font, const platform::CodePage& page, 
       if (found == glyphs.end()) continue;
       std::copy_n(font.Glyph(found->second), glyph_bytes, chosen.Glyph(position));
       taken[static_cast<size_t>(found->second)] = true;
+      sources[static_cast<size_t>(position)] = found->second;
       break;
     }
   }
   left_out = static_cast<int>(std::count(taken.begin(), taken.end(), false));
   GiveCodePageTable(chosen, page);
+  KeepBdfDetails(font, sources, chosen);
   return chosen;
 }
 
