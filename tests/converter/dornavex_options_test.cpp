@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -217,6 +218,47 @@ TEST(DornavexOptionsTest, ACompressedOutputHoldsTheFormatItsNameSays) {
     ASSERT_EQ(platform::Gunzip(box.Read(gz), 1 << 20, inflated), platform::GunzipResult::kDone) << name;
     EXPECT_EQ(inflated, box.Read(name));
   }
+}
+
+// A Unicode BDF of more glyphs than any output holds: 513 glyphs from U+0410
+// on, each its own bitmap.
+std::string WideUnicodeBdf() {
+  std::string bdf =
+      "STARTFONT 2.1\nCOMMENT Made for the test\nFONT -Test-Wide-Medium-R-Normal--16-160-75-75-C-80-ISO10646-1\n"
+      "SIZE 16 75 75\nFONTBOUNDINGBOX 8 16 0 -4\nSTARTPROPERTIES 4\nFOUNDRY \"Test\"\nFONT_ASCENT 12\n"
+      "FONT_DESCENT 4\nCHARSET_REGISTRY \"ISO10646\"\nENDPROPERTIES\nCHARS 513\n";
+  char line[64];
+  for (int glyph = 0; glyph < 513; ++glyph) {
+    std::snprintf(line, sizeof line, "STARTCHAR g%d\nENCODING %d\n", glyph, 0x410 + glyph);
+    bdf += line;
+    bdf += "SWIDTH 500 0\nDWIDTH 8 0\nBBX 8 16 0 -4\nBITMAP\n";
+    for (int row = 0; row < 16; ++row) {
+      std::snprintf(line, sizeof line, "%02X\n", (glyph + row) & 0xFF);
+      bdf += line;
+    }
+    bdf += "ENDCHAR\n";
+  }
+  return bdf + "ENDFONT\n";
+}
+
+// Code page 866's glyphs are taken, the rest counted; the BDF written keeps
+// the font's FONT name, properties, comment and glyph names.
+TEST(DornavexOptionsTest, ALargeUnicodeBdfGivesTheCodePagesGlyphsAndKeepsItsHeader) {
+  Sandbox box;
+  box.Write("wide.bdf", WideUnicodeBdf());
+  const RunResult run = Convert(box, {"wide.bdf", "out.bdf"});
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  // The 64 letters А-я and ё, є, ї, ў are code page 866's.
+  EXPECT_EQ(run.out, "Changing type: BDF format --> BDF format.\n"
+                     "445 glyphs of the font are left out: code page 866 has no place for them.\n" + kDone);
+  const std::string bdf = box.Read("out.bdf");
+  for (const char* kept : {"COMMENT Made for the test\n", "FONT -Test-Wide-Medium-R-Normal--16-160-75-75-C-80-ISO10646-1\n",
+                           "FOUNDRY \"Test\"\n", "STARTCHAR g0\nENCODING 1040\nSWIDTH 500 0\n"}) {
+    EXPECT_NE(bdf.find(kept), std::string::npos) << kept;
+  }
+  ASSERT_EQ(Convert(box, {"out.bdf", "out.fnt"}).exit_code, 0);
+  // Glyph 80h of code page 866 is А, the font's first glyph.
+  EXPECT_EQ(box.Read("out.fnt").substr(48 + 0x80 * 16, 2), std::string("\x00\x01", 2));
 }
 
 }  // namespace
