@@ -40,7 +40,8 @@ bool OptionValue(std::string_view option, const std::string& word, int& index, s
 }
 
 void TakeCodepage(const std::string& value, CommandLine& line) {
-  if (!platform::FindCodePage(value)) {
+  line.page = platform::FindCodePage(value);
+  if (!line.page) {
     line.refusal = "Unknown code page \"" + value + "\": " + kCodepageValues;
     return;
   }

@@ -5,6 +5,7 @@
 #include "adapter/text_console.h"
 #include "converter/command_line.h"
 #include "converter/font_formats.h"
+#include "fontfile/bdf_font.h"
 #include "fontfile/code_page_font.h"
 #include "fontfile/font_file.h"
 #include "fontfile/font_header.h"
@@ -114,17 +115,14 @@ fontfile::BitmapFont ReadNative(platform::DosFile& input) {
 // The code page the user named, else the one a code page file's font is
 // for, else code page 866; none for a code page file's page that no 8-bit
 // set of iconv's is.
-const platform::CodePage* ChosenPage(const CommandLine& line, std::optional<int> file_page) {
-  static std::optional<platform::CodePage> page;
-  if (line.codepage) page = platform::FindCodePage(*line.codepage);
-  if (!page && file_page) {
-    page = platform::FindCodePage(std::to_string(*file_page));
-    if (!page) {
-      WriteLine("Code page " + std::to_string(*file_page) + " is not known; the font goes without a Unicode table.");
-      return nullptr;
-    }
+std::optional<platform::CodePage> ChosenPage(const CommandLine& line, std::optional<int> file_page) {
+  if (line.page) return line.page;
+  if (!file_page) return platform::DefaultCodePage();
+  std::optional<platform::CodePage> page = platform::FindCodePage(std::to_string(*file_page));
+  if (!page) {
+    WriteLine("Code page " + std::to_string(*file_page) + " is not known; the font goes without a Unicode table.");
   }
-  return page ? &*page : &platform::DefaultCodePage();
+  return page;
 }
 
 // A code page number, for choosing among a code page file's fonts.
@@ -144,7 +142,7 @@ std::optional<int> PageNumber(const CommandLine& line) {
 // code page's order.
 bool ChoosesByCodePage(Format from, Format to, const fontfile::BitmapFont& font) {
   if (from == Format::kHex || font.Count() > fontfile::kMaxFontGlyphs) return true;
-  const bool by_unicode = from == Format::kBdf && font.bdf.charset.starts_with("ISO10646");
+  const bool by_unicode = from == Format::kBdf && fontfile::IsUnicodeCharset(font.bdf.charset);
   return by_unicode && !HoldsTable(to);
 }
 
@@ -178,14 +176,14 @@ void ConvertFormats(Format from, const Output& to, platform::DosFile& input, pla
                     const CommandLine& line) {
   std::optional<int> file_page;
   fontfile::BitmapFont font = ReadFont(from, to.format, input, line, file_page);
-  const platform::CodePage* page = ChosenPage(line, file_page);
-  if (page != nullptr && ChoosesByCodePage(from, to.format, font)) {
+  const std::optional<platform::CodePage> page = ChosenPage(line, file_page);
+  if (page && ChoosesByCodePage(from, to.format, font)) {
     ChooseGlyphs(font, *page);
     // The code page's glyphs of a font of two widths (Unifont) are its narrow ones.
     fontfile::NarrowToHalfWidth(font);
   }
   const bool gets_table = !font.has_table && (line.codepage || !font.says_no_table);
-  if (page != nullptr && gets_table) fontfile::GiveCodePageTable(font, *page);
+  if (page && gets_table) fontfile::GiveCodePageTable(font, *page);
   const Encoded out = EncodeFont(to, font);
   if (!out.refusal.empty()) Refuse(out.refusal);
   output.Write(out.bytes.data(), static_cast<int64_t>(out.bytes.size()));

@@ -81,10 +81,6 @@ bool SameLetters(std::string_view a, std::string_view b) {
 
 // Whether the charset is Unicode's: CHARSET_REGISTRY ISO10646, whatever the
 // CHARSET_ENCODING.
-bool IsUnicodeCharset(std::string_view charset) {
-  return SameLetters(charset.substr(0, charset.find('-')), "ISO10646");
-}
-
 // A word of the file in a line of a refusal: its first characters only, so
 // that the line stays on one line of the screen.
 std::string Quoted(std::string_view word, size_t shown = 12) {
@@ -731,6 +727,10 @@ bool IsBdf(std::string_view bytes) {
     if (end == std::string_view::npos || !(line.empty() || line == "\r" || line.starts_with("COMMENT"))) return false;
     bytes.remove_prefix(end + 1);
   }
+}
+
+bool IsUnicodeCharset(std::string_view charset) {
+  return SameLetters(charset.substr(0, charset.find('-')), "ISO10646");
 }
 
 FontRead ReadBdf(std::string_view bytes) { return BdfReader(bytes).Read(); }

@@ -26,6 +26,10 @@ constexpr int kMaxBdfGlyphs = 65536;
 // Whether the bytes start as a BDF file: STARTFONT, after COMMENT lines.
 bool IsBdf(std::string_view bytes);
 
+// Whether a BDF charset ("ISO10646-1", any letter case) is Unicode: the
+// glyphs then go by their code points, not by position.
+bool IsUnicodeCharset(std::string_view charset);
+
 // Reads a BDF font whose glyphs all advance by the cell's width (from DWIDTH
 // in the header, else FONTBOUNDINGBOX) and whose cell, FONT_ASCENT and
 // FONT_DESCENT high (else as FONTBOUNDINGBOX), is 1 to 32 pixels wide and
