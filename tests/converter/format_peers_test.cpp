@@ -5,6 +5,7 @@
 // installed; scripts/setup installs them all.
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -374,6 +375,52 @@ TEST(BdfPeerTest, ANonUnicodeFontKeepsItsCharsetForFontForgeAndBdftopcf) {
   const RunResult pcf_made = RunTool(box, *bdftopcf, {"-o", "ours.pcf", "ours.bdf"});
   EXPECT_EQ(pcf_made.exit_code, 0) << pcf_made.err;
   EXPECT_TRUE(box.Read("ours.pcf").starts_with("\x01" "fcp"));
+}
+
+// --- PNG ---
+
+// The text of a PNG's chunk of that keyword, as libpng reads it.
+std::optional<std::string> PngText(const fs::path& path, const std::string& keyword) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::nullopt;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::optional<std::string> found;
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_textp texts = nullptr;
+    const int count = png_get_text(png, info, &texts, nullptr);
+    for (int i = 0; i < count; ++i) {
+      if (texts[i].key == keyword) found = std::string(texts[i].text, texts[i].itxt_length);
+    }
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return found;
+}
+
+// A Debian font's sheet carries its table where libpng reads it, in a text
+// that kbd's psfaddtable puts back on the font stripped of its own: psfxtable
+// then reads the original's table.
+TEST(PngPeerTest, TheSheetsTableChunkIsATableForPsfaddtable) {
+  REQUIRE_PROGRAM(psfxtable, "psfxtable", "kbd");
+  REQUIRE_PROGRAM(psfaddtable, "psfaddtable", "kbd");
+  const fs::path original = "/usr/share/consolefonts/Uni2-Fixed16.psf.gz";
+  if (!fs::exists(original)) GTEST_SKIP() << original << " is not installed (package console-setup-linux)";
+  Sandbox box;
+  ASSERT_EQ(Convert(box, {original.string(), "font.psf"}).exit_code, 0);
+  ASSERT_EQ(Convert(box, {"font.psf", "sheet.png"}).exit_code, 0);
+  const std::optional<std::string> text = PngText(box.Path("sheet.png"), "Unicode table");
+  ASSERT_TRUE(text.has_value());
+  box.Write("table.txt", *text);
+  ASSERT_EQ(RunTool(box, *psfxtable, {"-i", "font.psf", "-o", "bare.psf", "-nt"}).exit_code, 0);
+  const RunResult added = RunTool(box, *psfaddtable, {"bare.psf", "table.txt", "tabled.psf"});
+  ASSERT_EQ(added.exit_code, 0) << added.err;
+  ASSERT_EQ(RunTool(box, *psfxtable, {"-i", "font.psf", "-ot", "theirs.txt"}).exit_code, 0);
+  ASSERT_EQ(RunTool(box, *psfxtable, {"-i", "tabled.psf", "-ot", "ours.txt"}).exit_code, 0);
+  EXPECT_GT(box.Read("theirs.txt").size(), 1000u);
+  EXPECT_EQ(box.Read("ours.txt"), box.Read("theirs.txt"));
 }
 
 // --- hex ---
