@@ -4,12 +4,19 @@
 
 namespace adapter {
 
-void LoadAdapterFont(const platform::GlyphTable& table) {
-  platform::BiosLoadUserFont(table.data(), platform::kGlyphCount, 0);
-}
+void LoadAdapterFont(const platform::GlyphTable& table) { LoadAdapterFont(table, platform::kGlyphHeight); }
 
 void LoadAdapterGlyph(const platform::GlyphTable& table, uint8_t code) {
-  platform::BiosLoadUserFont(table.data() + code * platform::kGlyphHeight, 1, code);
+  LoadAdapterGlyph(table, platform::kGlyphHeight, code);
+}
+
+void LoadAdapterFont(std::span<const uint8_t> glyphs, int height) {
+  platform::BiosLoadUserFont(glyphs.data(), static_cast<int>(glyphs.size()) / height, 0, height);
+}
+
+void LoadAdapterGlyph(std::span<const uint8_t> glyphs, int height, int code) {
+  platform::BiosLoadUserFont(glyphs.data() + static_cast<size_t>(code) * static_cast<size_t>(height), 1, code,
+                             height);
 }
 
 void RestoreBuiltInFont() { TextMode3(); }

@@ -2,6 +2,7 @@
 // The editor's calls to the video BIOS about fonts and display pages.
 
 #include <cstdint>
+#include <span>
 
 #include "platform/machine/vga.h"
 
@@ -11,6 +12,10 @@ namespace adapter {
 void LoadAdapterFont(const platform::GlyphTable& table);
 // One glyph, code 1 to 255, its 16 bytes taken from the table.
 void LoadAdapterGlyph(const platform::GlyphTable& table, uint8_t code);
+// A font of any height (1 to 32 lines) and 256 or 512 glyphs, packed at its
+// height; and one glyph of it, code 1 to 511.
+void LoadAdapterFont(std::span<const uint8_t> glyphs, int height);
+void LoadAdapterGlyph(std::span<const uint8_t> glyphs, int height, int code);
 // Text mode 3, which brings back the adapter's built-in font.
 void RestoreBuiltInFont();
 void SelectDisplayPage();

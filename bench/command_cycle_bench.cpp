@@ -75,7 +75,7 @@ class Machine {
     platform::StartDisplay();
     platform::BiosSetMode3();
     adapter::ConsoleStart();
-    screens::FontImage = platform::RomFont();
+    screens::FontImage = fontfile::FontOfImage(platform::RomFont());
     screens::FontFile.name.Assign("BENCH.FNT");
     screens::FontFile.path = file_.string();
     screens::SetSampleTextDefaults();

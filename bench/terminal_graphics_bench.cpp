@@ -223,7 +223,7 @@ BENCHMARK_CAPTURE(BM_GraphicsBytesOfTheEditor, kitty_9x16, Answering{80, 25, 9, 
 // A screen of all 256 codes in many colours.
 std::unique_ptr<platform::Vga> BusyScreen() {
   auto vga = std::make_unique<platform::Vga>();
-  vga->font = platform::RomFont();
+  platform::StoreFont(*vga, platform::RomFont());
   for (size_t i = 0; i < vga->cells.size(); ++i) {
     vga->cells[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(0x10 + (i / 7) % 0x70)};
   }

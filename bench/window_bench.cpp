@@ -19,7 +19,7 @@ namespace {
 // An adapter with every character and colour on the screen, the cursor shown.
 std::unique_ptr<Vga> BusyScreen() {
   auto vga = std::make_unique<Vga>();
-  vga->font = RomFont();
+  platform::StoreFont(*vga, RomFont());
   for (std::size_t i = 0; i < vga->cells.size(); ++i) {
     vga->cells[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>((i * 7 + i / 256) & 0x7F)};
   }

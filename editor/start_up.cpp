@@ -95,14 +95,14 @@ void LoadExistingFile() {
     WriteLine("Cannot recognize file !");
     platform::Halt(0);
   }
-  if (SetFontOnLoad) adapter::LoadAdapterFont(FontImage);
+  if (SetFontOnLoad) adapter::LoadAdapterFont(FontImage.bits, FontImage.height);
   adapter::MouseSetTextCursor();
   if (SwitchGiven("/SET")) platform::Halt(0);
 }
 
 void StartFromDefaultFont() {
   fontfile::LoadDefaultFont();
-  screens::FontImage = fontfile::DefaultFontImage;
+  screens::FontImage = fontfile::FontOfImage(fontfile::DefaultFontImage);
 }
 
 // The sample text's defaults, the prepared screen, then the character table

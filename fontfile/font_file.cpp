@@ -45,6 +45,17 @@ void WriteFontFile(FontFile& font_file, const FontImage& font_image, const Comme
   font_file.file.Commit();
 }
 
+bool ReadFontFile(FontFile& font_file, BitmapFont& font, CommentBlock& comment) {
+  FontImage glyphs{};
+  if (!ReadFontFile(font_file, glyphs, comment)) return false;
+  font = FontOfImage(glyphs);
+  return true;
+}
+
+void WriteFontFile(FontFile& font_file, const BitmapFont& font, const CommentBlock& comment) {
+  WriteFontFile(font_file, ImageOfFont(font), comment);
+}
+
 void CloseFontFile(FontFile& font_file) {
   if (font_file.file.IsOpen()) font_file.file.Close();
 }

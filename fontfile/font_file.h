@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "fontfile/bitmap_font.h"
 #include "fontfile/font_types.h"
 #include "platform/dos/dos_file.h"
 
@@ -21,6 +22,9 @@ struct FontFile {
 bool ReadFontFile(FontFile& font_file, FontImage& font_image, CommentBlock& comment);
 // Re-creates the file in full form (header, glyphs, comment) and leaves it open.
 void WriteFontFile(FontFile& font_file, const FontImage& font_image, const CommentBlock& comment);
+// The same for the editor's font.
+bool ReadFontFile(FontFile& font_file, BitmapFont& font, CommentBlock& comment);
+void WriteFontFile(FontFile& font_file, const BitmapFont& font, const CommentBlock& comment);
 void CloseFontFile(FontFile& font_file);
 
 // Reads the 48-byte header and tests it.

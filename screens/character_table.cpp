@@ -259,9 +259,9 @@ void ShowStatusLine() {
 
 void ShowGlyphView() {
   TextColor(kWhite);
-  const size_t first = static_cast<size_t>(CurrentGlyph) * 16;
+  const uint8_t* glyph = FontImage.Glyph(CurrentGlyph);
   for (int y = 0; y < 16; ++y) {
-    const uint8_t line = FontImage[first + static_cast<size_t>(y)];
+    const uint8_t line = glyph[y];
     for (int x = 7; x >= 0; --x) GlyphGrid[static_cast<size_t>(x + 8 * y)] = (line >> (7 - x)) & 1;
   }
   for (int y = 0; y < 16; ++y) {

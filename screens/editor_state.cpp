@@ -2,7 +2,7 @@
 
 namespace screens {
 
-fontfile::FontImage FontImage{};
+fontfile::BitmapFont FontImage = fontfile::BlankFont(8, 16, 256);
 fontfile::CommentBlock CommentBlock{};
 fontfile::FontFile FontFile{};
 

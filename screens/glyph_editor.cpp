@@ -90,13 +90,13 @@ bool ApplyEditKey(uint8_t code, Grid& grid, Cursor& cursor) {
 
 // Byte y of the glyph has bit 7 - x set exactly when cell x + 8 * y is on.
 void StoreGlyphGrid() {
-  const size_t first = static_cast<size_t>(CurrentGlyph) * 16;
+  uint8_t* glyph = FontImage.Glyph(CurrentGlyph);
   for (int y = 0; y < 16; ++y) {
     uint8_t line = 0;
     for (int x = 0; x < 8; ++x) {
       if (GlyphGrid[static_cast<size_t>(x + 8 * y)] != 0) line = static_cast<uint8_t>(line | (0x80 >> x));
     }
-    FontImage[first + static_cast<size_t>(y)] = line;
+    glyph[y] = line;
   }
 }
 
@@ -129,7 +129,7 @@ void EditGlyph() {
   StoreGlyphGrid();
   // The adapter is never sent glyph 0; it shows the new one after the next
   // whole-font load from the saved file.
-  if (CurrentGlyph != 0) adapter::LoadAdapterGlyph(FontImage, CurrentGlyph);
+  if (CurrentGlyph != 0) adapter::LoadAdapterGlyph(FontImage.bits, FontImage.height, CurrentGlyph);
   adapter::MouseSetTextCursor();
 }
 

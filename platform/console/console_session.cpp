@@ -1,32 +1,47 @@
 #include "platform/console/console_session.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/console/console_font_file.h"
 
 namespace platform {
+namespace {
+
+// The font in use as the mirror takes it: 256 glyphs of 16 lines.
+GlyphTable MirroredGlyphs(const Vga& vga) {
+  GlyphTable glyphs{};
+  for (int glyph = 0; glyph < kGlyphCount; ++glyph) {
+    std::copy_n(vga.Glyph(glyph), kGlyphHeight, glyphs.begin() + glyph * kGlyphHeight);
+  }
+  return glyphs;
+}
+
+}  // namespace
 
 bool ConsoleSession::Take(const Vga& vga) {
   if (mirror_.Taken()) return true;
   if (refused_) return false;
-  refused_ = !mirror_.Take(device_, vga.font);
+  refused_ = !mirror_.Take(device_, MirroredGlyphs(vga));
   return !refused_;
 }
 
 void ConsoleSession::FontChanged(const Vga& vga) {
   if (mirror_.Taken()) {
-    mirror_.FontChanged(vga.font);
+    mirror_.FontChanged(MirroredGlyphs(vga));
   } else {
     Take(vga);
   }
 }
+
+void ConsoleSession::Resume(const Vga& vga) { mirror_.Resume(MirroredGlyphs(vga)); }
 
 std::string ConsoleSession::End(const Vga& vga, bool run_error) {
   if (!mirror_.Taken()) return {};
   int error = 0;
   if (vga.font_generation == generation_ || run_error) {
     error = mirror_.End(ConsoleEnding::kRestore);
-  } else if (vga.font == RomFont()) {
+  } else if (HoldsFont(vga, RomFont())) {
     const std::optional<SavedConsoleFont> own = ReadConsoleFont();
     error = own ? mirror_.End(ConsoleEnding::kDefault, &own->font, &own->map) : mirror_.End(ConsoleEnding::kRestore);
     if (error == 0) RemoveConsoleFont();

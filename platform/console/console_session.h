@@ -31,7 +31,7 @@ class ConsoleSession {
 
   void FontChanged(const Vga& vga);
   void Suspend() { mirror_.Suspend(); }
-  void Resume(const Vga& vga) { mirror_.Resume(vga.font); }
+  void Resume(const Vga& vga);
 
   // Leaves the console as the run decided; the one line to report where its
   // font could not be put back, else empty.

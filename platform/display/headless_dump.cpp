@@ -62,12 +62,14 @@ bool WriteHeadlessDump(const std::string& folder, const Vga& vga) {
   const std::string base = folder + "/";
   std::string tones;
   for (const std::string& tone : SpeakerLog()) tones += tone + "\n";
-  auto pixels = std::make_unique<uint32_t[]>(kFrameWidth * kFrameHeight);
+  const int height = FrameHeight(vga);
+  auto pixels = std::make_unique<uint32_t[]>(static_cast<size_t>(kFrameWidth) * static_cast<size_t>(height));
   RenderScreen(vga, pixels.get(), true, true);
+  const std::vector<uint8_t> glyphs = InstalledGlyphs(vga);
   bool ok = WriteText(base + "screen.txt", ScreenText(vga));
   ok = WriteText(base + "attrs.txt", AttributeText(vga)) && ok;
-  ok = WritePng(base + "screen.png", pixels.get(), kFrameWidth, kFrameHeight) && ok;
-  ok = WriteFile(base + "font.bin", vga.font.data(), vga.font.size()) && ok;
+  ok = WritePng(base + "screen.png", pixels.get(), kFrameWidth, height) && ok;
+  ok = WriteFile(base + "font.bin", glyphs.data(), glyphs.size()) && ok;
   ok = WriteText(base + "tones.txt", tones) && ok;
   ok = WriteText(base + "border.txt", std::to_string(vga.border) + "\n") && ok;
   ok = WriteText(base + "cursor.txt", CursorText(vga)) && ok;

@@ -29,7 +29,7 @@ constexpr std::array<DotMasks, 256> kDotMasks = [] {
 constexpr bool IsLineGraphic(uint8_t character) { return character >= 0xC0 && character <= 0xDF; }
 
 struct CellLook {
-  const uint8_t* glyph;  // the character's 16 rows in the character generator
+  const uint8_t* glyph;  // the character's rows in the character generator
   uint32_t foreground;
   uint32_t background;
   bool line_graphic;
@@ -38,7 +38,7 @@ struct CellLook {
 CellLook LookOf(const Vga& vga, const Cell& cell, bool blink_on) {
   const uint32_t background = kPalette[(cell.attribute >> 4) & 0x07];
   const bool hidden = (cell.attribute & 0x80) != 0 && !blink_on;
-  return {vga.font.data() + static_cast<std::size_t>(cell.character) * kGlyphHeight,
+  return {vga.Glyph(cell.Code()),
           hidden ? background : kPalette[cell.attribute & 0x0F], background,
           IsLineGraphic(cell.character)};
 }
@@ -56,12 +56,16 @@ void DrawTextRow(const Vga& vga, int row, bool blink_on, uint32_t* pixels) {
   for (int column = 0; column < kScreenColumns; ++column) {
     looks[static_cast<std::size_t>(column)] = LookOf(vga, vga.At(column, row), blink_on);
   }
-  for (int scan_line = 0; scan_line < kGlyphHeight; ++scan_line) {
-    uint32_t* out = pixels + static_cast<std::size_t>(row * kGlyphHeight + scan_line) * kFrameWidth;
+  const int repeat = ScanLineRepeat(vga);
+  const int cell_height = CellHeight(vga);
+  for (int scan_line = 0; scan_line < vga.glyph_height; ++scan_line) {
+    uint32_t* first = pixels + static_cast<std::size_t>(row * cell_height + scan_line * repeat) * kFrameWidth;
+    uint32_t* out = first;
     for (const CellLook& look : looks) {
       DrawCellLine(look, scan_line, out);
       out += kCellWidth;
     }
+    for (int copy = 1; copy < repeat; ++copy) std::copy_n(first, kFrameWidth, first + copy * kFrameWidth);
   }
 }
 
@@ -70,17 +74,23 @@ void DrawCursor(const Vga& vga, uint32_t* pixels) {
   if (vga.cursor_column >= kScreenColumns || vga.cursor_row >= kScreenRows) return;
   const Cell& cell = vga.At(vga.cursor_column, vga.cursor_row);
   const uint32_t colour = kPalette[cell.attribute & 0x0F];
-  const int first = vga.cursor_start & 0x1F;
-  const int last = std::min(vga.cursor_end & 0x1F, kGlyphHeight - 1);
-  for (int scan_line = first; scan_line <= last; ++scan_line) {
-    uint32_t* out = pixels +
-                    static_cast<std::size_t>(vga.cursor_row * kGlyphHeight + scan_line) * kFrameWidth +
+  const int repeat = ScanLineRepeat(vga);
+  const int first = (vga.cursor_start & 0x1F) * repeat;
+  const int last = std::min(((vga.cursor_end & 0x1F) + 1) * repeat, CellHeight(vga)) - 1;
+  for (int line = first; line <= last; ++line) {
+    uint32_t* out = pixels + static_cast<std::size_t>(vga.cursor_row * CellHeight(vga) + line) * kFrameWidth +
                     static_cast<std::size_t>(vga.cursor_column * kCellWidth);
     std::fill(out, out + kCellWidth, colour);
   }
 }
 
 }  // namespace
+
+int ScanLineRepeat(const Vga& vga) { return vga.glyph_height == 8 ? 2 : 1; }
+
+int CellHeight(const Vga& vga) { return vga.glyph_height * ScanLineRepeat(vga); }
+
+int FrameHeight(const Vga& vga) { return kScreenRows * CellHeight(vga); }
 
 uint32_t VgaPaletteColour(int index) { return kPalette[static_cast<std::size_t>(index & 0x0F)]; }
 

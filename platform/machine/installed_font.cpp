@@ -15,37 +15,77 @@
 namespace platform {
 namespace {
 
-GlyphTable font_at_start{};
+// The file holds the font packed at its height. The 8x16 font of 256 glyphs
+// is its 4096 bytes alone; any other is followed by two bytes, its height and
+// its count in blocks of 256, so no length can be taken for another shape.
+constexpr size_t kShapeBytes = 2;
+constexpr size_t kLargestFile = static_cast<size_t>(kMaxGlyphCount) * kMaxGlyphHeight + kShapeBytes;
+
+struct InstalledShape {
+  std::vector<uint8_t> glyphs;
+  int count = kGlyphCount;
+  int height = kGlyphHeight;
+};
+
+InstalledShape font_at_start;
+
+InstalledShape ShapeOf(const Vga& vga) { return {InstalledGlyphs(vga), vga.glyph_count, vga.glyph_height}; }
+
+bool Same(const InstalledShape& a, const InstalledShape& b) {
+  return a.count == b.count && a.height == b.height && a.glyphs == b.glyphs;
+}
+
+bool ParseShape(std::vector<uint8_t> bytes, InstalledShape& shape) {
+  if (bytes.size() == static_cast<size_t>(kFontBytes)) {
+    shape = {std::move(bytes), kGlyphCount, kGlyphHeight};
+    return true;
+  }
+  if (bytes.size() < kShapeBytes) return false;
+  const int height = bytes[bytes.size() - 2];
+  const int count = bytes[bytes.size() - 1] * kGlyphCount;
+  const bool known = height >= 1 && height <= kMaxGlyphHeight && (count == kGlyphCount || count == kMaxGlyphCount);
+  if (!known || bytes.size() != static_cast<size_t>(count * height) + kShapeBytes) return false;
+  bytes.resize(bytes.size() - kShapeBytes);
+  shape = {std::move(bytes), count, height};
+  return true;
+}
 
 // A link, a FIFO or a device in the file's place is not read (a FIFO would
 // hold the open or the read).
-bool ReadWhole(const std::string& path, GlyphTable& table) {
+bool ReadWhole(const std::string& path, InstalledShape& shape) {
   if (path.empty()) return false;
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return false;
   struct stat info;
-  GlyphTable buffer;
-  char extra;
-  const bool exact = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                     ReadUpTo(fd, buffer.data(), buffer.size()) == buffer.size() && ReadUpTo(fd, &extra, 1) == 0;
+  std::vector<uint8_t> buffer(kLargestFile + 1);
+  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  const size_t got = regular ? ReadUpTo(fd, buffer.data(), buffer.size()) : 0;
   close(fd);
-  if (exact) table = buffer;
-  return exact;
+  buffer.resize(got);
+  return regular && got <= kLargestFile && ParseShape(std::move(buffer), shape);
 }
 
 std::string Failure(const char* what, const std::string& path, int error) {
   return std::string(what) + " " + path + " (" + std::strerror(error) + ")";
 }
 
+std::string FileBytes(const InstalledShape& shape) {
+  std::string bytes(shape.glyphs.begin(), shape.glyphs.end());
+  if (shape.count != kGlyphCount || shape.height != kGlyphHeight) {
+    bytes += static_cast<char>(shape.height);
+    bytes += static_cast<char>(shape.count / kGlyphCount);
+  }
+  return bytes;
+}
+
 // Written to a private temporary file under a random name and renamed over the
 // old one, so a reader never sees half and nobody can plant the temporary.
-std::string WriteWhole(const std::string& path, const GlyphTable& table) {
+std::string WriteWhole(const std::string& path, const InstalledShape& shape) {
   if (std::string problem = PrepareStateDirectory(); !problem.empty()) return problem;
   const std::string temp = RandomFileName(StateDirectory(), ".installed-font.bin.");
   const int fd = CreatePrivateFile(temp);
   if (fd < 0) return Failure("cannot create", temp, errno);
-  const std::string_view bytes(reinterpret_cast<const char*>(table.data()), table.size());
-  const bool complete = WriteAll(fd, bytes) && fsync(fd) == 0;
+  const bool complete = WriteAll(fd, FileBytes(shape)) && fsync(fd) == 0;
   const int error = errno;
   close(fd);
   if (complete && rename(temp.c_str(), path.c_str()) == 0) return "";
@@ -63,17 +103,23 @@ std::string InstalledFontPath() {
 
 void LoadInstalledFont() {
   Vga& vga = TheVga();
-  if (!ReadWhole(InstalledFontPath(), vga.font)) vga.font = RomFont();
-  font_at_start = vga.font;
+  InstalledShape shape;
+  if (ReadWhole(InstalledFontPath(), shape)) {
+    StoreFont(vga, shape.glyphs.data(), shape.count, shape.height);
+  } else {
+    StoreFont(vga, RomFont().data(), kGlyphCount, kGlyphHeight);
+  }
+  font_at_start = ShapeOf(vga);
   ++vga.font_generation;
 }
 
 std::string SaveInstalledFont() {
-  const GlyphTable& font = TheVga().font;
-  if (font == font_at_start) return "";
+  const Vga& vga = TheVga();
+  const InstalledShape font = ShapeOf(vga);
+  if (Same(font, font_at_start)) return "";
   const std::string path = InstalledFontPath();
   if (path.empty()) return PrepareStateDirectory();
-  if (font == RomFont()) {
+  if (HoldsFont(vga, RomFont())) {
     if (unlink(path.c_str()) != 0 && errno != ENOENT) return Failure("cannot remove", path, errno);
     return "";
   }

@@ -17,13 +17,28 @@ void FontChanged() {
   ++TheVga().font_generation;
   if (font_change_hook != nullptr) font_change_hook();
 }
+
+// Glyphs packed at their height into the generator's slots; the lines of a
+// slot below the height are left as they were, as a VGA leaves them.
+void StoreGlyphs(Vga& vga, const uint8_t* glyphs, int count, int first, int height) {
+  for (int glyph = 0; glyph < count; ++glyph) {
+    std::copy_n(glyphs + static_cast<size_t>(glyph) * static_cast<size_t>(height), height, vga.Glyph(first + glyph));
+  }
+}
+
+void LoadRomFont(Vga& vga) {
+  StoreGlyphs(vga, kRomFontData.data(), kGlyphCount, 0, kGlyphHeight);
+  vga.glyph_height = kGlyphHeight;
+  vga.glyph_count = kGlyphCount;
+}
+
 }  // namespace
 
 // The ROM font array is constant-initialized, so copying it here is safe
 // whatever the order of dynamic initialization.
 Vga the_vga = [] {
   Vga fresh;
-  fresh.font = kRomFontData;
+  LoadRomFont(fresh);
   fresh.cursor_start = kModeCursorStart;
   fresh.cursor_end = kModeCursorEnd;
   return fresh;
@@ -31,12 +46,36 @@ Vga the_vga = [] {
 
 const GlyphTable& RomFont() { return kRomFontData; }
 
+void StoreFont(Vga& vga, const uint8_t* glyphs, int count, int height) {
+  StoreGlyphs(vga, glyphs, count, 0, height);
+  vga.glyph_height = static_cast<uint8_t>(height);
+  vga.glyph_count = static_cast<uint16_t>(count);
+}
+
+std::vector<uint8_t> InstalledGlyphs(const Vga& vga) {
+  std::vector<uint8_t> glyphs(static_cast<size_t>(vga.glyph_count) * vga.glyph_height);
+  for (int glyph = 0; glyph < vga.glyph_count; ++glyph) {
+    std::copy_n(vga.Glyph(glyph), vga.glyph_height, glyphs.begin() + static_cast<long>(glyph) * vga.glyph_height);
+  }
+  return glyphs;
+}
+
+bool HoldsFont(const Vga& vga, const GlyphTable& glyphs) {
+  if (vga.glyph_height != kGlyphHeight || vga.glyph_count != kGlyphCount) return false;
+  for (int glyph = 0; glyph < kGlyphCount; ++glyph) {
+    if (!std::equal(vga.Glyph(glyph), vga.Glyph(glyph) + kGlyphHeight, glyphs.begin() + glyph * kGlyphHeight)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void SetFontChangeHook(FontChangeHook hook) { font_change_hook = hook; }
 
 void BiosSetMode3() {
   Vga& vga = TheVga();
   vga.cells.fill(Cell{' ', 0x07});
-  vga.font = kRomFontData;
+  LoadRomFont(vga);
   FontChanged();
   vga.cursor_start = kModeCursorStart;
   vga.cursor_end = kModeCursorEnd;
@@ -46,11 +85,20 @@ void BiosSetMode3() {
   vga.display_page = 0;
 }
 
-void BiosLoadUserFont(const uint8_t* glyphs, int count, int first) {
+void BiosLoadUserFont(const uint8_t* glyphs, int count, int first, int height) {
   Vga& vga = TheVga();
-  first = std::clamp(first, 0, kGlyphCount);
-  count = std::clamp(count, 0, kGlyphCount - first);
-  std::copy_n(glyphs, count * kGlyphHeight, vga.font.begin() + first * kGlyphHeight);
+  height = std::clamp(height, 1, kMaxGlyphHeight);
+  first = std::clamp(first, 0, kMaxGlyphCount);
+  count = std::clamp(count, 0, kMaxGlyphCount - first);
+  StoreGlyphs(vga, glyphs, count, first, height);
+  if (first == 0 && count > 0) {
+    if (height != vga.glyph_height) {
+      vga.cursor_start = static_cast<uint8_t>(std::max(height - 3, 0));
+      vga.cursor_end = static_cast<uint8_t>(std::max(height - 2, 0));
+    }
+    vga.glyph_height = static_cast<uint8_t>(height);
+    vga.glyph_count = static_cast<uint16_t>(count > kGlyphCount ? kMaxGlyphCount : kGlyphCount);
+  }
   FontChanged();
 }
 

@@ -128,17 +128,17 @@ std::string GraphicsScreen::Frame(const Vga& vga, bool blink_on, bool cursor_on)
 
 std::vector<bool> GraphicsScreen::DirtyCells(const Vga& vga, bool blink_on, bool cursor_on) const {
   const Rendered& before = *rendered_;
-  std::array<bool, 256> glyph_changed{};
-  for (size_t glyph = 0; glyph < 256; ++glyph) {
-    glyph_changed[glyph] = std::memcmp(vga.font.data() + glyph * kGlyphHeight, before.font.data() + glyph * kGlyphHeight,
-                                       kGlyphHeight) != 0;
+  std::array<bool, kMaxGlyphCount> glyph_changed{};
+  for (size_t glyph = 0; glyph < glyph_changed.size(); ++glyph) {
+    glyph_changed[glyph] = std::memcmp(vga.font.data() + glyph * kGlyphPitch, before.font.data() + glyph * kGlyphPitch,
+                                       kGlyphPitch) != 0;
   }
   const bool phase_changed = blink_on != before.blink_on;
   std::vector<bool> dirty(vga.cells.size());
   for (size_t at = 0; at < vga.cells.size(); ++at) {
     const Cell& cell = vga.cells[at];
     const Cell& old = before.cells[at];
-    dirty[at] = cell.character != old.character || cell.attribute != old.attribute || glyph_changed[cell.character] ||
+    dirty[at] = cell != old || cell.attribute != old.attribute || glyph_changed[static_cast<size_t>(cell.Code())] ||
                 (phase_changed && (cell.attribute & 0x80) != 0);
   }
   // The cursor: the cell it leaves and the cell it takes, when it changes.

@@ -89,7 +89,7 @@ class GraphicsScreen {
   // state changes without rendering the rest.
   struct Rendered {
     std::array<Cell, kScreenColumns * kScreenRows> cells{};
-    GlyphTable font{};
+    CharGenerator font{};
     uint8_t cursor_start = 0;
     uint8_t cursor_end = 0;
     uint8_t cursor_column = 0;

@@ -72,7 +72,7 @@ TEST(LoadDefaultFontTest, EachLoadReadsTheFileAgain) {
   WriteFile(path, HeaderBytes() + first + Comment());
   LoadDefaultFont();
   EXPECT_TRUE(std::string(DefaultFontImage.begin(), DefaultFontImage.end()) == first);
-  EXPECT_TRUE(platform::TheVga().font == DefaultFontImage);
+  EXPECT_TRUE(platform::HoldsFont(platform::TheVga(), DefaultFontImage));
 
   WriteFile(replacement, HeaderBytes() + second);
   fs::rename(replacement, path);
@@ -81,10 +81,10 @@ TEST(LoadDefaultFontTest, EachLoadReadsTheFileAgain) {
 
   WriteFile(replacement, DamagedHeaderBytes() + first);
   fs::rename(replacement, path);
-  platform::TheVga().font = platform::RomFont();
+  platform::StoreFont(platform::TheVga(), platform::RomFont());
   LoadDefaultFont();
   EXPECT_TRUE(std::string(DefaultFontImage.begin(), DefaultFontImage.end()) == second);
-  EXPECT_TRUE(platform::TheVga().font == DefaultFontImage) << "installed even when not recognised";
+  EXPECT_TRUE(platform::HoldsFont(platform::TheVga(), DefaultFontImage)) << "installed even when not recognised";
   bool reported = false;
   for (int row = 1; row <= platform::kScreenRows; ++row)
     reported = reported || testing_support::ScreenRowText(row).find(kNotRecognised) != std::string::npos;

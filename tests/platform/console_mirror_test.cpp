@@ -212,11 +212,11 @@ enum class Change { kNothing, kLoad, kBuiltIn };
 
 std::string Play(RecordingConsole& console, Change change, bool run_error) {
   Vga vga;
-  vga.font = Glyphs(9);
+  platform::StoreFont(vga, Glyphs(9));
   ConsoleSession session(console, vga.font_generation);
   EXPECT_TRUE(session.Take(vga));
-  if (change == Change::kLoad) vga.font = Glyphs(4);
-  if (change == Change::kBuiltIn) vga.font = RomFont();
+  if (change == Change::kLoad) platform::StoreFont(vga, Glyphs(4));
+  if (change == Change::kBuiltIn) platform::StoreFont(vga, RomFont());
   if (change != Change::kNothing) {
     ++vga.font_generation;
     session.FontChanged(vga);

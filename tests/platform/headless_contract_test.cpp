@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,7 +65,7 @@ std::string ScreenBytesOf(const std::string& utf8) {
   return bytes;
 }
 
-std::string FontBytes(const GlyphTable& font) { return {font.begin(), font.end()}; }
+std::string FontBytes(std::span<const uint8_t> font) { return {font.begin(), font.end()}; }
 
 // A font unlike the built-in one, as a bare 4096-byte file.
 std::string PatternFont() {
@@ -78,7 +79,7 @@ std::string PatternFont() {
 Vga VgaFromDump(const RunResult& run) {
   Vga vga;
   const std::string font = run.DumpFile("font.bin");
-  std::copy(font.begin(), font.end(), vga.font.begin());
+  platform::StoreFont(vga, reinterpret_cast<const uint8_t*>(font.data()), platform::kGlyphCount, platform::kGlyphHeight);
   const std::vector<std::string> screen = Lines(run.DumpFile("screen.txt"));
   const std::vector<std::string> attrs = Lines(run.DumpFile("attrs.txt"));
   for (int row = 0; row < kScreenRows; ++row) {
@@ -183,7 +184,7 @@ void ExpectCompleteDump(const RunResult& run) {
   ASSERT_EQ(height, 400u);
   auto expected = std::make_unique<Frame>();
   RenderScreen(VgaFromDump(run), expected->data(), true, true);
-  EXPECT_TRUE(std::equal(picture.begin(), picture.end(), expected->begin(), expected->end()));
+  EXPECT_TRUE(std::equal(picture.begin(), picture.end(), expected->begin(), expected->begin() + kFrameWidth * kFrameHeight));
 }
 
 // The dump files written from an adapter's state.
@@ -236,8 +237,8 @@ TEST(HeadlessDumpTest, ScreenTextShowsEveryCellAsItsDosGlyph) {
 TEST(HeadlessDumpTest, WritesEveryFileIntoTheFolder) {
   Sandbox sandbox;
   Vga vga;
-  vga.font = RomFont();
-  vga.font[65 * 16] = 0xFF;
+  platform::StoreFont(vga, RomFont());
+  vga.Glyph(65)[0] = 0xFF;
   vga.border = 12;
   vga.At(0, 0) = {'A', 0x1E};
   const size_t tones_before = SpeakerLog().size();
@@ -252,7 +253,7 @@ TEST(HeadlessDumpTest, WritesEveryFileIntoTheFolder) {
   EXPECT_EQ(testing_support::ReadFile(folder + "/attrs.txt"), AttributeText(vga));
   EXPECT_EQ(testing_support::ReadFile(folder + "/cursor.txt"), CursorText(vga));
   EXPECT_EQ(testing_support::ReadFile(folder + "/border.txt"), "12\n");
-  EXPECT_EQ(testing_support::ReadFile(folder + "/font.bin"), FontBytes(vga.font));
+  EXPECT_EQ(testing_support::ReadFile(folder + "/font.bin"), FontBytes(platform::InstalledGlyphs(vga)));
   const std::vector<std::string> tones = Lines(testing_support::ReadFile(folder + "/tones.txt"));
   ASSERT_EQ(tones.size(), tones_before + 2);
   EXPECT_EQ(tones[tones_before], "440 125");
@@ -261,7 +262,7 @@ TEST(HeadlessDumpTest, WritesEveryFileIntoTheFolder) {
   const std::vector<uint32_t> picture = ReadPicture(folder + "/screen.png", width, height);
   auto expected = std::make_unique<Frame>();
   RenderScreen(vga, expected->data(), true, true);
-  EXPECT_TRUE(std::equal(picture.begin(), picture.end(), expected->begin(), expected->end()));
+  EXPECT_TRUE(std::equal(picture.begin(), picture.end(), expected->begin(), expected->begin() + kFrameWidth * kFrameHeight));
 }
 
 // Runs of the built programs.

@@ -77,7 +77,7 @@ TEST_F(PngTest, ScreenPictureReadsBackAsRendered) {
   ASSERT_TRUE(picture.read);
   ASSERT_EQ(picture.width, static_cast<png_uint_32>(kFrameWidth));
   ASSERT_EQ(picture.height, static_cast<png_uint_32>(kFrameHeight));
-  for (std::size_t i = 0; i < frame->size(); ++i) {
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kFrameWidth) * kFrameHeight; ++i) {
     const uint32_t pixel = (*frame)[i];
     const uint32_t read = 0xFF000000u | static_cast<uint32_t>(picture.rgb[3 * i]) << 16 |
                           static_cast<uint32_t>(picture.rgb[3 * i + 1]) << 8 | picture.rgb[3 * i + 2];

@@ -27,7 +27,7 @@ class RendererTest : public ::testing::Test {
   }
 
   void SetGlyphRow(uint8_t character, int scan_line, uint8_t bits) {
-    vga_.font[static_cast<std::size_t>(character) * kGlyphHeight + static_cast<std::size_t>(scan_line)] =
+    vga_.Glyph(character)[scan_line] =
         bits;
   }
   void FillGlyph(uint8_t character, uint8_t bits) {
@@ -156,7 +156,7 @@ TEST_F(RendererTest, CursorOffTheScreenIsNotDrawn) {
   vga_.cursor_column = 80;
   vga_.cursor_row = 24;
   Render();
-  for (uint32_t pixel : *frame_) ASSERT_EQ(pixel, kBlack);
+  for (size_t i = 0; i < static_cast<size_t>(kFrameWidth) * kFrameHeight; ++i) ASSERT_EQ((*frame_)[i], kBlack);
 }
 
 }  // namespace

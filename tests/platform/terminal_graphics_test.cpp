@@ -41,7 +41,7 @@ using testing_support::ThroughPercent;
 // A screen with every character in many colours, the cursor visible.
 std::unique_ptr<Vga> BusyScreen() {
   auto vga = std::make_unique<Vga>();
-  vga->font = RomFont();
+  platform::StoreFont(*vga, RomFont());
   for (size_t i = 0; i < vga->cells.size(); ++i) {
     vga->cells[i] = {static_cast<uint8_t>(i * 7), static_cast<uint8_t>((i / 3) % 0x80)};
   }
@@ -245,7 +245,7 @@ TEST_P(GraphicsScreenTest, EveryFrameShowsTheRenderersPicture) {
       {"two cells far apart on a row", [](Vga& v) { v.At(0, 24).attribute = 0x4F; v.At(79, 24).attribute = 0x1E; }},
       {"the cursor moves", [](Vga& v) { v.cursor_column = 60; v.cursor_row = 20; }},
       {"a column of cells", [](Vga& v) { for (int row = 0; row < 25; ++row) v.At(40, row).character = 0xDB; }},
-      {"a glyph of the font", [](Vga& v) { v.font[static_cast<size_t>('A') * 16 + 5] ^= 0x81; }},
+      {"a glyph of the font", [](Vga& v) { v.Glyph('A')[5] ^= 0x81; }},
       {"the cursor hides", [](Vga& v) { v.cursor_start = 0x20; }},
       {"everything", [](Vga& v) { for (Cell& cell : v.cells) cell = {'x', 0x1F}; }},
       {"the last row", [](Vga& v) { v.At(79, 24) = {'y', 0x2E}; }},
@@ -268,7 +268,7 @@ TEST_P(GraphicsScreenTest, EveryFrameShowsTheRenderersPicture) {
 TEST_P(GraphicsScreenTest, ABlinkSendsOnlyTheBlinkingCells) {
   screen_.Resize(GetParam().columns, GetParam().rows, GetParam().cell);
   Vga vga;
-  vga.font = RomFont();
+  platform::StoreFont(vga, RomFont());
   for (Cell& cell : vga.cells) cell = {'.', 0x17};
   vga.At(3, 4) = {'B', 0x9E};
   vga.cursor_start = 0x20;

@@ -177,7 +177,7 @@ class WindowFixture : public ::testing::Test {
   explicit WindowFixture(Path path) : path_(path) {
     UsePath(path);
     unsetenv("TULKA_ASPECT");
-    vga_.font = RomFont();
+    StoreFont(vga_, RomFont());
     vga_.cursor_start = 0x20;  // no cursor unless a test shows one
     for (size_t i = 0; i < vga_.cells.size(); ++i) {
       vga_.cells[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>((i * 7 + i / 80) & 0x7F)};
@@ -212,7 +212,7 @@ class WindowFixture : public ::testing::Test {
 
   void SetGlyph(uint8_t character, uint8_t bits) {
     for (int line = 0; line < kGlyphHeight; ++line) {
-      vga_.font[character * kGlyphHeight + static_cast<size_t>(line)] = bits;
+      vga_.Glyph(character)[line] = bits;
     }
     ++vga_.font_generation;
   }
@@ -341,7 +341,7 @@ TEST_P(WindowBackendTest, ChangedGlyphShowsInEveryCellOnTheNextFrame) {
   vga_.cells.fill({'A', 0x07});
   Open();
   const Picture before = ReadWindow();
-  for (int line = 0; line < kGlyphHeight; ++line) vga_.font['A' * kGlyphHeight + line] ^= 0xFF;
+  for (int line = 0; line < kGlyphHeight; ++line) vga_.Glyph('A')[line] ^= 0xFF;
   ++vga_.font_generation;  // what a load into the character generator does
   backend_->Present(vga_);
   const Picture after = ReadWindow();
@@ -492,7 +492,7 @@ class WindowEditorTest : public ::testing::TestWithParam<Path> {
     UsePath(GetParam());
     unsetenv("TULKA_ASPECT");
     InstallWindowBackend(MakeWindowBackend);  // as the editor's main does
-    screens::FontImage = RomFont();
+    screens::FontImage = fontfile::FontOfImage(RomFont());
     screens::CommentBlock = {};
     screens::FontFile.name.Assign("W.FNT");
     screens::FontFile.path = box_.Path("w.fnt").string();

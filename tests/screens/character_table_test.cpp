@@ -81,7 +81,7 @@ std::string Times(const std::string& key, int count) {
 std::array<uint8_t, 128> Unpacked(int code) {
   std::array<uint8_t, 128> grid{};
   for (int y = 0; y < 16; ++y) {
-    const uint8_t line = FontImage[static_cast<size_t>(code * 16 + y)];
+    const uint8_t line = FontImage.bits[static_cast<size_t>(code * 16 + y)];
     for (int x = 0; x < 8; ++x) grid[static_cast<size_t>(x + 8 * y)] = (line & (0x80 >> x)) != 0 ? 1 : 0;
   }
   return grid;
@@ -244,7 +244,7 @@ TEST_F(CharacterTableTest, EntrySavesTheFileAndSoundsTheBellOnce) {
   ASSERT_EQ(Run("<Right><Left><Down><Up>"), kScriptUsedUp);
   const std::string file = FileBytes();
   ASSERT_EQ(file.size(), 4854u);
-  EXPECT_EQ(file.substr(48, 4096), std::string(FontImage.begin(), FontImage.end()));
+  EXPECT_EQ(file.substr(48, 4096), std::string(FontImage.bits.begin(), FontImage.bits.end()));
   EXPECT_EQ(Sounds(), std::vector<std::string>{"BELL"});
 }
 
@@ -262,7 +262,7 @@ class SaveKeyTest : public CharacterTableTest, public ::testing::WithParamInterf
 // Glyph 128 is cleared in the glyph editor, then the key decides whether the
 // file gets it.
 TEST_P(SaveKeyTest, SaveKeysWriteTheFileBetweenARisingAndAFallingPairOfTones) {
-  const std::string before(FontImage.begin() + 128 * 16, FontImage.begin() + 129 * 16);
+  const std::string before(FontImage.bits.begin() + 128 * 16, FontImage.bits.begin() + 129 * 16);
   Run(std::string("<Enter><Del><Enter>") + GetParam().key);
   if (GetParam().saves) {
     EXPECT_EQ(FileGlyph(128), std::string(16, '\0'));

@@ -36,14 +36,14 @@ constexpr uint8_t kGridCell = 0x1F;    // white on blue
 constexpr Glyph kPattern = {0x80, 0x01, 0xC3, 0x3C, 0xA5, 0x5A, 0xFF, 0x00,
                             0x81, 0x42, 0x24, 0x18, 0xF0, 0x0F, 0x7E, 0x99};
 
-Glyph GlyphOf(const platform::GlyphTable& table, int code) {
+Glyph GlyphOf(const fontfile::BitmapFont& font, int code) {
   Glyph glyph{};
-  for (size_t i = 0; i < 16; ++i) glyph[i] = table[static_cast<size_t>(code) * 16 + i];
+  std::copy_n(font.Glyph(code), glyph.size(), glyph.begin());
   return glyph;
 }
 
-void PutGlyph(platform::GlyphTable& table, int code, const Glyph& glyph) {
-  for (size_t i = 0; i < 16; ++i) table[static_cast<size_t>(code) * 16 + i] = glyph[i];
+void PutGlyph(fontfile::BitmapFont& font, int code, const Glyph& glyph) {
+  std::copy(glyph.begin(), glyph.end(), font.Glyph(code));
 }
 
 Glyph Inverted(Glyph glyph) {
@@ -69,7 +69,11 @@ class GlyphEditorTest : public testing_support::TableScreenTest {
     return RunTableScreen(keys, [] { platform::MouseDriverSetTextCursor(0, 0); });
   }
 
-  static Glyph AdapterGlyph(int code) { return GlyphOf(platform::TheVga().font, code); }
+  static Glyph AdapterGlyph(int code) {
+    Glyph glyph{};
+    std::copy_n(platform::TheVga().Glyph(code), glyph.size(), glyph.begin());
+    return glyph;
+  }
 };
 
 struct CursorCase {
@@ -181,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Edits, KeepTest, ::testing::ValuesIn(kEdits));
 class CancelTest : public GlyphEditorTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(CancelTest, EscLeavesFontAdapterAndViewAsTheyWere) {
-  const Glyph adapter_before = GlyphOf(platform::RomFont(), 128);
+  const Glyph adapter_before = GlyphOf(fontfile::FontOfImage(platform::RomFont()), 128);
   ASSERT_EQ(Run(std::string("<Enter>") + GetParam() + "<Esc>"), kScriptUsedUp);
   EXPECT_EQ(GlyphOf(FontImage, 128), kPattern);
   EXPECT_EQ(AdapterGlyph(128), adapter_before);
@@ -199,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Edits, CancelTest,
                          ::testing::Values("", "<Del>", "<Ins>", "<Tab>", "<Space>", "+<Down>-", "S", "R"));
 
 TEST_F(GlyphEditorTest, KeepOnCodeZeroChangesTheFontButNotTheAdapter) {
-  const Glyph adapter_before = GlyphOf(platform::RomFont(), 0);
+  const Glyph adapter_before = GlyphOf(fontfile::FontOfImage(platform::RomFont()), 0);
   ASSERT_EQ(Run("<Up><Up><Enter><Ins><Enter>"), kScriptUsedUp);
   EXPECT_EQ(GlyphOf(FontImage, 0), kFilled);
   EXPECT_EQ(AdapterGlyph(0), adapter_before);

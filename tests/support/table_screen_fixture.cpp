@@ -10,7 +10,7 @@
 namespace testing_support {
 
 void TableScreenTest::SetUp() {
-  screens::FontImage = platform::RomFont();
+  screens::FontImage = fontfile::FontOfImage(platform::RomFont());
   screens::CommentBlock = {};
   screens::FontFile.name = toolkit::UpperCase(file_name_);
   screens::FontFile.path = FilePath().string();
