@@ -1,5 +1,7 @@
 #include "adapter/char_generator.h"
 
+#include <utility>
+
 #include "adapter/text_console.h"
 
 namespace adapter {
@@ -18,6 +20,8 @@ void LoadAdapterGlyph(std::span<const uint8_t> glyphs, int height, int code) {
   platform::BiosLoadUserFont(glyphs.data() + static_cast<size_t>(code) * static_cast<size_t>(height), 1, code,
                              height);
 }
+
+void SetAdapterFontMeanings(platform::GlyphMeanings meanings) { platform::SetFontMeanings(std::move(meanings)); }
 
 void RestoreBuiltInFont() { TextMode3(); }
 

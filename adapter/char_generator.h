@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/machine/font_meaning.h"
 #include "platform/machine/vga.h"
 
 namespace adapter {
@@ -16,6 +17,9 @@ void LoadAdapterGlyph(const platform::GlyphTable& table, uint8_t code);
 // height; and one glyph of it, code 1 to 511.
 void LoadAdapterFont(std::span<const uint8_t> glyphs, int height);
 void LoadAdapterGlyph(std::span<const uint8_t> glyphs, int height, int code);
+// What each position of the font just loaded stands for (one list of code
+// points a position), where the font's file says.
+void SetAdapterFontMeanings(platform::GlyphMeanings meanings);
 // Text mode 3, which brings back the adapter's built-in font.
 void RestoreBuiltInFont();
 void SelectDisplayPage();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/machine/font_meaning.h"
+
 namespace platform {
 
 extern const std::array<uint8_t, kFontBytes> kRomFontData;
@@ -76,6 +78,7 @@ void BiosSetMode3() {
   Vga& vga = TheVga();
   vga.cells.fill(Cell{' ', 0x07});
   LoadRomFont(vga);
+  ForgetFontMeanings();
   FontChanged();
   vga.cursor_start = kModeCursorStart;
   vga.cursor_end = kModeCursorEnd;
@@ -96,6 +99,7 @@ void BiosLoadUserFont(const uint8_t* glyphs, int count, int first, int height) {
       vga.cursor_start = static_cast<uint8_t>(std::max(height - 3, 0));
       vga.cursor_end = static_cast<uint8_t>(std::max(height - 2, 0));
     }
+    ForgetFontMeanings();
     vga.glyph_height = static_cast<uint8_t>(height);
     vga.glyph_count = static_cast<uint16_t>(count > kGlyphCount ? kMaxGlyphCount : kGlyphCount);
   }
