@@ -15,6 +15,9 @@ struct FontFile {
   std::string path;       // as typed, the file is opened and created by it
   // Held against a second editor and against changes by other programs.
   platform::DosFile file{platform::DosFile::Sharing::kDenyOthers};
+  // For a file the user cannot write: the copy in which the saves keep the
+  // font instead, once one has been made; empty otherwise.
+  std::string kept_as;
 };
 
 // Opens an existing file and loads the glyphs and, when the file carries one,
