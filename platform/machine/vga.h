@@ -91,8 +91,9 @@ bool HoldsFont(const Vga& vga, const GlyphTable& glyphs);
 void BiosSetMode3();                                             // AH=00h AL=03h
 // AX=1110h: count glyphs of height bytes each from code first (0 to 511)
 // on. A load from code 0 sets the font's height and its count (256, or 512
-// when it reaches the second block) and forgets the font meanings; a load that changes the height sets the
-// cursor the BIOS gives cells of that height (lines height - 3 to height - 2).
+// when it reaches the second block) and forgets the font meanings; a load
+// that changes the height sets the cursor the BIOS's text modes give cells
+// of that height (lines height - 3 to height - 2; 6 to 7 of 8 lines).
 void BiosLoadUserFont(const uint8_t* glyphs, int count, int first, int height = kGlyphHeight);
 void BiosSetCursorShape(uint8_t start, uint8_t end);             // AH=01h CH, CL
 void BiosSetCursorPosition(int column, int row);                 // AH=02h, 0-based
