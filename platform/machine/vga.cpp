@@ -28,15 +28,6 @@ void StoreGlyphs(Vga& vga, const uint8_t* glyphs, int count, int first, int heig
   }
 }
 
-// The cursor the BIOS's text modes give cells of that height: the two lines
-// above the last (13-14 of 16, 11-12 of 14), and the two last of the 8-line
-// cells of 200-line text.
-void SetModeCursor(Vga& vga, int height) {
-  const bool two_hundred_lines = height == 8;
-  vga.cursor_start = static_cast<uint8_t>(two_hundred_lines ? 6 : std::max(height - 3, 0));
-  vga.cursor_end = static_cast<uint8_t>(two_hundred_lines ? 7 : std::max(height - 2, 0));
-}
-
 void LoadRomFont(Vga& vga) {
   StoreGlyphs(vga, kRomFontData.data(), kGlyphCount, 0, kGlyphHeight);
   vga.glyph_height = kGlyphHeight;
@@ -61,6 +52,14 @@ void StoreFont(Vga& vga, const uint8_t* glyphs, int count, int height) {
   StoreGlyphs(vga, glyphs, count, 0, height);
   vga.glyph_height = static_cast<uint8_t>(height);
   vga.glyph_count = static_cast<uint16_t>(count);
+}
+
+// The two lines above the last (13-14 of 16, 11-12 of 14), and the two last
+// of the 8-line cells of 200-line text.
+void SetModeCursor(Vga& vga, int height) {
+  const bool two_hundred_lines = height == 8;
+  vga.cursor_start = static_cast<uint8_t>(two_hundred_lines ? 6 : std::max(height - 3, 0));
+  vga.cursor_end = static_cast<uint8_t>(two_hundred_lines ? 7 : std::max(height - 2, 0));
 }
 
 std::vector<uint8_t> InstalledGlyphs(const Vga& vga) {

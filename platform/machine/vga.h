@@ -80,6 +80,8 @@ const GlyphTable& RomFont();
 // The font in use, packed at its height: glyph_count glyphs of glyph_height
 // bytes. For the 8x16 font of 256 glyphs, the 4096 bytes of a GlyphTable.
 std::vector<uint8_t> InstalledGlyphs(const Vga& vga);
+// The cursor the BIOS's text modes give cells of that height.
+void SetModeCursor(Vga& vga, int height);
 // Puts a font of count glyphs (256 or 512) of height lines, packed at its
 // height, into the generator as the font in use; the cursor stays.
 void StoreFont(Vga& vga, const uint8_t* glyphs, int count, int height);
