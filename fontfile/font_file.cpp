@@ -73,16 +73,18 @@ std::string SizeOf(const BitmapFont& font) {
 }
 
 std::string NotEditable(const BitmapFont& font) {
-  return "The font has " + SizeOf(font) + "; the editor edits 256 or 512 glyphs of 8x1 to 8x32.";
+  return "The font has " + SizeOf(font) + "; the editor edits 256 or 512 of 8x1 to 8x32.";
 }
 
-// A format the editor reads but does not write back.
+// A format the editor reads but does not write back: the line names the
+// font's size where it can be read, and the way to a format the editor
+// writes (each line shorter than the screen's 80 columns).
 std::string NotWrittenBack(Format format, std::string_view bytes) {
   std::optional<int> page;
   const FontRead read = DecodeFont(format, bytes, {}, page);
   const std::string what = read.Refused() ? "The file is a " + std::string(KindName(format))
                                           : "The " + std::string(KindName(format)) + " has " + SizeOf(read.font);
-  return what + "; the editor edits PSF, BDF and bare fonts: convert it with dornavex.";
+  return what + ": convert it to PSF with dornavex.";
 }
 
 FontFileRead Loaded() { return {FontFileRead::Result::kLoaded, {}}; }
