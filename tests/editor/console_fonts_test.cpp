@@ -463,5 +463,67 @@ const RefusalCase kRefusals[] = {
 INSTANTIATE_TEST_SUITE_P(Files, RefusedFontTest, ::testing::ValuesIn(kRefusals),
                          [](const ::testing::TestParamInfo<RefusalCase>& param) { return param.param.label; });
 
+// --- The closing switches on a font of another format ---
+
+struct SwitchCase {
+  const char* label;
+  std::vector<std::string> switches;
+  std::string closing;  // the answers the closing dialogue still asks for
+  bool edited_installed;  // the edited font is left in the adapter, else the default font
+};
+
+std::ostream& operator<<(std::ostream& out, const SwitchCase& c) { return out << c.label; }
+
+class ClosingSwitchTest : public ::testing::TestWithParam<SwitchCase> {};
+
+// A PSF holds no comment: /E runs no comment editor and question 2 is never
+// asked, so the answers are the same for every switch.
+TEST_P(ClosingSwitchTest, WorkAsOnANativeFile) {
+  const SwitchCase& c = GetParam();
+  Sandbox box;
+  const std::string font = ReadFile(kConsoleFonts / "Lat15-VGA14.psf.gz");
+  box.Write("font.psf.gz", font);
+  RunOptions options;
+  options.args = {"font.psf.gz"};
+  options.args.insert(options.args.end(), c.switches.begin(), c.switches.end());
+  options.keys = kEditOneGlyph + c.closing;
+  const RunResult run = box.Tulka(options);
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_NE(run.out.find(kFarewell), std::string::npos);
+  const std::string edited = WithPixelTurned(Inflated(font), 4, 14, kEditedGlyph);
+  EXPECT_TRUE(Inflated(box.Read("font.psf.gz")) == edited);
+  if (c.edited_installed) {
+    EXPECT_TRUE(run.DumpFile("font.bin") == edited.substr(4, 256 * 14));
+  } else {
+    EXPECT_TRUE(run.DumpFile("font.bin") == testing_support::DefaultFontGlyphs());
+  }
+}
+
+const SwitchCase kSwitches[] = {
+    {"None", {}, "<Enter><Enter>", true},
+    {"DefaultOnExit", {"/D"}, "<Enter>", false},
+    {"EditedOnExit", {"/S"}, "<Enter>", true},
+    {"BothDefaultWins", {"/S", "/D"}, "<Enter>", false},
+    {"EditComment", {"/E"}, "<Enter><Enter>", true},
+    {"NoComment", {"/N"}, "<Enter><Enter>", true},
+    {"FirstHalf", {"/1"}, "<Enter><Enter>", true},
+    {"DefaultAnswerLoadsDefault", {}, "<Down><Enter><Enter>", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Switches, ClosingSwitchTest, ::testing::ValuesIn(kSwitches),
+                         [](const ::testing::TestParamInfo<SwitchCase>& param) { return param.param.label; });
+
+// /!SET loads the font without installing it: /SET then ends the run with
+// the adapter's font as it was.
+TEST(LoadSwitchTest, NotSetLeavesTheAdapterAsItWas) {
+  Sandbox box;
+  box.Write("font.psf.gz", ReadFile(kConsoleFonts / "Lat15-VGA14.psf.gz"));
+  RunOptions options;
+  options.args = {"font.psf.gz", "/SET", "/!SET"};
+  const RunResult run = box.Tulka(options);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(run.DumpFile("font.bin") == testing_support::RomFontGlyphs());
+}
+
 }  // namespace
 }  // namespace editor
