@@ -4,13 +4,13 @@
 
 #include "adapter/text_console.h"
 #include "converter/command_line.h"
-#include "converter/font_formats.h"
+#include "converter/format_names.h"
 #include "fontfile/bdf_font.h"
 #include "fontfile/code_page_font.h"
 #include "fontfile/font_file.h"
+#include "fontfile/font_formats.h"
 #include "fontfile/font_header.h"
 #include "fontfile/text_fonts.h"
-#include "platform/compression/gzip.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/program.h"
 #include "toolkit/exit_diagnostics.h"
@@ -24,8 +24,6 @@ using adapter::WriteLine;
 // refused.
 constexpr int kSameFileExit = 1;
 constexpr int kRefusedExit = 1;
-// Inputs of the other formats are read whole; no font of theirs comes near this.
-constexpr int64_t kLargestInput = 16 << 20;
 
 fontfile::FontFileHeader header{};
 fontfile::FontImage font_image{};
@@ -65,7 +63,7 @@ void NativeToDos(platform::DosFile& input, platform::DosFile& output) {
 // editor's own format is converted, one otherwise.
 void WriteDirection(Format from, Format to) {
   std::string line = from == Format::kNative ? "Changing type:  " : "Changing type: ";
-  line.append(FormatName(from)).append(" format --> ").append(FormatName(to)).append(" format.");
+  line.append(fontfile::FormatName(from)).append(" format --> ").append(fontfile::FormatName(to)).append(" format.");
   WriteLine(line);
 }
 
@@ -76,7 +74,7 @@ void WriteDirection(Format from, Format to) {
 
 std::string ReadWholeFile(platform::DosFile& input) {
   const int64_t length = input.Length();
-  if (length > kLargestInput) {
+  if (length > fontfile::kLargestFontFile) {
     Refuse("The file is " + std::to_string(length) + " bytes long; no font of these formats is over 16 MB.");
   }
   std::string bytes(static_cast<size_t>(length), '\0');
@@ -87,13 +85,11 @@ std::string ReadWholeFile(platform::DosFile& input) {
 
 // A gzip file is taken for the format it holds.
 Format Inflate(std::string& bytes) {
-  std::string inflated;
-  const platform::GunzipResult result = platform::Gunzip(bytes, kLargestInput, inflated);
-  if (result == platform::GunzipResult::kBroken) Refuse("The gzip file is damaged.");
-  if (result == platform::GunzipResult::kTooLarge) Refuse("The gzip file holds more than 16 MB; no font is that large.");
-  const Format format = InputFormatOf(inflated);
+  fontfile::Inflated inflated = fontfile::InflateFontFile(bytes);
+  if (!inflated.refusal.empty()) Refuse(inflated.refusal);
+  const Format format = fontfile::InputFormatOf(inflated.bytes);
   if (format == Format::kDos || format == Format::kGzip) Refuse("The gzip file holds no PSF, BDF, PNG, hex or CPI font.");
-  bytes = std::move(inflated);
+  bytes = std::move(inflated.bytes);
   return format;
 }
 
@@ -143,7 +139,7 @@ std::optional<int> PageNumber(const CommandLine& line) {
 bool ChoosesByCodePage(Format from, Format to, const fontfile::BitmapFont& font) {
   if (from == Format::kHex || font.Count() > fontfile::kMaxFontGlyphs) return true;
   const bool by_unicode = from == Format::kBdf && fontfile::IsUnicodeCharset(font.bdf.charset);
-  return by_unicode && !HoldsTable(to);
+  return by_unicode && !fontfile::HoldsTable(to);
 }
 
 void ChooseGlyphs(fontfile::BitmapFont& font, const platform::CodePage& page) {
@@ -164,8 +160,8 @@ fontfile::BitmapFont ReadFont(Format& from, Format to, platform::DosFile& input,
   std::string bytes = ReadWholeFile(input);
   if (from == Format::kGzip) from = Inflate(bytes);
   WriteDirection(from, to);
-  const ReadChoice choice{line.height, from == Format::kCpi ? PageNumber(line) : std::nullopt};
-  fontfile::FontRead read = DecodeFont(from, bytes, choice, file_page);
+  const fontfile::ReadChoice choice{line.height, from == Format::kCpi ? PageNumber(line) : std::nullopt};
+  fontfile::FontRead read = fontfile::DecodeFont(from, bytes, choice, file_page);
   if (read.Refused()) Refuse(read.refusal);
   return std::move(read.font);
 }
@@ -184,7 +180,7 @@ void ConvertFormats(Format from, const Output& to, platform::DosFile& input, pla
   }
   const bool gets_table = !font.has_table && (line.codepage || !font.says_no_table);
   if (page && gets_table) fontfile::GiveCodePageTable(font, *page);
-  const Encoded out = EncodeFont(to, font);
+  const fontfile::Encoded out = fontfile::EncodeFont(to, font);
   if (!out.refusal.empty()) Refuse(out.refusal);
   output.Write(out.bytes.data(), static_cast<int64_t>(out.bytes.size()));
 }
@@ -214,7 +210,7 @@ void ConvertFontFile() {
   input.OpenExisting(line.from, platform::DosFile::Access::kRead);
   output.CreateAnew(line.to);
   input.Read(header.data(), fontfile::kHeaderBytes);
-  const Format source = InputFormat(header);
+  const Format source = fontfile::InputFormat(header);
   const Output target = OutputFormat(line.to, source);
   if (source == Format::kNative && target.format == Format::kDos && !target.gzip) {
     NativeToDos(input, output);

@@ -7,6 +7,7 @@
 #include "adapter/text_console.h"
 #include "fontfile/default_font.h"
 #include "fontfile/font_file.h"
+#include "platform/codepage/cp866.h"
 #include "platform/dos/program.h"
 #include "screens/comment_editor.h"
 #include "screens/editor_state.h"
@@ -109,7 +110,10 @@ void ShowHeading() {
   screens::ShowComment();
 }
 
+// A font whose format holds no comment (PSF, a bare font) is not offered
+// the comment editor: nothing would keep what was typed.
 void DecideComment() {
+  if (!fontfile::KeepsComment(screens::FontFile)) return;
   SetMenu(kEditComment);
   int answer = 0;
   if (!toolkit::SwitchGiven("/N") && !toolkit::SwitchGiven("/E")) {
@@ -154,6 +158,14 @@ void SayFarewell() {
   adapter::WriteLine("software !");
 }
 
+// The saves of a file the user cannot write went to a copy.
+void NameTheCopy() {
+  const fontfile::FontFile& font_file = screens::FontFile;
+  if (font_file.kept_as.empty()) return;
+  adapter::WriteLine("The font is kept in " + platform::Utf8ToCp866(font_file.kept_as) + "; " +
+                     platform::Utf8ToCp866(font_file.path) + " cannot be written.");
+}
+
 }  // namespace
 
 void RunClosingDialogue() {
@@ -169,6 +181,7 @@ void RunClosingDialogue() {
     platform::RunError(failure.code, failure.what, failure.path);
   }
   SayFarewell();
+  NameTheCopy();
   platform::Halt(0);
 }
 

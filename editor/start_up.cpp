@@ -13,6 +13,7 @@
 #include "platform/dos/dir_search.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/program.h"
+#include "platform/machine/font_meaning.h"
 #include "screens/character_table.h"
 #include "screens/editor_state.h"
 #include "screens/sample_text.h"
@@ -87,15 +88,40 @@ bool FileExists(const std::string& name) {
   return platform::FindFirst(name, platform::attribute::kAnyEntry);
 }
 
+// The exit code for a font the editor does not edit.
+constexpr int kNotEditableExit = 1;
+
+// Each position's single code points from the font's Unicode table (the
+// sequences have no one position to stand for).
+platform::GlyphMeanings MeaningsOf(const fontfile::BitmapFont& font) {
+  platform::GlyphMeanings meanings(font.names.size());
+  for (size_t glyph = 0; glyph < font.names.size(); ++glyph) {
+    for (const fontfile::UnicodeName& name : font.names[glyph]) {
+      if (name.size() == 1) meanings[glyph].push_back(name[0]);
+    }
+  }
+  return meanings;
+}
+
+void InstallFont(const fontfile::BitmapFont& font) {
+  adapter::LoadAdapterFont(font.bits, font.height);
+  if (font.has_table) adapter::SetAdapterFontMeanings(MeaningsOf(font));
+}
+
 void LoadExistingFile() {
   using screens::CommentBlock;
   using screens::FontFile;
   using screens::FontImage;
-  if (!fontfile::ReadFontFile(FontFile, FontImage, CommentBlock)) {
+  const fontfile::FontFileRead read = fontfile::ReadFontFile(FontFile, FontImage, CommentBlock);
+  if (read.result == fontfile::FontFileRead::Result::kUnknown) {
     WriteLine("Cannot recognize file !");
     platform::Halt(0);
   }
-  if (SetFontOnLoad) adapter::LoadAdapterFont(FontImage.bits, FontImage.height);
+  if (read.result == fontfile::FontFileRead::Result::kRefused) {
+    WriteLine(read.refusal);
+    platform::Halt(kNotEditableExit);
+  }
+  if (SetFontOnLoad) InstallFont(FontImage);
   adapter::MouseSetTextCursor();
   if (SwitchGiven("/SET")) platform::Halt(0);
 }

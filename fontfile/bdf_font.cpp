@@ -162,6 +162,28 @@ UnicodeNames WrittenNames(const UnicodeNames& names) {
 }
 
 
+// A COMMENT line's text as a line of the comment: the one blank after the
+// keyword taken off, in code page 866, cut to 70 characters.
+CommentLine CommentOfLine(std::string_view line) {
+  std::string_view text = line.substr(line.find("COMMENT") + std::string_view("COMMENT").size());
+  if (!text.empty() && IsBlank(text[0])) text.remove_prefix(1);
+  return CommentLine(platform::Utf8ToCp866(text));
+}
+
+bool IsCommentLine(std::string_view line) {
+  std::vector<std::string_view> words;
+  SplitWords(line, words);
+  return !words.empty() && words[0] == "COMMENT";
+}
+
+// Whether two lines of a comment say the same but for trailing blanks.
+bool SameText(const CommentLine& a, const CommentLine& b) {
+  std::string_view x = a.View(), y = b.View();
+  while (!x.empty() && x.back() == ' ') x.remove_suffix(1);
+  while (!y.empty() && y.back() == ' ') y.remove_suffix(1);
+  return x == y;
+}
+
 // The code page of a BDF charset: by its whole name ("KOI8-R",
 // "MICROSOFT-CP1251"), else by its registry alone.
 std::optional<platform::CodePage> PageOfCharset(std::string_view registry, std::string_view charset) {
@@ -244,9 +266,7 @@ class BdfReader {
 
   void ReadComment() {
     if (comment_lines_ == kCommentLines) return;
-    std::string_view text = line_.substr(line_.find("COMMENT") + std::string_view("COMMENT").size());
-    if (!text.empty() && IsBlank(text[0])) text.remove_prefix(1);
-    font_.comment[static_cast<size_t>(comment_lines_++)].Assign(platform::Utf8ToCp866(text));
+    font_.comment[static_cast<size_t>(comment_lines_++)] = CommentOfLine(line_);
     font_.has_comment = true;
   }
 
@@ -574,12 +594,7 @@ class BdfWriter {
     const std::string height = std::to_string(font_.height);
     const std::string width = std::to_string(font_.width);
     out_ += "STARTFONT 2.1\n";
-    int last = kCommentLines;
-    while (last > 0 && font_.comment[static_cast<size_t>(last - 1)].Empty()) --last;
-    for (int i = 0; i < last; ++i) {
-      const std::string text = platform::Cp866ToUtf8(font_.comment[static_cast<size_t>(i)].View());
-      out_ += text.empty() ? "COMMENT\n" : "COMMENT " + text + "\n";
-    }
+    AppendComment();
     const bool default_char = font_.has_table && HasName(kReplacementCharacter);
     out_ += "FONT -Quorvantel-Tulka-Medium-R-Normal--" + height + "-" + height + "0-75-75-C-" + width +
             "0-ISO10646-1\n";
@@ -594,6 +609,27 @@ class BdfWriter {
     out_ += "ENDPROPERTIES\n";
   }
 
+  // The comment's lines up to its last one that is not empty.
+  void AppendComment() {
+    int last = kCommentLines;
+    while (last > 0 && font_.comment[static_cast<size_t>(last - 1)].Empty()) --last;
+    for (int i = 0; i < last; ++i) {
+      const std::string text = platform::Cp866ToUtf8(font_.comment[static_cast<size_t>(i)].View());
+      out_ += text.empty() ? "COMMENT\n" : "COMMENT " + text + "\n";
+    }
+  }
+
+  // Whether the font's comment is the one the kept header's first ten
+  // COMMENT lines give, trailing blanks aside.
+  bool KeptCommentHolds() const {
+    CommentBlock kept{};
+    size_t lines = 0;
+    for (const std::string& line : font_.bdf.header_lines) {
+      if (lines < kept.size() && IsCommentLine(line)) kept[lines++] = CommentOfLine(line);
+    }
+    return std::equal(kept.begin(), kept.end(), font_.comment.begin(), SameText);
+  }
+
   // Whether a line's words are a keyword and the value.
   static bool ValueIs(const std::vector<std::string_view>& words, int value) {
     if (words.size() < 2) return false;
@@ -604,12 +640,29 @@ class BdfWriter {
   // The header lines as they were, but for the cell's bounding box, and the
   // cell's ascent, descent and width where they no longer say what the font
   // has.
+  //
+  // A comment that is no longer the one the header's COMMENT lines give
+  // takes the place of the first ten of them (after STARTFONT where there
+  // were none).
   void AppendKeptHeader() {
     std::vector<std::string_view> words;
     bool in_properties = false;
+    const bool new_comment = !KeptCommentHolds();
+    const bool had_comment = std::any_of(font_.bdf.header_lines.begin(), font_.bdf.header_lines.end(),
+                                         [](const std::string& line) { return IsCommentLine(line); });
+    int comment_lines = 0;
     for (const std::string& line : font_.bdf.header_lines) {
       SplitWords(line, words);
       const std::string_view key = words.empty() ? std::string_view() : words[0];
+      if (new_comment && key == "COMMENT" && comment_lines++ < kCommentLines) {
+        if (comment_lines == 1) AppendComment();
+        continue;
+      }
+      if (new_comment && !had_comment && key == "STARTFONT") {
+        out_ += line + "\n";
+        AppendComment();
+        continue;
+      }
       if (key == "STARTPROPERTIES" || key == "ENDPROPERTIES") in_properties = key == "STARTPROPERTIES";
       if (key == "FONTBOUNDINGBOX") {
         out_ += "FONTBOUNDINGBOX" + cell_ + "\n";

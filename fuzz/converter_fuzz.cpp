@@ -11,7 +11,7 @@
 
 #include "adapter/text_console.h"
 #include "converter/font_converter.h"
-#include "converter/font_formats.h"
+#include "fontfile/font_formats.h"
 #include "fontfile/font_header.h"
 #include "fontfile/font_types.h"
 #include "fuzz/fuzz_support.h"
@@ -34,8 +34,8 @@ bool IsOtherFormat(const std::string& bytes) {
   if (bytes.size() < kHeaderBytes) return false;
   FontFileHeader header{};
   std::memcpy(header.data(), bytes.data(), header.size());
-  const converter::Format format = converter::InputFormat(header);
-  return format != converter::Format::kNative && format != converter::Format::kDos;
+  const fontfile::Format format = fontfile::InputFormat(header);
+  return format != fontfile::Format::kNative && format != fontfile::Format::kDos;
 }
 
 bool HasHeader(const std::string& bytes) {

@@ -160,6 +160,18 @@ int CreateTemporary(const std::string& target, std::string& temp_path) {
   return -1;
 }
 
+// The names of the files that keep a content aside: "NAME.saved",
+// "NAME.saved.2" ... "NAME.saved.99".
+constexpr int kSavedNames = 99;
+std::string SavedName(const std::string& base, int number) {
+  return base + ".saved" + (number > 1 ? "." + std::to_string(number) : "");
+}
+
+bool NameFree(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+}
+
 // The new file that keeps the content meant for target when target may not
 // be replaced: the first free name of "NAME.saved", "NAME.saved.2" ...
 // "NAME.saved.99", beside target when its folder can be written, else (or
@@ -175,8 +187,8 @@ int CreateKeptFile(const std::string& target, std::string& kept_path) {
     if (!in_state && !beside) continue;
     if (in_state && !PrepareStateDirectory().empty()) break;
     const std::string folder = in_state ? StateDirectory() + "/" : target.substr(0, target.size() - base.size());
-    for (int number = 1; number < 100; ++number) {
-      kept_path = folder + base + ".saved" + (number > 1 ? "." + std::to_string(number) : "");
+    for (int number = 1; number <= kSavedNames; ++number) {
+      kept_path = folder + SavedName(base, number);
       const int fd = CreateUncommitted(kept_path);
       if (fd >= 0) return fd;
       error = errno;
@@ -688,6 +700,20 @@ std::string ResolveDosName(std::string_view name) {
     result += component;
   }
   return result;
+}
+
+std::string FreeCopyName(std::string_view name) {
+  const std::string base = BaseNameOf(ResolveDosName(name));
+  for (const bool in_state : {false, true}) {
+    if (!in_state && !FolderWritable(".")) continue;
+    if (in_state && !PrepareStateDirectory().empty()) break;
+    const std::string folder = in_state ? StateDirectory() + "/" : std::string();
+    if (NameFree(folder + base)) return folder + base;
+    for (int number = 1; number <= kSavedNames; ++number) {
+      if (NameFree(folder + SavedName(base, number))) return folder + SavedName(base, number);
+    }
+  }
+  return {};
 }
 
 bool SameExistingFile(std::string_view first, std::string_view second) {

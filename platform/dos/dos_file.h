@@ -138,6 +138,13 @@ class DosFile {
 // existing file is found, and a new one is created as typed.
 std::string ResolveDosName(std::string_view name);
 
+// The name of a copy of the file that this user can make: its base name in
+// the current folder where nothing there has that name, else the first free
+// "NAME.saved", "NAME.saved.2" ... "NAME.saved.99" there; the same in the
+// state folder when the current folder cannot be written. Empty when there
+// is none.
+std::string FreeCopyName(std::string_view name);
+
 // True when both names lead to the same existing file (links, letter case and
 // other paths included).
 bool SameExistingFile(std::string_view first, std::string_view second);

@@ -351,6 +351,48 @@ TEST(BdfWriteTest, TheCommentIsWrittenAndReadBack) {
   for (int i = 0; i < kCommentLines; ++i) EXPECT_EQ(read.font.comment[i].View(), font.comment[i].View()) << i;
 }
 
+// A BDF read and written back with its comment as given: COMMENT lines as
+// they were when the comment says what they say (trailing blanks aside),
+// else the comment in place of the first ten of them.
+struct KeptCommentCase {
+  const char* name;
+  std::string before_glyphs;      // the file's lines after STARTFONT up to FONTBOUNDINGBOX
+  std::vector<std::string> lines;  // the comment given to the writer
+  std::string written;            // the lines after STARTFONT up to FONTBOUNDINGBOX
+};
+
+std::string ElevenComments() {
+  std::string lines;
+  for (int i = 1; i <= 11; ++i) lines += "COMMENT c" + std::to_string(i) + "\n";
+  return lines;
+}
+
+const KeptCommentCase kKeptComments[] = {
+    {"SameCommentKeepsTheLines", "COMMENT  two blanks  \nCOMMENT\n", {" two blanks  "}, "COMMENT  two blanks  \nCOMMENT\n"},
+    {"PaddedCommentKeepsTheLines", "COMMENT short\n", {"short" + std::string(65, ' ')}, "COMMENT short\n"},
+    {"NewCommentTakesTheirPlace", "COMMENT old\nCOMMENT lines\n", {"new", "", "text"},
+     "COMMENT new\nCOMMENT\nCOMMENT text\n"},
+    {"TheEleventhLineStays", ElevenComments(), {"only"}, "COMMENT only\nCOMMENT c11\n"},
+    {"NoCommentLinesBefore", "", {"added"}, "COMMENT added\n"},
+    {"CommentRemoved", "COMMENT gone\n", {}, ""},
+};
+
+class BdfKeptCommentTest : public ::testing::TestWithParam<KeptCommentCase> {};
+
+TEST_P(BdfKeptCommentTest, IsWrittenInTheCommentLines) {
+  const KeptCommentCase& c = GetParam();
+  const std::string bdf = "STARTFONT 2.1\n" + c.before_glyphs + "FONTBOUNDINGBOX 8 16 0 -4\nSTARTPROPERTIES 4\n" +
+                          kUnicode + "ENDPROPERTIES\nCHARS 1\n" + Named("uni0041", 0x41, "81") + "ENDFONT\n";
+  FontRead read = ReadBdf(bdf);
+  ASSERT_EQ(read.refusal, "");
+  read.font.comment = CommentBlock{};
+  for (size_t i = 0; i < c.lines.size(); ++i) read.font.comment[i].Assign(c.lines[i]);
+  const std::string written = WriteBdf(read.font);
+  EXPECT_TRUE(written.starts_with("STARTFONT 2.1\n" + c.written + "FONTBOUNDINGBOX 8 16 0 -4\n")) << written;
+}
+
+INSTANTIATE_TEST_SUITE_P(Comments, BdfKeptCommentTest, ::testing::ValuesIn(kKeptComments), CaseName<KeptCommentCase>);
+
 // A font of 12x20 whose glyphs have several names, sequences, a character
 // beyond the first plane, and none.
 TEST(BdfWriteTest, EveryNameOfAGlyphIsACharOfItsBitmap) {
