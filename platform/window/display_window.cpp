@@ -81,15 +81,15 @@ void AddCell(ChangedCells& changed, int column, int row) {
   if (column < kScreenColumns && row < kScreenRows) changed[static_cast<size_t>(row)].Add(column);
 }
 
-// What the window shows, to tell which cells changed: cells, glyphs, cursor
-// and blink phases.
+// What the window shows, to tell which cells changed: cells (with the half
+// of the font each comes from), glyphs, their height, cursor and blink phases.
 class Shown {
  public:
   // The cells to draw again for the adapter in these phases; all of them
-  // after a load into the character generator.
+  // after a load into the character generator or a change of its height.
   ChangedCells Changes(const Vga& vga, BlinkPhases phases) const {
     ChangedCells changed;
-    if (!valid_ || font_generation_ != vga.font_generation) {
+    if (!valid_ || font_generation_ != vga.font_generation || glyph_height_ != vga.glyph_height) {
       changed.fill({0, kScreenColumns - 1});
       return changed;
     }
@@ -114,6 +114,7 @@ class Shown {
     valid_ = true;
     cells_ = vga.cells;
     font_generation_ = vga.font_generation;
+    glyph_height_ = vga.glyph_height;
     cursor_start_ = vga.cursor_start;
     cursor_end_ = vga.cursor_end;
     cursor_column_ = vga.cursor_column;
@@ -125,6 +126,7 @@ class Shown {
   bool valid_ = false;
   std::array<Cell, kScreenColumns * kScreenRows> cells_{};
   uint32_t font_generation_ = 0;
+  uint8_t glyph_height_ = 0;
   uint8_t cursor_start_ = 0, cursor_end_ = 0, cursor_column_ = 0, cursor_row_ = 0;
   BlinkPhases phases_;
 };
@@ -196,9 +198,13 @@ class WindowBackend final : public DisplayBackend {
   void Begin(const Vga& vga) override {
     InstallSdlSpeaker();
     Sdl().StartTextInput();
+    frame_height_ = FrameHeight(vga);
+    const int scale = StartScale();
+    Sdl().SetWindowSize(window_, WindowWidth(scale), WindowHeight(scale, aspect_, frame_height_));
+    Sdl().SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     Sdl().ShowWindow(window_);
     // The smallest size reaches the window manager with the window it maps.
-    Sdl().SetWindowMinimumSize(window_, WindowWidth(1), WindowHeight(1, aspect_));
+    SetMinimumSize();
     blink_epoch_ = NowMicroseconds();
     Present(vga);
   }
@@ -207,19 +213,21 @@ class WindowBackend final : public DisplayBackend {
     const BlinkPhases phases = PhasesAt(NowMicroseconds());
     const ChangedCells changed = shown_.Changes(vga, phases);
     rects_.clear();
+    const int cell_height = CellHeight(vga);
     for (int row = 0; row < kScreenRows; ++row) {
       const ColumnSpan& span = changed[static_cast<size_t>(row)];
       if (span.Empty()) continue;
       RenderRows(vga, frame_->data(), row, row, phases.text_on, phases.cursor_on);
-      rects_.push_back({span.first * kCellWidth, row * kGlyphHeight, (span.last - span.first + 1) * kCellWidth,
-                        kGlyphHeight});
+      rects_.push_back({span.first * kCellWidth, row * cell_height, (span.last - span.first + 1) * kCellWidth,
+                        cell_height});
     }
     shown_.Remember(vga, phases);
     if (border_ != vga.border) {
       border_ = vga.border;
       stale_ = true;
     }
-    if (stale_ || !rects_.empty()) stale_ = !painter_->Show(*frame_, rects_, border_, stale_);
+    if (frame_height_ != FrameHeight(vga)) PictureHeightChanged(FrameHeight(vga));
+    if (stale_ || !rects_.empty()) stale_ = !painter_->Show(*frame_, frame_height_, rects_, border_, stale_);
   }
 
   void WaitForKeys(const Vga& vga) override {
@@ -297,10 +305,11 @@ class WindowBackend final : public DisplayBackend {
     return painter_ != nullptr;
   }
 
+  // Hidden, and as small as it can be before Begin knows the picture and
+  // gives the window its size.
   SDL_Window* NewWindow() const {
-    const int scale = StartScale();
-    return Sdl().CreateWindow(WindowTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              WindowWidth(scale), WindowHeight(scale, aspect_),
+    return Sdl().CreateWindow(WindowTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WindowWidth(1),
+                              WindowHeight(1, aspect_, frame_height_),
                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   }
 
@@ -308,8 +317,24 @@ class WindowBackend final : public DisplayBackend {
   int StartScale() const {
     SDL_Rect usable;
     if (Sdl().GetDisplayUsableBounds(0, &usable) != 0) return 1;
-    const int scale = std::min(usable.w * 9 / 10 / WindowWidth(1), usable.h * 9 / 10 / WindowHeight(1, aspect_));
+    const int scale = std::min(usable.w * 9 / 10 / WindowWidth(1),
+                               usable.h * 9 / 10 / WindowHeight(1, aspect_, frame_height_));
     return std::max(1, scale);
+  }
+
+  // One scale of the picture; SDL makes a smaller window that large.
+  void SetMinimumSize() {
+    Sdl().SetWindowMinimumSize(window_, WindowWidth(1), WindowHeight(1, aspect_, frame_height_));
+  }
+
+  // A font of another height makes the picture taller or shorter. The window
+  // keeps the size it has (the user's, or the full screen) and the picture
+  // takes the largest scale that fits it, but never gets smaller than one
+  // scale; the whole window is drawn again.
+  void PictureHeightChanged(int frame_height) {
+    frame_height_ = frame_height;
+    SetMinimumSize();
+    stale_ = true;
   }
 
   void Close() {
@@ -411,6 +436,7 @@ class WindowBackend final : public DisplayBackend {
   }
 
   Aspect aspect_;
+  int frame_height_ = 0;  // the picture's lines, from Begin on
   SDL_Window* window_ = nullptr;
   std::unique_ptr<WindowPainter> painter_;
   std::unique_ptr<Frame> frame_ = std::make_unique<Frame>();

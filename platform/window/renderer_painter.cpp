@@ -1,6 +1,8 @@
 // The window drawn through SDL's renderer, for a GPU: the frame lives in a
 // texture, only its changed rectangles are sent again, and every change draws
-// the whole window (border colour, the picture on it) and presents it.
+// the whole window (border colour, the picture on it) and presents it. The
+// texture has room for the tallest frame (32-line cells); a frame of fewer
+// lines uses its top part, so a font of another height needs no new texture.
 
 #include <cstdint>
 #include <memory>
@@ -23,8 +25,11 @@ class RendererPainter final : public WindowPainter {
     Sdl().DestroyRenderer(renderer_);
   }
 
-  bool Show(const Frame& frame, const std::vector<SDL_Rect>& changed, int border, bool all) override {
-    const SDL_Rect whole{0, 0, kFrameWidth, kFrameHeight};
+  bool Show(const Frame& frame, int frame_height, const std::vector<SDL_Rect>& changed, int border,
+            bool all) override {
+    all = all || frame_height != frame_height_;
+    frame_height_ = frame_height;
+    const SDL_Rect whole{0, 0, kFrameWidth, frame_height};
     for (const SDL_Rect& rect : all ? std::vector<SDL_Rect>{whole} : changed) {
       const uint32_t* first_pixel = frame.data() + static_cast<size_t>(rect.y) * kFrameWidth + rect.x;
       Sdl().UpdateTexture(frame_texture_, &rect, first_pixel, kFrameWidth * static_cast<int>(sizeof(uint32_t)));
@@ -43,23 +48,28 @@ class RendererPainter final : public WindowPainter {
     const uint32_t colour = VgaPaletteColour(border);
     Sdl().SetRenderDrawColor(renderer_, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF, 0xFF);
     Sdl().RenderClear(renderer_);
-    const SDL_Rect picture = PictureRect(width, height, aspect_);
-    Sdl().RenderCopy(renderer_, PictureTexture(picture), nullptr, &picture);
+    const SDL_Rect picture = PictureRect(width, height, aspect_, frame_height_);
+    const SDL_Rect lines{0, 0, kFrameWidth, frame_height_};
+    if (SDL_Texture* sharp = SharpPicture(picture, lines)) {
+      Sdl().RenderCopy(renderer_, sharp, nullptr, &picture);
+    } else {
+      Sdl().RenderCopy(renderer_, frame_texture_, &lines, &picture);
+    }
     Sdl().RenderPresent(renderer_);
   }
 
-  // The texture to stretch onto the picture's place. At a whole-number scale
-  // that is the frame itself, drawn with sharp pixels. At any other size the
-  // frame is first enlarged by whole numbers to just above that size, then
-  // smoothed down to it: sharp pixels of even size, only their edges blended.
-  SDL_Texture* PictureTexture(const SDL_Rect& picture) {
-    const bool whole = picture.w % kFrameWidth == 0 && picture.h % kFrameHeight == 0;
-    if (whole || !Sdl().RenderTargetSupported(renderer_)) return frame_texture_;
-    const int width = kFrameWidth * ((picture.w + kFrameWidth - 1) / kFrameWidth);
-    const int height = kFrameHeight * ((picture.h + kFrameHeight - 1) / kFrameHeight);
-    if (!SharpTextureOfSize(width, height)) return frame_texture_;
+  // At a whole-number scale the frame's lines are stretched onto the
+  // picture's place with sharp pixels: null. At any other size, a texture of
+  // them enlarged by whole numbers to just above that size, to be smoothed
+  // down to it: sharp pixels of even size, only their edges blended.
+  SDL_Texture* SharpPicture(const SDL_Rect& picture, const SDL_Rect& lines) {
+    const bool whole = picture.w % lines.w == 0 && picture.h % lines.h == 0;
+    if (whole || !Sdl().RenderTargetSupported(renderer_)) return nullptr;
+    const int width = lines.w * ((picture.w + lines.w - 1) / lines.w);
+    const int height = lines.h * ((picture.h + lines.h - 1) / lines.h);
+    if (!SharpTextureOfSize(width, height)) return nullptr;
     Sdl().SetRenderTarget(renderer_, sharp_texture_);
-    Sdl().RenderCopy(renderer_, frame_texture_, nullptr, nullptr);
+    Sdl().RenderCopy(renderer_, frame_texture_, &lines, nullptr);
     Sdl().SetRenderTarget(renderer_, nullptr);
     return sharp_texture_;
   }
@@ -80,6 +90,7 @@ class RendererPainter final : public WindowPainter {
   SDL_Renderer* renderer_;
   SDL_Texture* frame_texture_;
   Aspect aspect_;
+  int frame_height_ = 0;  // the lines of the texture the picture shows
   SDL_Texture* sharp_texture_ = nullptr;
   int sharp_width_ = 0;
   int sharp_height_ = 0;
@@ -89,7 +100,7 @@ class RendererPainter final : public WindowPainter {
 
 std::unique_ptr<WindowPainter> MakeRendererPainter(SDL_Window* window, SDL_Renderer* renderer, Aspect aspect) {
   SDL_Texture* texture =
-      Sdl().CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kFrameWidth, kFrameHeight);
+      Sdl().CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kFrameWidth, kMaxFrameHeight);
   if (texture == nullptr) {
     Sdl().DestroyRenderer(renderer);
     return nullptr;

@@ -16,7 +16,8 @@ namespace platform {
 #define TULKA_SDL_FUNCTIONS(X)                                                                              \
   X(InitSubSystem) X(QuitSubSystem) X(Quit) X(GetError) X(SetHint) X(GetCurrentVideoDriver)                \
   X(CreateWindow) X(DestroyWindow) X(ShowWindow) X(HideWindow) X(SetWindowMinimumSize) X(GetWindowFlags)   \
-  X(SetWindowFullscreen) X(ShowCursor) X(GetDisplayUsableBounds) X(GetWindowSize)                          \
+  X(SetWindowFullscreen) X(ShowCursor) X(GetDisplayUsableBounds) X(GetWindowSize) X(SetWindowSize)        \
+  X(SetWindowPosition)                                                                                      \
   X(GetWindowSurface) X(UpdateWindowSurfaceRects) X(LockSurface) X(UnlockSurface) X(ConvertPixels)        \
   X(CreateRenderer) X(DestroyRenderer) X(GetRendererInfo) X(GetRendererOutputSize) X(GL_GetProcAddress)   \
   X(CreateTexture) X(DestroyTexture) X(UpdateTexture) X(SetTextureScaleMode) X(RenderTargetSupported)    \

@@ -55,13 +55,14 @@ class SurfacePainter final : public WindowPainter {
  public:
   SurfacePainter(SDL_Window* window, Aspect aspect) : window_(window), aspect_(aspect) {}
 
-  bool Show(const Frame& frame, const std::vector<SDL_Rect>& changed, int border, bool all) override {
+  bool Show(const Frame& frame, int frame_height, const std::vector<SDL_Rect>& changed, int border,
+            bool all) override {
     if (!WindowVisible(window_)) return false;
     // SDL makes the surface again after the window's size changed.
     SDL_Surface* surface = Sdl().GetWindowSurface(window_);
     if (surface == nullptr) return false;
-    if (surface->w != width_ || surface->h != height_) {
-      Measure(surface->w, surface->h);
+    if (surface->w != width_ || surface->h != height_ || frame_height != frame_height_) {
+      Measure(surface->w, surface->h, frame_height);
       all = true;
     }
     if (Sdl().LockSurface(surface) != 0) return false;
@@ -85,12 +86,15 @@ class SurfacePainter final : public WindowPainter {
   }
 
  private:
-  void Measure(int width, int height) {
+  // The steps from the window's dots to the frame's, for a window of this
+  // size and a frame of this height.
+  void Measure(int width, int height, int frame_height) {
     width_ = width;
     height_ = height;
-    picture_ = PictureRect(width, height, aspect_);
+    frame_height_ = frame_height;
+    picture_ = PictureRect(width, height, aspect_, frame_height);
     columns_ = AxisSteps(kFrameWidth, picture_.w);
-    lines_ = AxisSteps(kFrameHeight, picture_.h);
+    lines_ = AxisSteps(frame_height, picture_.h);
   }
 
   // The window's dots, relative to the picture, that show any of the frame's
@@ -103,9 +107,9 @@ class SurfacePainter final : public WindowPainter {
       return static_cast<int>((int64_t{to} * window_size + frame_size - 1) / frame_size);
     };
     const int x = std::max(0, first(rect.x, kFrameWidth, picture_.w) - 1);
-    const int y = std::max(0, first(rect.y, kFrameHeight, picture_.h) - 1);
+    const int y = std::max(0, first(rect.y, frame_height_, picture_.h) - 1);
     const int right = std::min(picture_.w, end(rect.x + rect.w, kFrameWidth, picture_.w) + 1);
-    const int bottom = std::min(picture_.h, end(rect.y + rect.h, kFrameHeight, picture_.h) + 1);
+    const int bottom = std::min(picture_.h, end(rect.y + rect.h, frame_height_, picture_.h) + 1);
     return {x, y, right - x, bottom - y};
   }
 
@@ -151,6 +155,7 @@ class SurfacePainter final : public WindowPainter {
   Aspect aspect_;
   int width_ = -1;
   int height_ = -1;
+  int frame_height_ = -1;
   SDL_Rect picture_{};
   std::vector<AxisStep> columns_;
   std::vector<AxisStep> lines_;

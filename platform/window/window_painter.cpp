@@ -9,8 +9,10 @@ namespace platform {
 namespace {
 
 // The picture's height on a monitor of this aspect, in the picture's own
-// width of 720.
-int PictureHeight(Aspect aspect) { return aspect == Aspect::kFourThree ? kFrameWidth * 3 / 4 : kFrameHeight; }
+// width of 720: a 4:3 monitor gives every line count the same height.
+int PictureHeight(Aspect aspect, int frame_height) {
+  return aspect == Aspect::kFourThree ? kFrameWidth * 3 / 4 : frame_height;
+}
 
 }  // namespace
 
@@ -19,10 +21,12 @@ Aspect AspectFromEnvironment() {
 }
 
 int WindowWidth(int scale) { return (kFrameWidth + 2 * kBorderDots) * scale; }
-int WindowHeight(int scale, Aspect aspect) { return (PictureHeight(aspect) + 2 * kBorderDots) * scale; }
+int WindowHeight(int scale, Aspect aspect, int frame_height) {
+  return (PictureHeight(aspect, frame_height) + 2 * kBorderDots) * scale;
+}
 
-SDL_Rect PictureRect(int width, int height, Aspect aspect) {
-  const int picture_height = PictureHeight(aspect);
+SDL_Rect PictureRect(int width, int height, Aspect aspect, int frame_height) {
+  const int picture_height = PictureHeight(aspect, frame_height);
   const int scale = std::min(width / kFrameWidth, height / picture_height);
   int w = kFrameWidth * scale;
   int h = picture_height * scale;

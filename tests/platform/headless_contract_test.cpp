@@ -182,9 +182,10 @@ void ExpectCompleteDump(const RunResult& run) {
   const std::vector<uint32_t> picture = ReadPicture(run.dump / "screen.png", width, height);
   ASSERT_EQ(width, 720u);
   ASSERT_EQ(height, 400u);
+  const Vga vga = VgaFromDump(run);
   auto expected = std::make_unique<Frame>();
-  RenderScreen(VgaFromDump(run), expected->data(), true, true);
-  EXPECT_TRUE(std::equal(picture.begin(), picture.end(), expected->begin(), expected->begin() + kFrameWidth * kFrameHeight));
+  RenderScreen(vga, expected->data(), true, true);
+  EXPECT_TRUE(std::equal(picture.begin(), picture.end(), expected->begin(), expected->begin() + kFrameWidth * FrameHeight(vga)));
 }
 
 // The dump files written from an adapter's state.
@@ -234,13 +235,37 @@ TEST(HeadlessDumpTest, ScreenTextShowsEveryCellAsItsDosGlyph) {
   EXPECT_EQ(lines[0], std::string(80, ' '));
 }
 
-TEST(HeadlessDumpTest, WritesEveryFileIntoTheFolder) {
+// The fonts the adapter holds: the built-in one, and fonts of other heights
+// and of 512 glyphs, whose picture is 25 cells of their height and whose
+// font.bin is their glyphs packed at it.
+struct DumpFontCase {
+  const char* name;
+  int height;
+  int count;
+  unsigned picture_height;
+  size_t font_bytes;
+};
+
+class HeadlessDumpFontTest : public ::testing::TestWithParam<DumpFontCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Fonts, HeadlessDumpFontTest,
+                         ::testing::Values(DumpFontCase{"Native", 16, 256, 400, 4096},
+                                           DumpFontCase{"EightLines", 8, 256, 400, 2048},
+                                           DumpFontCase{"FourteenLines512", 14, 512, 350, 7168},
+                                           DumpFontCase{"ThirtyTwoLines", 32, 256, 800, 8192}),
+                         [](const ::testing::TestParamInfo<DumpFontCase>& run) { return std::string(run.param.name); });
+
+TEST_P(HeadlessDumpFontTest, WritesEveryFileIntoTheFolder) {
+  const DumpFontCase font = GetParam();
   Sandbox sandbox;
   Vga vga;
-  platform::StoreFont(vga, RomFont());
+  std::vector<uint8_t> glyphs(static_cast<size_t>(font.count * font.height));
+  for (size_t i = 0; i < glyphs.size(); ++i) glyphs[i] = static_cast<uint8_t>(i * 37 + i / 7);
+  platform::StoreFont(vga, glyphs.data(), font.count, font.height);
   vga.Glyph(65)[0] = 0xFF;
   vga.border = 12;
   vga.At(0, 0) = {'A', 0x1E};
+  vga.At(1, 0) = {'A', 0x1E, font.count > 256};
   const size_t tones_before = SpeakerLog().size();
   UseVirtualClock();
   SpeakerTone(440);
@@ -253,16 +278,20 @@ TEST(HeadlessDumpTest, WritesEveryFileIntoTheFolder) {
   EXPECT_EQ(testing_support::ReadFile(folder + "/attrs.txt"), AttributeText(vga));
   EXPECT_EQ(testing_support::ReadFile(folder + "/cursor.txt"), CursorText(vga));
   EXPECT_EQ(testing_support::ReadFile(folder + "/border.txt"), "12\n");
-  EXPECT_EQ(testing_support::ReadFile(folder + "/font.bin"), FontBytes(platform::InstalledGlyphs(vga)));
+  const std::string font_bin = testing_support::ReadFile(folder + "/font.bin");
+  EXPECT_EQ(font_bin.size(), font.font_bytes);
+  EXPECT_EQ(font_bin, FontBytes(platform::InstalledGlyphs(vga)));
   const std::vector<std::string> tones = Lines(testing_support::ReadFile(folder + "/tones.txt"));
   ASSERT_EQ(tones.size(), tones_before + 2);
   EXPECT_EQ(tones[tones_before], "440 125");
   EXPECT_EQ(tones[tones_before + 1], "BELL");
   unsigned width = 0, height = 0;
   const std::vector<uint32_t> picture = ReadPicture(folder + "/screen.png", width, height);
+  EXPECT_EQ(width, 720u);
+  ASSERT_EQ(height, font.picture_height);
   auto expected = std::make_unique<Frame>();
   RenderScreen(vga, expected->data(), true, true);
-  EXPECT_TRUE(std::equal(picture.begin(), picture.end(), expected->begin(), expected->begin() + kFrameWidth * kFrameHeight));
+  EXPECT_TRUE(std::equal(picture.begin(), picture.end(), expected->begin(), expected->begin() + kFrameWidth * height));
 }
 
 // Runs of the built programs.

@@ -72,12 +72,13 @@ TEST_F(PngTest, ScreenPictureReadsBackAsRendered) {
   auto frame = std::make_unique<Frame>();
   RenderScreen(vga, frame->data(), true, true);
   const std::string path = PathOf("screen.png");
-  ASSERT_TRUE(WritePng(path, frame->data(), kFrameWidth, kFrameHeight));
+  const int height = FrameHeight(vga);
+  ASSERT_TRUE(WritePng(path, frame->data(), kFrameWidth, height));
   const PngPicture picture = ReadBack(path);
   ASSERT_TRUE(picture.read);
   ASSERT_EQ(picture.width, static_cast<png_uint_32>(kFrameWidth));
-  ASSERT_EQ(picture.height, static_cast<png_uint_32>(kFrameHeight));
-  for (std::size_t i = 0; i < static_cast<std::size_t>(kFrameWidth) * kFrameHeight; ++i) {
+  ASSERT_EQ(picture.height, static_cast<png_uint_32>(height));
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kFrameWidth) * height; ++i) {
     const uint32_t pixel = (*frame)[i];
     const uint32_t read = 0xFF000000u | static_cast<uint32_t>(picture.rgb[3 * i]) << 16 |
                           static_cast<uint32_t>(picture.rgb[3 * i + 1]) << 8 | picture.rgb[3 * i + 2];

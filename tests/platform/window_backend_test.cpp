@@ -43,8 +43,10 @@ namespace {
 constexpr uint32_t kVgaColours[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
                                       0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 constexpr int kMargin = 8;
-constexpr int kBaseWidth = kFrameWidth + 2 * kMargin;    // 736
-constexpr int kBaseHeight = kFrameHeight + 2 * kMargin;  // 416
+constexpr int kBaseWidth = kFrameWidth + 2 * kMargin;  // 736
+
+// A window of scale 1 for the adapter's picture: 416 high for 16-line cells.
+int BaseHeight(const Vga& vga) { return FrameHeight(vga) + 2 * kMargin; }
 
 // The window, as its renderer holds it, in 0xRRGGBB.
 struct Picture {
@@ -88,36 +90,42 @@ Picture ReadWindow() {
   return picture;
 }
 
-std::unique_ptr<Frame> Render(const Vga& vga, bool blink_on) {
-  auto frame = std::make_unique<Frame>();
-  RenderScreen(vga, frame->data(), blink_on, blink_on);
-  for (uint32_t& pixel : *frame) pixel &= 0xFFFFFF;
-  return frame;
-}
+// The renderer's picture of an adapter, in 0xRRGGBB, and its height.
+struct Rendered {
+  std::unique_ptr<Frame> frame = std::make_unique<Frame>();
+  int height = 0;
+  uint32_t At(int x, int y) const { return (*frame)[static_cast<size_t>(y) * kFrameWidth + static_cast<size_t>(x)]; }
+};
 
-uint32_t FramePixel(const Frame& frame, int x, int y) {
-  return frame[static_cast<size_t>(y) * kFrameWidth + static_cast<size_t>(x)];
+Rendered Render(const Vga& vga, bool text_on, bool cursor_on) {
+  Rendered picture;
+  RenderScreen(vga, picture.frame->data(), text_on, cursor_on);
+  for (uint32_t& pixel : *picture.frame) pixel &= 0xFFFFFF;
+  picture.height = FrameHeight(vga);
+  return picture;
 }
+Rendered Render(const Vga& vga, bool blink_on) { return Render(vga, blink_on, blink_on); }
 
-// Where the picture lies: the largest whole-number scale that fits, centred.
+// Where a picture of this height lies: the largest whole-number scale that
+// fits, centred.
 struct Placement {
   int scale, left, top;
 };
-Placement PlacementIn(const Picture& window) {
-  const int scale = std::min(window.width / kFrameWidth, window.height / kFrameHeight);
-  return {scale, (window.width - kFrameWidth * scale) / 2, (window.height - kFrameHeight * scale) / 2};
+Placement PlacementIn(const Picture& window, int frame_height) {
+  const int scale = std::min(window.width / kFrameWidth, window.height / frame_height);
+  return {scale, (window.width - kFrameWidth * scale) / 2, (window.height - frame_height * scale) / 2};
 }
 
-// "" when every pixel of the window is the frame's, scaled into place, or the
-// border colour around it; otherwise the first pixel that is not.
-std::string Difference(const Picture& window, const Frame& frame, int border) {
-  const Placement at = PlacementIn(window);
+// "" when every pixel of the window is the picture's, scaled into place, or
+// the border colour around it; otherwise the first pixel that is not.
+std::string Difference(const Picture& window, const Rendered& picture, int border) {
+  const Placement at = PlacementIn(window, picture.height);
   if (at.scale < 1) return "window smaller than the picture";
   for (int y = 0; y < window.height; ++y) {
     for (int x = 0; x < window.width; ++x) {
       const int fx = x - at.left, fy = y - at.top;
-      const bool inside = fx >= 0 && fy >= 0 && fx < kFrameWidth * at.scale && fy < kFrameHeight * at.scale;
-      const uint32_t expected = inside ? FramePixel(frame, fx / at.scale, fy / at.scale) : kVgaColours[border];
+      const bool inside = fx >= 0 && fy >= 0 && fx < kFrameWidth * at.scale && fy < picture.height * at.scale;
+      const uint32_t expected = inside ? picture.At(fx / at.scale, fy / at.scale) : kVgaColours[border];
       if (window.At(x, y) != expected) {
         return "pixel " + std::to_string(x) + "," + std::to_string(y) + " of " + std::to_string(window.width) + "x" +
                std::to_string(window.height) + " is " + std::to_string(window.At(x, y)) + ", not " +
@@ -128,9 +136,25 @@ std::string Difference(const Picture& window, const Frame& frame, int border) {
   return "";
 }
 
-// The window's dot of a cell at scale 1 in its margin.
-uint32_t WindowDot(const Picture& window, int column, int row, int dot, int scan_line) {
-  return window.At(kMargin + column * kCellWidth + dot, kMargin + row * kGlyphHeight + scan_line);
+// The window's dot of a cell of the adapter at scale 1 in its margin; line
+// counts the picture's lines of the cell.
+uint32_t WindowDot(const Picture& window, const Vga& vga, int column, int row, int dot, int line) {
+  return window.At(kMargin + column * kCellWidth + dot, kMargin + row * CellHeight(vga) + line);
+}
+
+// A font of this height and count made from the built-in one: its 16 lines
+// squeezed or stretched to the height, glyphs 256 on the first 256 inverted,
+// so each glyph of the second half differs from its first-half twin.
+void StoreTestFont(Vga& vga, int height, int count) {
+  std::vector<uint8_t> glyphs(static_cast<size_t>(count * height));
+  for (int glyph = 0; glyph < count; ++glyph) {
+    for (int line = 0; line < height; ++line) {
+      const uint8_t bits = RomFont()[static_cast<size_t>((glyph % kGlyphCount) * 16 + line * 16 / height)];
+      glyphs[static_cast<size_t>(glyph * height + line)] = glyph >= kGlyphCount ? static_cast<uint8_t>(~bits) : bits;
+    }
+  }
+  StoreFont(vga, glyphs.data(), count, height);
+  ++vga.font_generation;  // what a load into the character generator does
 }
 
 void UseOffscreenSdl() {
@@ -174,10 +198,10 @@ class WindowFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { UseOffscreenSdl(); }
 
-  explicit WindowFixture(Path path) : path_(path) {
+  explicit WindowFixture(Path path, int glyph_height = 16) : path_(path) {
     UsePath(path);
     unsetenv("TULKA_ASPECT");
-    StoreFont(vga_, RomFont());
+    StoreTestFont(vga_, glyph_height, kGlyphCount);
     vga_.cursor_start = 0x20;  // no cursor unless a test shows one
     for (size_t i = 0; i < vga_.cells.size(); ++i) {
       vga_.cells[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>((i * 7 + i / 80) & 0x7F)};
@@ -211,7 +235,7 @@ class WindowFixture : public ::testing::Test {
   }
 
   void SetGlyph(uint8_t character, uint8_t bits) {
-    for (int line = 0; line < kGlyphHeight; ++line) {
+    for (int line = 0; line < vga_.glyph_height; ++line) {
       vga_.Glyph(character)[line] = bits;
     }
     ++vga_.font_generation;
@@ -229,13 +253,28 @@ class WindowBackendTest : public WindowFixture, public ::testing::WithParamInter
 
 INSTANTIATE_TEST_SUITE_P(Paths, WindowBackendTest, ::testing::Values(Path::kSurface, Path::kRenderer), PathName);
 
-TEST_P(WindowBackendTest, ShowsTheRenderersPictureInAMarginOfTheBorderColour) {
+// The pictures of fonts of every height: 16 lines (400), 8 lines shown
+// twice (400), 14 (350) and 32 (800).
+class WindowPictureTest : public WindowFixture, public ::testing::WithParamInterface<std::tuple<Path, int>> {
+ protected:
+  WindowPictureTest() : WindowFixture(std::get<0>(GetParam()), std::get<1>(GetParam())) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(Heights, WindowPictureTest,
+                         ::testing::Combine(::testing::Values(Path::kSurface, Path::kRenderer),
+                                            ::testing::Values(16, 8, 14, 32)),
+                         [](const ::testing::TestParamInfo<std::tuple<Path, int>>& run) {
+                           return (std::get<0>(run.param) == Path::kSurface ? "Surface" : "Renderer") +
+                                  std::to_string(std::get<1>(run.param)) + "Lines";
+                         });
+
+TEST_P(WindowPictureTest, ShowsTheRenderersPictureInAMarginOfTheBorderColour) {
   vga_.border = 5;
   Open();
   const Picture window = ReadWindow();
   EXPECT_EQ(window.width, kBaseWidth);
-  EXPECT_EQ(window.height, kBaseHeight);
-  EXPECT_EQ(Difference(window, *Render(vga_, true), 5), "");
+  EXPECT_EQ(window.height, BaseHeight(vga_));
+  EXPECT_EQ(Difference(window, Render(vga_, true), 5), "");
 }
 
 TEST_P(WindowBackendTest, CellsHaveNineDotsTheNinthJoiningLineGraphicsOnly) {
@@ -249,8 +288,8 @@ TEST_P(WindowBackendTest, CellsHaveNineDotsTheNinthJoiningLineGraphicsOnly) {
   for (int dot = 0; dot < kCellWidth; ++dot) {
     SCOPED_TRACE(dot);
     const bool lit = dot == 0 || dot == 7;
-    EXPECT_EQ(WindowDot(window, 0, 0, dot, 4), lit || dot == 8 ? yellow : blue);
-    EXPECT_EQ(WindowDot(window, 1, 0, dot, 4), lit ? yellow : blue);
+    EXPECT_EQ(WindowDot(window, vga_, 0, 0, dot, 4), lit || dot == 8 ? yellow : blue);
+    EXPECT_EQ(WindowDot(window, vga_, 1, 0, dot, 4), lit ? yellow : blue);
   }
 }
 
@@ -263,19 +302,20 @@ TEST_P(WindowBackendTest, ShowsTheSixteenColoursOnTheEightBackgrounds) {
   const Picture window = ReadWindow();
   for (int colour = 0; colour < 16; ++colour) {
     SCOPED_TRACE(colour);
-    EXPECT_EQ(WindowDot(window, colour, 3, 1, 8), kVgaColours[colour]);
-    EXPECT_EQ(WindowDot(window, colour, 3, 6, 8), kVgaColours[(colour & 7) ^ 7]);
+    EXPECT_EQ(WindowDot(window, vga_, colour, 3, 1, 8), kVgaColours[colour]);
+    EXPECT_EQ(WindowDot(window, vga_, colour, 3, 6, 8), kVgaColours[(colour & 7) ^ 7]);
   }
 }
 
 struct Size {
+  int glyph_height;
   int width, height;
   int scale, left, top;
 };
 
 class WindowScaleTest : public WindowFixture, public ::testing::WithParamInterface<std::tuple<Path, Size>> {
  protected:
-  WindowScaleTest() : WindowFixture(std::get<0>(GetParam())) {}
+  WindowScaleTest() : WindowFixture(std::get<0>(GetParam()), std::get<1>(GetParam()).glyph_height) {}
 };
 
 TEST_P(WindowScaleTest, PictureTakesTheLargestWholeScaleCentred) {
@@ -286,34 +326,41 @@ TEST_P(WindowScaleTest, PictureTakesTheLargestWholeScaleCentred) {
   const Picture window = ReadWindow();
   ASSERT_EQ(window.width, size.width);
   ASSERT_EQ(window.height, size.height);
-  const Placement at = PlacementIn(window);
+  const Placement at = PlacementIn(window, FrameHeight(vga_));
   EXPECT_EQ(at.scale, size.scale);
   EXPECT_EQ(at.left, size.left);
   EXPECT_EQ(at.top, size.top);
-  EXPECT_EQ(Difference(window, *Render(vga_, true), 2), "");
+  EXPECT_EQ(Difference(window, Render(vga_, true), 2), "");
   // A change after the resize lands where the new scale puts it.
   vga_.At(79, 24) = {'#', 0x4E};
   backend_->Present(vga_);
-  EXPECT_EQ(Difference(ReadWindow(), *Render(vga_, true), 2), "");
+  EXPECT_EQ(Difference(ReadWindow(), Render(vga_, true), 2), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowScaleTest,
                          ::testing::Combine(::testing::Values(Path::kSurface, Path::kRenderer),
-                                            ::testing::Values(Size{736, 416, 1, 8, 8}, Size{1472, 832, 2, 16, 16},
-                                                              Size{1000, 600, 1, 140, 100},
-                                                              Size{1600, 900, 2, 80, 50}, Size{3000, 900, 2, 780, 50},
-                                                              Size{2300, 1300, 3, 70, 50},
-                                                              Size{1440, 900, 2, 0, 50})));
+                                            ::testing::Values(Size{16, 736, 416, 1, 8, 8}, Size{16, 1472, 832, 2, 16, 16},
+                                                              Size{16, 1000, 600, 1, 140, 100},
+                                                              Size{16, 1600, 900, 2, 80, 50}, Size{16, 3000, 900, 2, 780, 50},
+                                                              Size{16, 2300, 1300, 3, 70, 50},
+                                                              Size{16, 1440, 900, 2, 0, 50},
+                                                              Size{8, 1600, 900, 2, 80, 50},
+                                                              Size{14, 1000, 600, 1, 140, 125},
+                                                              Size{14, 2300, 1300, 3, 70, 125},
+                                                              Size{32, 736, 816, 1, 8, 8},
+                                                              Size{32, 1600, 900, 1, 440, 50},
+                                                              Size{32, 1600, 1700, 2, 80, 50})));
 
-TEST_P(WindowBackendTest, TheWindowCannotBeMadeSmallerThanOneScaleOfThePicture) {
+TEST_P(WindowPictureTest, TheWindowCannotBeMadeSmallerThanOneScaleOfThePicture) {
   Open();
   int width = 0, height = 0;
   SDL_GetWindowMinimumSize(TheWindow(), &width, &height);
   EXPECT_EQ(width, kBaseWidth);
-  EXPECT_EQ(height, kBaseHeight);
+  EXPECT_EQ(height, BaseHeight(vga_));
 }
 
-TEST_P(WindowBackendTest, FourThreeAspectStretchesThePictureToAFourThreeShape) {
+// A 4:3 monitor shows 350, 400 and 800 lines on the same glass.
+TEST_P(WindowPictureTest, FourThreeAspectStretchesThePictureToAFourThreeShape) {
   setenv("TULKA_ASPECT", "4:3", 1);
   // Blank cells on backgrounds 1 to 7, in a black border.
   for (size_t i = 0; i < vga_.cells.size(); ++i) vga_.cells[i] = {' ', static_cast<uint8_t>((i % 7 + 1) << 4)};
@@ -322,10 +369,11 @@ TEST_P(WindowBackendTest, FourThreeAspectStretchesThePictureToAFourThreeShape) {
   constexpr int kHeight = 540;  // 720 x 3 / 4
   ASSERT_EQ(window.width, kBaseWidth);
   ASSERT_EQ(window.height, kHeight + 2 * kMargin);
+  const int cell_height = CellHeight(vga_);
   for (int column = 0; column < kScreenColumns; ++column) {
     for (int row = 0; row < kScreenRows; ++row) {
       const int x = kMargin + column * kCellWidth + kCellWidth / 2;
-      const int y = kMargin + (row * kGlyphHeight + kGlyphHeight / 2) * kHeight / kFrameHeight;
+      const int y = kMargin + (row * cell_height + cell_height / 2) * kHeight / FrameHeight(vga_);
       ASSERT_EQ(window.At(x, y), kVgaColours[vga_.At(column, row).attribute >> 4]) << column << "," << row;
     }
   }
@@ -337,25 +385,26 @@ TEST_P(WindowBackendTest, FourThreeAspectStretchesThePictureToAFourThreeShape) {
   EXPECT_NE(window.At(kMargin + kFrameWidth / 2, kMargin + kHeight - 1), black);
 }
 
-TEST_P(WindowBackendTest, ChangedGlyphShowsInEveryCellOnTheNextFrame) {
+TEST_P(WindowPictureTest, ChangedGlyphShowsInEveryCellOnTheNextFrame) {
   vga_.cells.fill({'A', 0x07});
   Open();
   const Picture before = ReadWindow();
-  for (int line = 0; line < kGlyphHeight; ++line) vga_.Glyph('A')[line] ^= 0xFF;
+  for (int line = 0; line < vga_.glyph_height; ++line) vga_.Glyph('A')[line] ^= 0xFF;
   ++vga_.font_generation;  // what a load into the character generator does
   backend_->Present(vga_);
   const Picture after = ReadWindow();
-  EXPECT_EQ(Difference(after, *Render(vga_, true), 0), "");
+  EXPECT_EQ(Difference(after, Render(vga_, true), 0), "");
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
-      ASSERT_NE(WindowDot(before, column, row, 0, 0), WindowDot(after, column, row, 0, 0)) << column << "," << row;
+      ASSERT_NE(WindowDot(before, vga_, column, row, 0, 0), WindowDot(after, vga_, column, row, 0, 0))
+          << column << "," << row;
     }
   }
 }
 
-TEST_P(WindowBackendTest, EachChangeShowsOnTheNextFrameAndLeavesNoTrace) {
+TEST_P(WindowPictureTest, EachChangeShowsOnTheNextFrameAndLeavesNoTrace) {
   vga_.cursor_start = 0;
-  vga_.cursor_end = 15;
+  vga_.cursor_end = static_cast<uint8_t>(vga_.glyph_height - 1);
   vga_.cursor_column = 3;
   vga_.cursor_row = 2;
   vga_.At(3, 2) = {' ', 0x1F};  // the cursor takes the text colour
@@ -364,8 +413,8 @@ TEST_P(WindowBackendTest, EachChangeShowsOnTheNextFrameAndLeavesNoTrace) {
   const auto step = [this](const char* what) {
     backend_->Present(vga_);
     const Picture window = ReadWindow();
-    const bool shown = Difference(window, *Render(vga_, true), vga_.border).empty() ||
-                       Difference(window, *Render(vga_, false), vga_.border).empty();
+    const bool shown = Difference(window, Render(vga_, true), vga_.border).empty() ||
+                       Difference(window, Render(vga_, false), vga_.border).empty();
     EXPECT_TRUE(shown) << what;
   };
   vga_.cursor_row = 20;
@@ -373,10 +422,69 @@ TEST_P(WindowBackendTest, EachChangeShowsOnTheNextFrameAndLeavesNoTrace) {
   vga_.At(79, 24) = {'Z', 0x4F};
   vga_.At(0, 0) = {'Y', 0x2E};
   step("cells in the first and last rows");
+  vga_.cursor_start = static_cast<uint8_t>(vga_.glyph_height - 2);
+  vga_.cursor_end = 31;
+  step("cursor reaching past the cell's lines");
   vga_.border = 9;
   step("border");
   vga_.cursor_start = 0x20;
   step("cursor hidden");
+}
+
+// Loads of fonts of other heights during a run: each picture is shown whole,
+// in a window at least one scale of it; a window the user made larger keeps
+// its size.
+TEST_P(WindowBackendTest, AFontOfAnotherHeightShowsWholeAtOnce) {
+  vga_.border = 3;
+  Open();
+  for (const int height : {32, 14, 8, 16, 32}) {
+    SCOPED_TRACE(height);
+    StoreTestFont(vga_, height, kGlyphCount);
+    backend_->Present(vga_);
+    const Picture window = ReadWindow();
+    EXPECT_GE(window.height, BaseHeight(vga_));
+    EXPECT_EQ(Difference(window, Render(vga_, true), 3), "");
+    int width = 0, minimum = 0;
+    SDL_GetWindowMinimumSize(TheWindow(), &width, &minimum);
+    EXPECT_EQ(minimum, BaseHeight(vga_));
+  }
+  Resize(1600, 1700);
+  StoreTestFont(vga_, 14, kGlyphCount);
+  backend_->Present(vga_);
+  const Picture window = ReadWindow();
+  EXPECT_EQ(window.width, 1600);
+  EXPECT_EQ(window.height, 1700);
+  EXPECT_EQ(PlacementIn(window, FrameHeight(vga_)).scale, 2);
+  EXPECT_EQ(Difference(window, Render(vga_, true), 3), "");
+}
+
+// A 512-glyph font: cells of the second half show glyphs 256 on, and a cell
+// that changes only its half, or a second-half glyph that a load changes,
+// shows on the next frame.
+TEST_P(WindowBackendTest, SecondHalfCellsShowTheGlyphsFrom256On) {
+  StoreTestFont(vga_, 16, kMaxGlyphCount);
+  for (size_t i = 0; i < vga_.cells.size(); ++i) vga_.cells[i].second_half = i % 3 == 0;
+  vga_.At(0, 0) = {'A', 0x1E, true};
+  Open();
+  EXPECT_EQ(Difference(ReadWindow(), Render(vga_, true), 0), "");
+  const auto cell_pixels = [this](const Picture& window, int column, int row) {
+    std::vector<uint32_t> pixels;
+    for (int line = 0; line < CellHeight(vga_); ++line)
+      for (int dot = 0; dot < kCellWidth; ++dot) pixels.push_back(WindowDot(window, vga_, column, row, dot, line));
+    return pixels;
+  };
+  const Picture before = ReadWindow();
+  vga_.At(5, 5).second_half = !vga_.At(5, 5).second_half;
+  backend_->Present(vga_);
+  const Picture after = ReadWindow();
+  EXPECT_EQ(Difference(after, Render(vga_, true), 0), "");
+  EXPECT_NE(cell_pixels(before, 5, 5), cell_pixels(after, 5, 5)) << "the other half's glyph";
+  vga_.Glyph(vga_.At(0, 0).Code())[3] ^= 0xFF;
+  ++vga_.font_generation;
+  backend_->Present(vga_);
+  const Picture loaded = ReadWindow();
+  EXPECT_EQ(Difference(loaded, Render(vga_, true), 0), "");
+  EXPECT_NE(cell_pixels(after, 0, 0), cell_pixels(loaded, 0, 0));
 }
 
 // A VGA turns its cursor on or off every 8 frames of 70 Hz (114 ms) and
@@ -388,14 +496,9 @@ TEST_P(WindowBackendTest, CursorBlinksEveryEightFramesAndTextEverySixteen) {
   vga_.cursor_column = 20;
   vga_.cursor_row = 5;
   Open();
-  std::vector<std::unique_ptr<Frame>> phases;  // text on and off, each with the cursor on and off
+  std::vector<Rendered> phases;  // text on and off, each with the cursor on and off
   for (const bool text_on : {true, false}) {
-    for (const bool cursor_on : {true, false}) {
-      auto frame = std::make_unique<Frame>();
-      RenderScreen(vga_, frame->data(), text_on, cursor_on);
-      for (uint32_t& pixel : *frame) pixel &= 0xFFFFFF;
-      phases.push_back(std::move(frame));
-    }
+    for (const bool cursor_on : {true, false}) phases.push_back(Render(vga_, text_on, cursor_on));
   }
   // Looked at every 15 ms for 1.2 s: the text changes about five times, the
   // cursor about ten (fewer if the test is held up).
@@ -405,7 +508,7 @@ TEST_P(WindowBackendTest, CursorBlinksEveryEightFramesAndTextEverySixteen) {
   while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1200)) {
     const Picture window = ReadWindow();
     int is = 0;
-    while (is < 4 && !Difference(window, *phases[static_cast<size_t>(is)], 0).empty()) ++is;
+    while (is < 4 && !Difference(window, phases[static_cast<size_t>(is)], 0).empty()) ++is;
     ASSERT_LT(is, 4) << "none of the four phases";
     text_changes += (is / 2) != (was / 2) ? 1 : 0;
     cursor_changes += (is % 2) != (was % 2) ? 1 : 0;
@@ -535,8 +638,8 @@ class WindowEditorTest : public ::testing::TestWithParam<Path> {
 
   // Whether the window shows the adapter's screen in one of the two blink phases.
   bool ShowsTheAdapter() const {
-    return Difference(window_, *Render(vga_, true), vga_.border).empty() ||
-           Difference(window_, *Render(vga_, false), vga_.border).empty();
+    return Difference(window_, Render(vga_, true), vga_.border).empty() ||
+           Difference(window_, Render(vga_, false), vga_.border).empty();
   }
 
   testing_support::Sandbox box_;
@@ -551,7 +654,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, WindowEditorTest, ::testing::Values(Path::kSurfa
 TEST_P(WindowEditorTest, FirstScreenHasThePixelsTheRendererGives) {
   ASSERT_EQ(Run({}), kBreak);
   EXPECT_TRUE(ShowsTheAdapter());
-  EXPECT_NE(window_.At(kBaseWidth / 2, kBaseHeight / 2), window_.At(0, 0)) << "an empty picture";
+  EXPECT_NE(window_.At(window_.width / 2, window_.height / 2), window_.At(0, 0)) << "an empty picture";
 }
 
 TEST_P(WindowEditorTest, GlyphKeptInTheGlyphEditorChangesEveryCellShowingIt) {
@@ -570,9 +673,9 @@ TEST_P(WindowEditorTest, GlyphKeptInTheGlyphEditorChangesEveryCellShowingIt) {
       if (cell.character != kept || !(first_vga.At(column, row) == cell) || cursor_here) continue;
       ++cells;
       bool changed = false;
-      for (int line = 0; line < kGlyphHeight && !changed; ++line)
+      for (int line = 0; line < CellHeight(vga_) && !changed; ++line)
         for (int dot = 0; dot < kCellWidth && !changed; ++dot)
-          changed = WindowDot(first, column, row, dot, line) != WindowDot(window_, column, row, dot, line);
+          changed = WindowDot(first, vga_, column, row, dot, line) != WindowDot(window_, vga_, column, row, dot, line);
       EXPECT_TRUE(changed) << "cell " << column << "," << row;
     }
   }
