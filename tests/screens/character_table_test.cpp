@@ -78,8 +78,8 @@ std::string Times(const std::string& key, int count) {
 }
 
 // The grid that a glyph of the font being edited unpacks to.
-std::array<uint8_t, 128> Unpacked(int code) {
-  std::array<uint8_t, 128> grid{};
+GlyphCells Unpacked(int code) {
+  GlyphCells grid{};
   for (int y = 0; y < 16; ++y) {
     const uint8_t line = FontImage.bits[static_cast<size_t>(code * 16 + y)];
     for (int x = 0; x < 8; ++x) grid[static_cast<size_t>(x + 8 * y)] = (line & (0x80 >> x)) != 0 ? 1 : 0;
@@ -121,7 +121,7 @@ TEST_F(CharacterTableTest, FirstScreenShowsEveryElementInItsPlaceAndColours) {
 
 TEST_F(CharacterTableTest, MagnifiedViewShowsTheSelectedGlyphInMediumShade) {
   ASSERT_EQ(Run(""), kScriptUsedUp);
-  const std::array<uint8_t, 128> grid = Unpacked(128);
+  const GlyphCells grid = Unpacked(128);
   EXPECT_EQ(GlyphGrid, grid);
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 8; ++x) {
@@ -188,7 +188,7 @@ TEST_P(ControlCellTest, CellStaysBlankWithoutSelectionColourButTheLineAndViewFol
   EXPECT_EQ(ScreenBytes(2, 18, 31), "Current symbol : DEC : " + Repeat(' ', 3 - static_cast<int>(number.size())) +
                                         number + " N/A.");
   EXPECT_EQ(GlyphGrid, Unpacked(code));
-  EXPECT_NE(Unpacked(code), (std::array<uint8_t, 128>{}));
+  EXPECT_NE(Unpacked(code), GlyphCells{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, ControlCellTest, ::testing::Values(7, 8, 10, 13));
