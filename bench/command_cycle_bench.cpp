@@ -75,7 +75,8 @@ enum class BenchFont { kNative, kTall512 };
 fontfile::BitmapFont Tall512Font() {
   fontfile::BitmapFont font = fontfile::BlankFont(8, 32, 512);
   for (int code = 0; code < 512; ++code) {
-    for (int y = 0; y < 32; ++y) font.Glyph(code)[y] = platform::RomFont()[static_cast<size_t>(code % 256 * 16 + y / 2)];
+    const uint8_t* rom_glyph = platform::RomFont().data() + static_cast<size_t>(code % 256) * 16;
+    for (int y = 0; y < 32; ++y) font.Glyph(code)[y] = rom_glyph[y / 2];
   }
   return font;
 }

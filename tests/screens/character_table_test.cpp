@@ -569,7 +569,8 @@ TEST_P(KeptAsTest, SaveIntoACopyNamesTheCopyOnTheStatusLineUntilTheNextKey) {
   const std::string status = GetParam().status.empty() ? KeySummary() : GetParam().status;
   ASSERT_LE(status.size(), 78u);
   const int column = (80 - static_cast<int>(status.size()) + 1) / 2 + 1;
-  EXPECT_EQ(ScreenBytes(1, 25, 79), Repeat(' ', column - 1) + status + Repeat(' ', 80 - column - static_cast<int>(status.size())));
+  const int after = 80 - column - static_cast<int>(status.size());
+  EXPECT_EQ(ScreenBytes(1, 25, 79), Repeat(' ', column - 1) + status + Repeat(' ', after));
   EXPECT_EQ(AttributeAt(79, 25), 0x70);
   EXPECT_EQ(AttributeAt(80, 25), 0x1F);
   EXPECT_EQ(ScreenBytes(1, 24, 80), Repeat(' ', 6) + "\xC8" + Repeat('\xCD', 66) + "\xBC" + Repeat(' ', 6));

@@ -81,7 +81,9 @@ std::vector<uint32_t> FixtureDots(const std::string& name, int height) {
   std::vector<uint32_t> dots;
   const std::string png = testing_support::ReadFile(FixturePath(name));
   const auto wanted = [height](int w, int h) { return w == platform::kFrameWidth && h == height; };
-  const auto row = [&dots](int, const uint32_t* pixels) { dots.insert(dots.end(), pixels, pixels + platform::kFrameWidth); };
+  const auto row = [&dots](int, const uint32_t* pixels) {
+    dots.insert(dots.end(), pixels, pixels + platform::kFrameWidth);
+  };
   if (platform::ReadPng(png, wanted, row).status != platform::PngRead::Status::kRead) dots.clear();
   return dots;
 }
