@@ -427,12 +427,21 @@ std::string ExpectedViewRow(const GlyphCells& cells, int row, int height) {
   return shown;
 }
 
-class GlyphViewHeightTest : public FontSizeTest, public ::testing::WithParamInterface<ViewCase> {};
+// The view and the ruler drawn on their own: the font of the run is put back
+// after.
+class GlyphViewHeightTest : public ::testing::TestWithParam<ViewCase> {
+ protected:
+  void TearDown() override { FontImage = fontfile::FontOfImage(platform::RomFont()); }
+};
 
 TEST_P(GlyphViewHeightTest, ViewShowsEveryScanLineAndTheRulerNumbersThem) {
   const int height = GetParam().height;
-  Use(height, 256);
-  ASSERT_EQ(Run(GetParam().code == 128 ? "" : "<Right>"), kScriptUsedUp);
+  FreshMachine();
+  FontImage = testing_support::PatternedFont(height, 256);
+  CurrentGlyph = static_cast<uint16_t>(GetParam().code);
+  adapter::TextBackground(1);
+  ShowGlyphView();
+  DrawGridRuler(0, 0);
   const GlyphCells cells = UnpackGlyph(FontImage.Glyph(GetParam().code), height);
   EXPECT_EQ(GlyphGrid, cells);
   const int per_row = height <= 16 ? 1 : 2;
@@ -440,7 +449,7 @@ TEST_P(GlyphViewHeightTest, ViewShowsEveryScanLineAndTheRulerNumbersThem) {
   for (int row = 0; row < 16; ++row) {
     EXPECT_EQ(ScreenBytes(40, 3 + row, 16), ExpectedViewRow(cells, row, height)) << "row " << row;
     const int first_line = per_row * row + 1;
-    const std::string label = row < rows ? std::to_string(first_line) + "--" : "";
+    const std::string label = row < rows ? std::to_string(first_line) + "--" : "    ";
     EXPECT_EQ(ScreenBytes(35, 3 + row, static_cast<int>(label.size())), label) << "row " << row;
   }
 }
