@@ -47,8 +47,8 @@ void LineFeed() {
   }
 }
 
-void PutGlyph(uint8_t character) {
-  Screen().At(CursorColumn(), CursorRow()) = platform::Cell{character, attribute};
+void PutGlyph(uint8_t character, bool second_half = false) {
+  Screen().At(CursorColumn(), CursorRow()) = platform::Cell{character, attribute, second_half};
   platform::LineModeRowWritten(CursorRow(), CursorColumn());
   if (CursorColumn() < window.right) {
     PlaceCursor(CursorColumn() + 1, CursorRow());
@@ -141,6 +141,10 @@ void WriteText(std::string_view text) {
 
 void WriteGlyphs(std::string_view text) {
   for (char c : text) PutGlyph(static_cast<uint8_t>(c));
+}
+
+void WriteGlyphCell(int code) {
+  PutGlyph(static_cast<uint8_t>(code % platform::kGlyphCount), code >= platform::kGlyphCount);
 }
 
 void WriteNumber(long value, int width) {

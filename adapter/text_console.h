@@ -39,6 +39,9 @@ void WriteText(std::string_view text);
 // Every byte drawn as its glyph, the controls too: for text that came from
 // outside (a file name), which must never move the cursor or ring the bell.
 void WriteGlyphs(std::string_view text);
+// The glyph of code 0 to 511 of the font in use, never a control: codes 256
+// to 511 are the second 256 glyphs of a font of 512.
+void WriteGlyphCell(int code);
 // Decimal, without leading blanks, or right-aligned in width columns.
 void WriteNumber(long value, int width = 0);
 // Ends the line: the cursor goes to the start of the next row.

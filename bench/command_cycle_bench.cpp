@@ -1,7 +1,9 @@
 // The cost of one command cycle of the character table screen: the table,
 // rulers, sample text, symbol line and magnified view drawn into the emulated
 // adapter, one key read and acted on. A cycle must not allocate or do file
-// input or output; both are counted and reported per cycle.
+// input or output; both are counted and reported per cycle. Measured on the
+// native font and on a font of 32 lines and 512 glyphs whose table shows its
+// second half (the view in half blocks, every cell a second-half glyph).
 
 #include <benchmark/benchmark.h>
 
@@ -15,8 +17,10 @@
 #include <new>
 #include <string>
 
+#include "adapter/char_generator.h"
 #include "adapter/text_console.h"
 #include "fontfile/font_file.h"
+#include "fontfile/psf_font.h"
 #include "platform/display/display.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/vga.h"
@@ -65,19 +69,42 @@ fs::path ScratchFolder() {
   return fs::is_directory(shm) ? shm : fs::temp_directory_path();
 }
 
-// The headless machine with the screen prepared on a font file in memory.
+enum class BenchFont { kNative, kTall512 };
+
+// The ROM font's glyphs with each line twice, both halves alike.
+fontfile::BitmapFont Tall512Font() {
+  fontfile::BitmapFont font = fontfile::BlankFont(8, 32, 512);
+  for (int code = 0; code < 512; ++code) {
+    const uint8_t* rom_glyph = platform::RomFont().data() + static_cast<size_t>(code % 256) * 16;
+    for (int y = 0; y < 32; ++y) font.Glyph(code)[y] = rom_glyph[y / 2];
+  }
+  return font;
+}
+
+// A file name of its own for each machine: the editor's file remembers the
+// file it last wrote and takes a removed one for a change on disk.
+fs::path BenchFile(BenchFont font) {
+  static int machines = 0;
+  return ScratchFolder() / ("tulka-command-cycle-bench-" + std::to_string(++machines) +
+                            (font == BenchFont::kNative ? ".fnt" : ".psf"));
+}
+
+// The headless machine with the screen prepared on a font file in memory:
+// the native file, or a PSF file opened as the editor opens one and its font
+// installed.
 class Machine {
  public:
-  Machine() : file_(ScratchFolder() / "tulka-command-cycle-bench.fnt") {
+  explicit Machine(BenchFont font) : file_(BenchFile(font)) {
     setenv("TULKA_DISPLAY", "headless", 1);
     setenv("TULKA_KEYS", "", 1);
     setenv("TULKA_STATE_DIR", ScratchFolder().c_str(), 1);
     platform::StartDisplay();
     platform::BiosSetMode3();
     adapter::ConsoleStart();
-    screens::FontImage = fontfile::FontOfImage(platform::RomFont());
     screens::FontFile.name.Assign("BENCH.FNT");
     screens::FontFile.path = file_.string();
+    screens::FontImage = fontfile::FontOfImage(platform::RomFont());
+    if (font == BenchFont::kTall512) OpenTallFont();
     screens::SetSampleTextDefaults();
     screens::PrepareCharacterTableScreen();
   }
@@ -89,6 +116,14 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
 
  private:
+  void OpenTallFont() {
+    const fontfile::BitmapFont font = Tall512Font();
+    std::ofstream(file_, std::ios::binary) << fontfile::WritePsf(font, 1);
+    static_cast<void>(fontfile::ReadFontFile(screens::FontFile, screens::FontImage, screens::CommentBlock));
+    screens::FontImage = font;
+    adapter::LoadAdapterFont(screens::FontImage.bits, screens::FontImage.height);
+  }
+
   fs::path file_;
 };
 
@@ -98,11 +133,15 @@ struct Measure {
   long file_calls = 0;
 };
 
-// The screen from entry to Esc, with moves cycles of the Right arrow before
-// the cycle that reads Esc.
+// The screen from entry to Esc, with moves cycles before the cycle that
+// reads Esc: the Right arrow, the first of them PgDn where the table has a
+// second half to turn to.
 Measure RunScreen(int moves) {
   platform::ClearKeyboard();
-  for (int i = 0; i < moves; ++i) platform::PushKey(platform::Extended(platform::key::kRight));
+  for (int i = 0; i < moves; ++i) {
+    const bool turns = i == 0 && screens::FontImage.Count() > 256;
+    platform::PushKey(platform::Extended(turns ? platform::key::kPgDn : platform::key::kRight));
+  }
   platform::PushKey(platform::Character(27));
   const long calls_before = FileCalls();
   const long allocations_before = allocations.load();
@@ -124,7 +163,7 @@ constexpr int kMoves = 255;
 // allocated would add at least kMoves: the least difference seen is the
 // cycles' own.
 void BM_CharacterTableCommandCycle(benchmark::State& state) {
-  Machine machine;
+  Machine machine(static_cast<BenchFont>(state.range(0)));
   RunScreen(0);  // first-time work of the layers below stays out of the counts
   long least_extra_allocations = std::numeric_limits<long>::max();
   long least_extra_file_calls = std::numeric_limits<long>::max();
@@ -143,11 +182,17 @@ void BM_CharacterTableCommandCycle(benchmark::State& state) {
 // An iteration takes kMoves + 2 cycles and two entries of real time but counts
 // as the time of one cycle, so the count is fixed rather than left to the
 // library's time target.
-BENCHMARK(BM_CharacterTableCommandCycle)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CharacterTableCommandCycle)
+    ->ArgName("tall512")
+    ->Arg(static_cast<int>(BenchFont::kNative))
+    ->Arg(static_cast<int>(BenchFont::kTall512))
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
 
 // The entry with its save and first drawing, and one cycle.
 void BM_CharacterTableEntry(benchmark::State& state) {
-  Machine machine;
+  Machine machine(BenchFont::kNative);
   for (auto _ : state) state.SetIterationTime(RunScreen(0).seconds);
 }
 BENCHMARK(BM_CharacterTableEntry)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -1,11 +1,13 @@
 #include "screens/character_table.h"
 
+#include <string>
 #include <string_view>
 
 #include "adapter/cursor_colours.h"
 #include "adapter/mouse.h"
 #include "adapter/text_console.h"
 #include "fontfile/font_file.h"
+#include "platform/codepage/cp866.h"
 #include "platform/machine/keyboard.h"
 #include "screens/editor_state.h"
 #include "screens/file_stamp.h"
@@ -19,8 +21,8 @@
 
 namespace screens {
 
-uint8_t CurrentGlyph = 0;
-std::array<uint8_t, 128> GlyphGrid{};
+uint16_t CurrentGlyph = 0;
+GlyphCells GlyphGrid{};
 platform::String StatusText{};
 
 namespace {
@@ -29,6 +31,7 @@ using adapter::GoToXY;
 using adapter::TextBackground;
 using adapter::TextColor;
 using adapter::WriteChar;
+using adapter::WriteGlyphCell;
 using adapter::WriteNumber;
 using adapter::WriteText;
 namespace key = platform::key;
@@ -40,6 +43,15 @@ static_assert(kBanner.size() == 72);
 constexpr std::string_view kKeySummary =
     "Choose symbol :ENTER-Edit,\"*\"-Save font,ESC-Exit,Tab-Text,Num+arrows-TextColor";
 static_assert(kKeySummary.size() == 78);
+// The frame's title for a font of 512 glyphs, by the half the table shows.
+constexpr std::string_view kHalfTitles[] = {"Symbols 0-255,PgDn-Symbols 256-511",
+                                            "Symbols 256-511,PgUp-Symbols 0-255"};
+// The status line after a save that went to a copy: the copy's name follows,
+// cut at its start where the line would pass the 78 columns that a centred
+// line keeps between column 2 and column 79.
+constexpr std::string_view kKeptAs = "Read-only file, saved as ";
+constexpr size_t kStatusWidth = kKeySummary.size();
+constexpr std::string_view kCutMark = "...";
 
 constexpr uint8_t kBandGlyph = 255;
 constexpr uint8_t kViewGlyph = 177;  // medium shade
@@ -55,7 +67,7 @@ using adapter::colour::kYellow;
 
 // The codes the console takes as controls, and code 0, have no glyph to show
 // on the current symbol line.
-constexpr bool ShowsNoGlyph(uint8_t code) {
+constexpr bool ShowsNoGlyph(int code) {
   return code == 0 || code == ascii::kBell || code == ascii::kBackspace || code == ascii::kLineFeed ||
          code == ascii::kEnter;
 }
@@ -65,18 +77,37 @@ constexpr uint8_t kAsterisk = '*';
 constexpr uint8_t kInfoBox = ascii::kCtrlBackspace;
 static_assert(kInfoBox == key::kAlt8);
 
-// The selected cell: column 0 to 63 and row 1 to 4 of the table.
+// The selected cell: column 0 to 63 and row 1 to 4 of the table, and the
+// half of a 512-glyph font the table shows (0 codes 0-255, 1 codes 256-511).
 struct Selection {
   int16_t column = 0;
   int16_t row = 3;
+  int16_t half = 0;
 };
 Selection selection;
 
 constexpr int kTableColumns = 64;
 constexpr int kTableRows = 4;
+constexpr int kHalfGlyphs = 256;
 
 constexpr uint8_t CellCode(int column, int row) {
   return static_cast<uint8_t>((row - 1) * kTableColumns + column);
+}
+
+bool HasTwoHalves() { return FontImage.Count() > kHalfGlyphs; }
+
+// The frame round the table; a font of 512 glyphs has the half it shows as
+// the frame's title. The inside is cleared.
+void DrawTableFrame(int half) {
+  toolkit::WindowBack = kBlue;
+  TextColor(kWhite);
+  if (!HasTwoHalves()) {
+    toolkit::DrawFrame(7, 19, 74, 24);
+    return;
+  }
+  toolkit::TitleFore = kYellow;
+  toolkit::FrameTitle = kHalfTitles[half];
+  toolkit::DrawTitledFrame(7, 19, 74, 24);
 }
 
 void GoToCell(int column, int row) { GoToXY(column + 9, row + 19); }
@@ -91,7 +122,8 @@ void DrawTableFirstTime() {
   }
 }
 
-// Code 7 is skipped so that the redraw stays silent.
+// Code 7 is skipped so that the redraw stays silent. The second half of a
+// 512-glyph font has no controls: every cell shows its glyph.
 void RedrawTable() {
   for (int row = 1; row <= kTableRows; ++row) {
     for (int column = 0; column < kTableColumns; ++column) {
@@ -100,7 +132,11 @@ void RedrawTable() {
       TextColor(selected ? kWhite : kYellow);
       TextBackground(selected ? kMagenta : kBlue);
       const uint8_t code = CellCode(column, row);
-      if (code != ascii::kBell) WriteChar(code);
+      if (selection.half != 0) {
+        WriteGlyphCell(kHalfGlyphs + code);
+      } else if (code != ascii::kBell) {
+        WriteChar(code);
+      }
     }
   }
 }
@@ -119,23 +155,37 @@ void WriteFileLines() {
 
 void WholeScreen() { adapter::Window(1, 1, 80, 25); }
 
-void ShowKeySummary() {
+// "Read-only file, saved as " and the copy's name in code page 866, its
+// start cut off for "..." where the whole would not fit the status line.
+platform::String KeptAsText() {
+  std::string name = platform::Utf8ToCp866(FontFile.kept_as);
+  const size_t room = kStatusWidth - kKeptAs.size();
+  if (name.size() > room) name = std::string(kCutMark) + name.substr(name.size() - (room - kCutMark.size()));
+  return platform::String(std::string(kKeptAs) + name);
+}
+
+// The key summary; after a save whose font went to a copy, the copy's name
+// instead, until the next key.
+void ShowKeySummary(bool after_save = false) {
   TextColor(kWhite);
   TextBackground(kBlue);
-  StatusText = kKeySummary;
+  if (after_save && !FontFile.kept_as.empty()) {
+    StatusText = KeptAsText();
+  } else {
+    StatusText = kKeySummary;
+  }
   ShowStatusLine();
 }
 
 void EnterScreen() {
   adapter::NoSound();
   fontfile::WriteFontFile(FontFile, FontImage, CommentBlock);
-  toolkit::WindowBack = kBlue;
-  toolkit::DrawFrame(7, 19, 74, 24);
+  DrawTableFrame(0);
   DrawTableFirstTime();
   WriteFileLines();
   ShowSampleText(SampleDrawing::kFirst);
   WholeScreen();
-  ShowKeySummary();
+  ShowKeySummary(true);
   selection = Selection{};
 }
 
@@ -147,7 +197,7 @@ void ShowCurrentSymbol() {
     WriteText(" N/A.");
   } else {
     WriteText(" \"");
-    WriteChar(CurrentGlyph);
+    WriteGlyphCell(CurrentGlyph);
     WriteText("\".");
   }
 }
@@ -185,6 +235,19 @@ void ApplyMovementKey(uint8_t code) {
   Wrap(SampleText.back, 0, 7);
 }
 
+// PgDn turns the table of a 512-glyph font to glyphs 256-511, PgUp back to
+// 0-255; the frame is drawn again for the title, its inside cleared so that
+// no glyph of the other half stays in the cells the redraw leaves blank.
+void ApplyHalfKey(uint8_t code) {
+  if (!HasTwoHalves()) return;
+  int16_t half = selection.half;
+  if (code == key::kPgDn) half = 1;
+  if (code == key::kPgUp) half = 0;
+  if (half == selection.half) return;
+  selection.half = half;
+  DrawTableFrame(half);
+}
+
 void Tone(int hertz) {
   adapter::Sound(hertz);
   adapter::Delay(100);
@@ -209,18 +272,20 @@ uint8_t CommandCycle() {
   WholeScreen();
   TextColor(kLightGreen);
   TextBackground(kBlue);
-  CurrentGlyph = CellCode(selection.column, selection.row);
+  CurrentGlyph = static_cast<uint16_t>(selection.half * kHalfGlyphs + CellCode(selection.column, selection.row));
   ShowCurrentSymbol();
   ShowGlyphView();
   adapter::HideCursor();
   const uint8_t code = ReadCommandKey();
   ApplyMovementKey(code);
+  ApplyHalfKey(code);
   if (code == ascii::kEnter) EditGlyph();
   adapter::HideCursor();
-  if (code == kAsterisk || code == key::kF2) SaveWithSounds();
+  const bool saves = code == kAsterisk || code == key::kF2;
+  if (saves) SaveWithSounds();
   if (code == ascii::kTab) EditSampleText();
   if (code == kInfoBox) ShowInformationBox();
-  ShowKeySummary();
+  ShowKeySummary(saves);
   return code;
 }
 
@@ -253,34 +318,44 @@ void ShowStatusLine() {
   TextBackground(kLightGray);
   for (int i = 0; i < 79; ++i) WriteChar(' ');
   GoToXY(RoundedHalf(80 - StatusText.Length()) + 1, 25);
-  WriteText(StatusText.View());
+  adapter::WriteGlyphs(StatusText.View());
   adapter::SetTextAttr(remembered);
 }
 
 void ShowGlyphView() {
   TextColor(kWhite);
-  const uint8_t* glyph = FontImage.Glyph(CurrentGlyph);
-  for (int y = 0; y < 16; ++y) {
-    const uint8_t line = glyph[y];
-    for (int x = 7; x >= 0; --x) GlyphGrid[static_cast<size_t>(x + 8 * y)] = (line >> (7 - x)) & 1;
-  }
-  for (int y = 0; y < 16; ++y) {
+  GlyphGrid = UnpackGlyph(FontImage.Glyph(CurrentGlyph), FontImage.height);
+  for (int row = 0; row < kGridRows; ++row) {
     for (int x = 7; x >= 0; --x) {
-      GoToXY(40 + 2 * x, 3 + y);
-      const uint8_t shown = GlyphGrid[static_cast<size_t>(x + 8 * y)] != 0 ? kViewGlyph : ' ';
+      GoToXY(40 + 2 * x, 3 + row);
+      const uint8_t shown = ShownGlyph(GlyphGrid, x, row, FontImage.height, kViewGlyph);
       WriteChar(shown);
       WriteChar(shown);
     }
   }
 }
 
-void DrawGridRuler(uint8_t row, uint8_t column) {
+// A label is the row's first scan line and "--", or the marked line on its
+// row. On rows of two lines the marked row's number changes with the line
+// (9 to 10), so there every label fills the ruler's four columns. Rows past
+// the glyph's lines are blank.
+void DrawGridRuler(uint8_t line, uint8_t column) {
   TextBackground(kBlue);
-  for (int i = 1; i <= 16; ++i) {
-    TextColor(i == row ? kLightGreen : kMagenta);
+  const int height = FontImage.height;
+  const int per_row = LinesPerRow(height);
+  for (int i = 1; i <= kGridRows; ++i) {
     GoToXY(35, i + 2);
-    WriteNumber(i);
+    if (i > RowsUsed(height)) {
+      TextColor(kWhite);
+      WriteText("    ");
+      continue;
+    }
+    const bool marked = line != 0 && RowOfLine(line - 1, height) == i - 1;
+    const int label = marked ? line : per_row * (i - 1) + 1;
+    TextColor(marked ? kLightGreen : kMagenta);
+    WriteNumber(label);
     WriteText("--");
+    if (per_row == 2 && label < 10) WriteChar(' ');
   }
   for (int i = 1; i <= 8; ++i) {
     TextColor(i == column ? kLightGreen : kMagenta);

@@ -1,6 +1,6 @@
 #include "screens/glyph_editor.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -11,6 +11,7 @@
 #include "platform/machine/keyboard.h"
 #include "screens/character_table.h"
 #include "screens/editor_state.h"
+#include "screens/glyph_cells.h"
 #include "toolkit/menu.h"
 
 namespace screens {
@@ -19,7 +20,6 @@ namespace {
 namespace key = platform::key;
 namespace ascii = platform::ascii;
 namespace colour = adapter::colour;
-using Grid = std::array<uint8_t, 128>;
 
 constexpr std::string_view kEditorKeys =
     "Spc,-,+,:on/off,ENTER-Keep char,ESC-Cancel,Del,Ins-Clear,TAB -Inv";
@@ -27,24 +27,50 @@ static_assert(kEditorKeys.size() == 65);
 
 constexpr uint8_t kGridGlyph = 176;  // light shade
 
-// Pixel column 1 to 8 and scan-line row 1 to 16.
+// Pixel column 1 to 8 and scan line 1 to the font's height, as the ruler
+// numbers them.
 struct Cursor {
   int16_t column = 1;
   int16_t row = 1;
-  size_t Cell() const { return static_cast<size_t>((column - 1) + 8 * (row - 1)); }
+  size_t Cell() const { return CellIndex(column - 1, row - 1); }
 };
 
-void DrawEditGrid(const Grid& grid, const Cursor& cursor) {
-  for (int y = 0; y < 16; ++y) {
+int Height() { return FontImage.height; }
+
+// The cells of the font's scan lines; the lines past them stay 0.
+uint8_t* LinesEnd(GlyphCells& grid) { return grid.data() + CellIndex(0, Height()); }
+
+void WriteCell(uint8_t shown) {
+  adapter::WriteChar(shown);
+  adapter::WriteChar(shown);
+}
+
+// On a row of two scan lines the cursor's cell shows both: the cursor's line
+// as the cell's background, red while off and green while on, and the other
+// line as the half block of its own half, white while on and blue while off.
+void WriteSplitCursorCell(const GlyphCells& grid, const Cursor& cursor) {
+  const int line = cursor.row - 1;
+  const bool cursor_on_upper = line % 2 == 0;
+  const int other = cursor_on_upper ? line + 1 : line - 1;
+  const bool other_on = grid[CellIndex(cursor.column - 1, other)] != 0;
+  adapter::TextColor(other_on ? colour::kWhite : colour::kBlue);
+  adapter::TextBackground(grid[cursor.Cell()] != 0 ? colour::kGreen : colour::kRed);
+  WriteCell(cursor_on_upper ? kLowerHalf : kUpperHalf);
+}
+
+void DrawEditGrid(const GlyphCells& grid, const Cursor& cursor) {
+  const int cursor_row = RowOfLine(cursor.row - 1, Height());
+  for (int row = 0; row < kGridRows; ++row) {
     for (int x = 7; x >= 0; --x) {
-      const size_t cell = static_cast<size_t>(x + 8 * y);
-      adapter::GoToXY(40 + 2 * x, 3 + y);
-      const bool at_cursor = cell == cursor.Cell();
+      adapter::GoToXY(40 + 2 * x, 3 + row);
+      const bool at_cursor = row == cursor_row && x == cursor.column - 1;
+      if (at_cursor && LinesPerRow(Height()) == 2) {
+        WriteSplitCursorCell(grid, cursor);
+        continue;
+      }
       adapter::TextColor(at_cursor ? colour::kLightGreen : colour::kWhite);
       adapter::TextBackground(at_cursor ? colour::kRed : colour::kBlue);
-      const uint8_t shown = grid[cell] != 0 ? kGridGlyph : ' ';
-      adapter::WriteChar(shown);
-      adapter::WriteChar(shown);
+      WriteCell(ShownGlyph(grid, x, row, Height(), kGridGlyph));
     }
   }
 }
@@ -59,27 +85,27 @@ void MoveCursor(uint8_t code, Cursor& cursor) {
   }
   if (cursor.column == 9) cursor.column = 1;
   if (cursor.column == 0) cursor.column = 8;
-  if (cursor.row == 17) cursor.row = 1;
-  if (cursor.row == 0) cursor.row = 16;
+  if (cursor.row == Height() + 1) cursor.row = 1;
+  if (cursor.row == 0) cursor.row = static_cast<int16_t>(Height());
 }
 
 // Every key other than the four arrows; true when the editor is done.
-bool ApplyEditKey(uint8_t code, Grid& grid, Cursor& cursor) {
+bool ApplyEditKey(uint8_t code, GlyphCells& grid, Cursor& cursor) {
   switch (code) {
     case ascii::kEnter:
       GlyphGrid = grid;
       return true;
     case ascii::kEsc:
       return true;
-    case key::kDel: grid.fill(0); break;
-    case key::kIns: grid.fill(1); break;
+    case key::kDel: std::fill(grid.data(), LinesEnd(grid), uint8_t{0}); break;
+    case key::kIns: std::fill(grid.data(), LinesEnd(grid), uint8_t{1}); break;
     case ascii::kTab:
-      for (uint8_t& cell : grid) cell = cell == 0 ? 1 : 0;
+      std::for_each(grid.data(), LinesEnd(grid), [](uint8_t& cell) { cell = cell == 0 ? 1 : 0; });
       break;
     case key::kHome: cursor.column = 1; break;
     case key::kEnd: cursor.column = 8; break;
     case key::kPgUp: cursor.row = 1; break;
-    case key::kPgDn: cursor.row = 16; break;
+    case key::kPgDn: cursor.row = static_cast<int16_t>(Height()); break;
     case ' ': grid[cursor.Cell()] = grid[cursor.Cell()] == 0 ? 1 : 0; break;
     case '+': grid[cursor.Cell()] = 1; break;
     case '-': grid[cursor.Cell()] = 0; break;
@@ -88,17 +114,8 @@ bool ApplyEditKey(uint8_t code, Grid& grid, Cursor& cursor) {
   return false;
 }
 
-// Byte y of the glyph has bit 7 - x set exactly when cell x + 8 * y is on.
-void StoreGlyphGrid() {
-  uint8_t* glyph = FontImage.Glyph(CurrentGlyph);
-  for (int y = 0; y < 16; ++y) {
-    uint8_t line = 0;
-    for (int x = 0; x < 8; ++x) {
-      if (GlyphGrid[static_cast<size_t>(x + 8 * y)] != 0) line = static_cast<uint8_t>(line | (0x80 >> x));
-    }
-    glyph[y] = line;
-  }
-}
+// The font's lines of the glyph from GlyphGrid, by the packing rule.
+void StoreGlyphGrid() { PackGlyph(GlyphGrid, Height(), FontImage.Glyph(CurrentGlyph)); }
 
 uint8_t ReadEditKey() {
   uint8_t code = 0;
@@ -110,7 +127,7 @@ uint8_t ReadEditKey() {
 }  // namespace
 
 void EditGlyph() {
-  Grid grid = GlyphGrid;
+  GlyphCells grid = GlyphGrid;
   ShowGlyphView();
   Cursor cursor;
   StatusText = kEditorKeys;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -169,6 +170,33 @@ TEST_F(ConsoleTest, EveryOtherCodeIsDrawnAsItsGlyph) {
   EXPECT_EQ(ScreenBytes(1, 1, static_cast<int>(codes.size())), codes);
   EXPECT_EQ(WhereX(), static_cast<int>(codes.size()) + 1);
   EXPECT_EQ(WhereY(), 1);
+}
+
+// Codes 0 to 511, the controls' codes and their second-half twins included,
+// each a glyph in the current attribute; an ordinary character written over a
+// second-half cell takes it back to the first half.
+TEST_F(ConsoleTest, WriteGlyphCellDrawsEitherHalfAndNeverAControl) {
+  const int codes[] = {0, 7, 8, 10, 13, 65, 255, 256, 263, 266, 269, 321, 511};
+  TextColor(14);
+  TextBackground(1);
+  Window(11, 6, 30, 10);
+  GoToXY(18, 5);
+  for (const int code : codes) WriteGlyphCell(code);
+  // 13 cells from (28, 10): three to the window's edge, ten more after its
+  // scroll, from its left edge on the same row.
+  EXPECT_EQ(std::make_pair(WhereX(), WhereY()), std::make_pair(11, 5));
+  EXPECT_EQ(Bells(), 0u);
+  for (size_t i = 0; i < std::size(codes); ++i) {
+    SCOPED_TRACE(testing::Message() << "code " << codes[i]);
+    const int column = i < 3 ? 28 + static_cast<int>(i) : 11 + static_cast<int>(i) - 3;
+    const int row = i < 3 ? 9 : 10;
+    const platform::Cell cell = CellAt(column, row);
+    EXPECT_EQ(cell.Code(), codes[i]);
+    EXPECT_EQ(cell.attribute, 0x1E);
+  }
+  GoToXY(1, 5);
+  WriteChar('x');
+  EXPECT_EQ(CellAt(11, 10), (platform::Cell{'x', 0x1E, false}));
 }
 
 TEST_F(ConsoleTest, WriteLineGoesToTheWindowsLeftEdgeOnTheNextRow) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -78,8 +79,8 @@ std::string Times(const std::string& key, int count) {
 }
 
 // The grid that a glyph of the font being edited unpacks to.
-std::array<uint8_t, 128> Unpacked(int code) {
-  std::array<uint8_t, 128> grid{};
+GlyphCells Unpacked(int code) {
+  GlyphCells grid{};
   for (int y = 0; y < 16; ++y) {
     const uint8_t line = FontImage.bits[static_cast<size_t>(code * 16 + y)];
     for (int x = 0; x < 8; ++x) grid[static_cast<size_t>(x + 8 * y)] = (line & (0x80 >> x)) != 0 ? 1 : 0;
@@ -121,7 +122,7 @@ TEST_F(CharacterTableTest, FirstScreenShowsEveryElementInItsPlaceAndColours) {
 
 TEST_F(CharacterTableTest, MagnifiedViewShowsTheSelectedGlyphInMediumShade) {
   ASSERT_EQ(Run(""), kScriptUsedUp);
-  const std::array<uint8_t, 128> grid = Unpacked(128);
+  const GlyphCells grid = Unpacked(128);
   EXPECT_EQ(GlyphGrid, grid);
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 8; ++x) {
@@ -188,7 +189,7 @@ TEST_P(ControlCellTest, CellStaysBlankWithoutSelectionColourButTheLineAndViewFol
   EXPECT_EQ(ScreenBytes(2, 18, 31), "Current symbol : DEC : " + Repeat(' ', 3 - static_cast<int>(number.size())) +
                                         number + " N/A.");
   EXPECT_EQ(GlyphGrid, Unpacked(code));
-  EXPECT_NE(Unpacked(code), (std::array<uint8_t, 128>{}));
+  EXPECT_NE(Unpacked(code), GlyphCells{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, ControlCellTest, ::testing::Values(7, 8, 10, 13));
@@ -391,6 +392,202 @@ TEST_P(InformationBoxCloseTest, AnyKeyClosesTheBoxAndTheScreenGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, InformationBoxCloseTest, ::testing::ValuesIn(kBoxClosers));
+
+// The screen on fonts of other sizes, installed in the adapter as the editor
+// installs them.
+class FontSizeTest : public CharacterTableTest {
+ protected:
+  void Use(int height, int count) { UseFont(testing_support::PatternedFont(height, count)); }
+
+  static const platform::Cell& CellAt(int column, int row) { return platform::TheVga().At(column - 1, row - 1); }
+};
+
+struct ViewCase {
+  int height;
+  int code;
+};
+
+std::ostream& operator<<(std::ostream& out, const ViewCase& c) { return out << "8x" << c.height << " " << c.code; }
+
+// Up to 16 lines, line y of the glyph on row 3 + y; above, lines 2r and
+// 2r + 1 on row 3 + r in half blocks. The rows past the glyph are blank.
+std::string ExpectedViewRow(const GlyphCells& cells, int row, int height) {
+  std::string shown;
+  for (int x = 0; x < 8; ++x) {
+    char glyph = ' ';
+    if (height <= 16) {
+      if (cells[CellIndex(x, row)] != 0) glyph = '\xB1';
+    } else {
+      const bool upper = cells[CellIndex(x, 2 * row)] != 0;
+      const bool lower = cells[CellIndex(x, 2 * row + 1)] != 0;
+      glyph = upper && lower ? '\xDB' : upper ? '\xDF' : lower ? '\xDC' : ' ';
+    }
+    shown += std::string(2, glyph);
+  }
+  return shown;
+}
+
+// The view and the ruler drawn on their own: the font of the run is put back
+// after.
+class GlyphViewHeightTest : public ::testing::TestWithParam<ViewCase> {
+ protected:
+  void TearDown() override { FontImage = fontfile::FontOfImage(platform::RomFont()); }
+};
+
+TEST_P(GlyphViewHeightTest, ViewShowsEveryScanLineAndTheRulerNumbersThem) {
+  const int height = GetParam().height;
+  FreshMachine();
+  FontImage = testing_support::PatternedFont(height, 256);
+  CurrentGlyph = static_cast<uint16_t>(GetParam().code);
+  adapter::TextBackground(1);
+  ShowGlyphView();
+  DrawGridRuler(0, 0);
+  const GlyphCells cells = UnpackGlyph(FontImage.Glyph(GetParam().code), height);
+  EXPECT_EQ(GlyphGrid, cells);
+  const int per_row = height <= 16 ? 1 : 2;
+  const int rows = (height + per_row - 1) / per_row;
+  for (int row = 0; row < 16; ++row) {
+    EXPECT_EQ(ScreenBytes(40, 3 + row, 16), ExpectedViewRow(cells, row, height)) << "row " << row;
+    const int first_line = per_row * row + 1;
+    const std::string label = row < rows ? std::to_string(first_line) + "--" : "    ";
+    EXPECT_EQ(ScreenBytes(35, 3 + row, static_cast<int>(label.size())), label) << "row " << row;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, GlyphViewHeightTest,
+                         ::testing::Values(ViewCase{1, 128}, ViewCase{8, 128}, ViewCase{14, 129}, ViewCase{16, 128},
+                                           ViewCase{17, 128}, ViewCase{31, 129}, ViewCase{32, 128}));
+
+struct HalfCase {
+  const char* keys;
+  int code;  // selected
+};
+
+std::ostream& operator<<(std::ostream& out, const HalfCase& c) { return out << c.keys; }
+
+// PgDn and PgUp arrive as the bytes of Q and I, which turn the table too.
+const HalfCase kHalfTurns[] = {
+    {"", 128},           {"<PgDn>", 384},          {"Q", 384},           {"<PgDn><PgUp>", 128},
+    {"QI", 128},         {"<PgDn><PgDn>", 384},    {"<PgUp>", 128},      {"<PgDn><Right>", 385},
+    {"<PgDn><Up><Up>", 256}, {"<Left><PgDn><Down>", 511},
+};
+
+class HalfTest : public FontSizeTest, public ::testing::WithParamInterface<HalfCase> {};
+
+// The cells of codes 7, 8, 10 and 13 show their glyphs in the second half,
+// where nothing is a control, and are blank again in the first.
+TEST_P(HalfTest, PgDnAndPgUpTurnTheTableOfA512GlyphFontToItsHalves) {
+  Use(14, 512);
+  ASSERT_EQ(Run(GetParam().keys), kScriptUsedUp);
+  const int code = GetParam().code;
+  EXPECT_EQ(CurrentGlyph, code);
+  const bool second = code >= 256;
+  for (int cell = 0; cell < 256; ++cell) {
+    const platform::Cell shown = CellAt(CellColumn(cell), CellRow(cell));
+    const bool control = cell == 7 || cell == 8 || cell == 10 || cell == 13;
+    ASSERT_EQ(shown.character, control && !second ? ' ' : cell) << "cell " << cell;
+    ASSERT_EQ(shown.second_half, second) << "cell " << cell;
+  }
+  EXPECT_EQ(AttributeAt(CellColumn(code % 256), CellRow(code % 256)), kSelectedCell);
+  const std::string title = second ? "\xB5 Symbols 256-511,PgUp-Symbols 0-255 \xC6"
+                                   : "\xB5 Symbols 0-255,PgDn-Symbols 256-511 \xC6";
+  const std::string top = ScreenBytes(7, 19, 68);
+  EXPECT_EQ(top.substr(0, 1), "\xC9");
+  EXPECT_EQ(top.substr(67), "\xBB");
+  EXPECT_NE(top.find(title), std::string::npos) << top;
+  EXPECT_EQ(top.find_first_not_of('\xCD', 1), top.find(title));
+  EXPECT_EQ(GlyphGrid, UnpackGlyph(FontImage.Glyph(code), 14));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, HalfTest, ::testing::ValuesIn(kHalfTurns));
+
+TEST_F(FontSizeTest, TableOf256GlyphsHasNoTitleAndPgDnLeavesIt) {
+  Use(32, 256);
+  ASSERT_EQ(Run("<PgDn>Q"), kScriptUsedUp);
+  EXPECT_EQ(CurrentGlyph, 128);
+  EXPECT_EQ(ScreenBytes(7, 19, 68), "\xC9" + Repeat('\xCD', 66) + "\xBB");
+  EXPECT_EQ(CharacterAt(CellColumn(7), CellRow(7)), ' ');
+  EXPECT_FALSE(CellAt(CellColumn(128), CellRow(128)).second_half);
+}
+
+struct SymbolLineCase {
+  const char* keys;
+  std::string line;  // from column 2, its glyph (if any) at column 30
+  bool second_half;
+};
+
+std::ostream& operator<<(std::ostream& out, const SymbolLineCase& c) { return out << c.keys; }
+
+const SymbolLineCase kSymbolLines[] = {
+    {"<PgDn>", "Current symbol : DEC : 384 \"\x80\".", true},
+    {"<PgDn><Up><Up>", "Current symbol : DEC : 256 \"\x00\".", true},
+    {"<PgDn><Up><Up><Right><Right><Right><Right><Right><Right><Right>", "Current symbol : DEC : 263 \"\x07\".", true},
+    {"<PgDn><Up><Right>", "Current symbol : DEC : 321 \"A\".", true},
+    {"<Up><Up>", "Current symbol : DEC :   0 N/A.", false},
+    {"<Up><Right>", "Current symbol : DEC :  65 \"A\".", false},
+};
+
+class SymbolLineTest : public FontSizeTest, public ::testing::WithParamInterface<SymbolLineCase> {};
+
+// Only codes 0, 7, 8, 10 and 13 have no glyph on the line; the second half's
+// glyph is drawn from it.
+TEST_P(SymbolLineTest, LineNamesCodesUpTo511WithTheirGlyph) {
+  Use(8, 512);
+  ASSERT_EQ(Run(GetParam().keys), kScriptUsedUp);
+  const std::string& line = GetParam().line;
+  EXPECT_EQ(ScreenBytes(2, 18, static_cast<int>(line.size())), line);
+  EXPECT_EQ(CellAt(30, 18).second_half, GetParam().second_half);
+  EXPECT_FALSE(CellAt(31, 18).second_half);
+  EXPECT_EQ(Sounds(), std::vector<std::string>{"BELL"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, SymbolLineTest, ::testing::ValuesIn(kSymbolLines));
+
+struct KeptAsCase {
+  const char* what;
+  std::string kept_as;  // UTF-8, as the file system names it
+  const char* keys;
+  std::string status;   // code page 866; empty: the key summary
+};
+
+std::ostream& operator<<(std::ostream& out, const KeptAsCase& c) { return out << c.what; }
+
+const std::string kLongName = "/var/lib/tulka/state/" + std::string(60, 'x') + "/COPY.PSF";
+
+const KeptAsCase kKeptAsCases[] = {
+    {"no copy", "", "", ""},
+    {"after the entry save", "/home/u/VGA14.PSF", "", "Read-only file, saved as /home/u/VGA14.PSF"},
+    {"until the next key", "/home/u/VGA14.PSF", "<Right>", ""},
+    {"after the save key", "/home/u/VGA14.PSF", "<Right>*", "Read-only file, saved as /home/u/VGA14.PSF"},
+    {"after F2", "/home/u/VGA14.PSF", "<F2>", "Read-only file, saved as /home/u/VGA14.PSF"},
+    {"not after the glyph editor", "/home/u/VGA14.PSF", "<Enter><Enter>", ""},
+    {"a long name cut at its start", kLongName, "",
+     "Read-only file, saved as ..." + kLongName.substr(kLongName.size() - 50)},
+    {"controls drawn as glyphs", "a\a\b\n\rb", "", "Read-only file, saved as a\a\b\n\rb"},
+    {"a Cyrillic name", "\xD0\xBA\xD0\xBE\xD0\xBF\xD0\xB8\xD1\x8F.psf", "",
+     "Read-only file, saved as \xAA\xAE\xAF\xA8\xEF.psf"},
+};
+
+class KeptAsTest : public CharacterTableTest, public ::testing::WithParamInterface<KeptAsCase> {};
+
+// Centred as every status line, in at most the key summary's 78 columns, so
+// that column 80 keeps its blue.
+TEST_P(KeptAsTest, SaveIntoACopyNamesTheCopyOnTheStatusLineUntilTheNextKey) {
+  FontFile.kept_as = GetParam().kept_as;
+  ASSERT_EQ(Run(GetParam().keys), kScriptUsedUp);
+  const std::string status = GetParam().status.empty() ? KeySummary() : GetParam().status;
+  ASSERT_LE(status.size(), 78u);
+  const int column = (80 - static_cast<int>(status.size()) + 1) / 2 + 1;
+  const int after = 80 - column - static_cast<int>(status.size());
+  EXPECT_EQ(ScreenBytes(1, 25, 79), Repeat(' ', column - 1) + status + Repeat(' ', after));
+  EXPECT_EQ(AttributeAt(79, 25), 0x70);
+  EXPECT_EQ(AttributeAt(80, 25), 0x1F);
+  EXPECT_EQ(ScreenBytes(1, 24, 80), Repeat(' ', 6) + "\xC8" + Repeat('\xCD', 66) + "\xBC" + Repeat(' ', 6));
+  const std::vector<std::string> sounds = Sounds();
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "BELL"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, KeptAsTest, ::testing::ValuesIn(kKeptAsCases));
 
 // Runs of the built editor.
 class EditorRunTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "fontfile/font_file.h"
 #include "platform/machine/mouse_driver.h"
@@ -216,6 +217,210 @@ TEST_F(GlyphEditorTest, EachOpeningStartsAtTheTopLeftWithAFreshCopy) {
   EXPECT_EQ(AttributeAt(40, 3), kCursorCell);
   EXPECT_EQ(ScreenBytes(40, 3, 2), "\xB0\xB0");  // kPattern's top left pixel again
 }
+
+// The editor on fonts of other heights, installed in the adapter as the
+// editor installs them; the selection starts on code 128.
+struct HeightFont {
+  int height, count;
+};
+
+class HeightTest : public testing_support::TableScreenTest {
+ protected:
+  HeightTest() : TableScreenTest("h.psf") {}
+
+  void Use(HeightFont font) { UseFont(testing_support::PatternedFont(font.height, font.count)); }
+
+  static std::vector<uint8_t> Lines(const fontfile::BitmapFont& font, int code) {
+    return {font.Glyph(code), font.Glyph(code) + font.height};
+  }
+  static std::vector<uint8_t> AdapterLines(int code, int height) {
+    const uint8_t* glyph = platform::TheVga().Glyph(code);
+    return {glyph, glyph + height};
+  }
+};
+
+struct HeightCursorCase {
+  HeightFont font;
+  const char* keys;  // typed in the editor
+  int line;          // the cursor's scan line, 1 to the height
+};
+
+std::ostream& operator<<(std::ostream& out, const HeightCursorCase& c) {
+  return out << "8x" << c.font.height << " " << c.keys;
+}
+
+// 8 and 14 lines one a row; 17 and 32 two a row, 17 with a last row of one.
+const HeightCursorCase kHeightCursorMoves[] = {
+    {{8, 512}, "", 1},
+    {{8, 512}, "<Up>", 8},
+    {{8, 512}, "<PgDn>", 8},
+    {{8, 512}, "Q", 8},
+    {{8, 512}, "<PgDn><Down>", 1},
+    {{14, 512}, "<Up>", 14},
+    {{14, 512}, "<Down><Down>", 3},
+    {{14, 512}, "<PgDn><Up><PgUp>", 1},
+    {{17, 256}, "<Up>", 17},
+    {{17, 256}, "<PgDn><Up>", 16},
+    {{17, 256}, "<PgDn><Down>", 1},
+    {{32, 256}, "<Down>", 2},
+    {{32, 256}, "<Down><Down>", 3},
+    {{32, 256}, "<Up>", 32},
+    {{32, 256}, "<PgDn><Up>", 31},
+    {{32, 256}, "<PgDn><Down>", 1},
+};
+
+class HeightCursorTest : public HeightTest, public ::testing::WithParamInterface<HeightCursorCase> {};
+
+// Up to 16 lines the cursor's cell is light green on red on the line's row;
+// above, the row of its two lines shows the cursor's line as a red or green
+// background, the other line as the half block of its half.
+TEST_P(HeightCursorTest, CursorWrapsAtTheFontsHeightAndTheRulerMarksItsLine) {
+  const HeightCursorCase& c = GetParam();
+  Use(c.font);
+  ASSERT_EQ(RunTableScreen(std::string("<Enter>") + c.keys), kScriptUsedUp);
+  const bool two_a_row = c.font.height > 16;
+  const int cursor_row = 3 + (two_a_row ? (c.line - 1) / 2 : c.line - 1);
+  const std::string label = std::to_string(c.line) + "--";
+  EXPECT_EQ(ScreenBytes(35, cursor_row, static_cast<int>(label.size())), label);
+  EXPECT_EQ(AttributeAt(35, cursor_row), 0x1A);
+  const uint8_t cursor_cell = AttributeAt(40, cursor_row);
+  if (two_a_row) {
+    EXPECT_TRUE((cursor_cell & 0x70) == 0x40 || (cursor_cell & 0x70) == 0x20) << int{cursor_cell};
+    EXPECT_EQ(ScreenBytes(40, cursor_row, 2), c.line % 2 == 1 ? "\xDC\xDC" : "\xDF\xDF");
+  } else {
+    EXPECT_EQ(cursor_cell, kCursorCell);
+  }
+  for (int row = 3; row <= 18; ++row) {
+    for (int column = 40; column <= 55; ++column) {
+      if (row == cursor_row && column <= 41) continue;
+      ASSERT_EQ(AttributeAt(column, row), kGridCell) << column << "," << row;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, HeightCursorTest, ::testing::ValuesIn(kHeightCursorMoves));
+
+enum class Kept { kAllOn, kAllOff, kInverted, kLastLineLeftDot, kLastLineRightDot, kSecondLineLeftDot };
+
+struct HeightKeepCase {
+  HeightFont font;
+  const char* keys;  // typed in the editor before Enter
+  Kept kept;
+};
+
+std::ostream& operator<<(std::ostream& out, const HeightKeepCase& c) {
+  return out << "8x" << c.font.height << "/" << c.font.count << " " << c.keys;
+}
+
+const HeightKeepCase kHeightEdits[] = {
+    {{8, 512}, "<Ins>", Kept::kAllOn},
+    {{8, 512}, "<Del>", Kept::kAllOff},
+    {{8, 512}, "<Tab>", Kept::kInverted},
+    {{8, 512}, "<Del><PgDn>+", Kept::kLastLineLeftDot},
+    {{8, 512}, "<Del><Up><End>+", Kept::kLastLineRightDot},
+    {{14, 512}, "<Ins>", Kept::kAllOn},
+    {{14, 512}, "<Tab>", Kept::kInverted},
+    {{14, 512}, "<Del><PgDn>+", Kept::kLastLineLeftDot},
+    {{17, 256}, "<Ins>", Kept::kAllOn},
+    {{17, 256}, "<Del><PgDn>+", Kept::kLastLineLeftDot},
+    {{32, 256}, "<Ins>", Kept::kAllOn},
+    {{32, 256}, "<Del>", Kept::kAllOff},
+    {{32, 256}, "<Tab>", Kept::kInverted},
+    {{32, 256}, "<Del><Down>+", Kept::kSecondLineLeftDot},
+    {{32, 256}, "<Del><Up><End><Space>", Kept::kLastLineRightDot},
+};
+
+std::vector<uint8_t> Expected(Kept kept, std::vector<uint8_t> lines) {
+  const size_t last = lines.size() - 1;
+  switch (kept) {
+    case Kept::kAllOn: std::fill(lines.begin(), lines.end(), uint8_t{0xFF}); break;
+    case Kept::kInverted:
+      for (uint8_t& line : lines) line = static_cast<uint8_t>(~line);
+      break;
+    case Kept::kAllOff:
+    case Kept::kLastLineLeftDot:
+    case Kept::kLastLineRightDot:
+    case Kept::kSecondLineLeftDot: std::fill(lines.begin(), lines.end(), uint8_t{0}); break;
+  }
+  if (kept == Kept::kLastLineLeftDot) lines[last] = 0x80;
+  if (kept == Kept::kLastLineRightDot) lines[last] = 0x01;
+  if (kept == Kept::kSecondLineLeftDot) lines[1] = 0x80;
+  return lines;
+}
+
+class HeightKeepTest : public HeightTest, public ::testing::WithParamInterface<HeightKeepCase> {};
+
+// The keys work on the font's lines only: the glyph after it in the packed
+// font and the grid's cells past the height stay as they were.
+TEST_P(HeightKeepTest, EnterKeepsTheFontsLinesAndTheAdapterGetsThemAtItsHeight) {
+  const HeightKeepCase& c = GetParam();
+  Use(c.font);
+  const std::vector<uint8_t> kept = Expected(c.kept, Lines(FontImage, 128));
+  const std::vector<uint8_t> next = Lines(FontImage, 129);
+  ASSERT_EQ(RunTableScreen(std::string("<Enter>") + c.keys + "<Enter>"), kScriptUsedUp);
+  EXPECT_EQ(Lines(FontImage, 128), kept);
+  EXPECT_EQ(Lines(FontImage, 129), next);
+  EXPECT_EQ(platform::TheVga().glyph_height, c.font.height);
+  EXPECT_EQ(AdapterLines(128, c.font.height), kept);
+  EXPECT_EQ(AdapterLines(129, c.font.height), next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, HeightKeepTest, ::testing::ValuesIn(kHeightEdits));
+
+struct ShortGridCase {
+  int height;
+  const char* keys;
+};
+
+std::ostream& operator<<(std::ostream& out, const ShortGridCase& c) { return out << "8x" << c.height << " " << c.keys; }
+
+class ShortGridTest : public HeightTest, public ::testing::WithParamInterface<ShortGridCase> {};
+
+// Fill and Invert turn every dot of the font's lines on and none past them:
+// the rows below the glyph's last line and their ruler labels stay blank.
+TEST_P(ShortGridTest, RowsPastTheFontsLinesStayBlank) {
+  const int height = GetParam().height;
+  Use({height, 512});
+  ASSERT_EQ(RunTableScreen(std::string("<Enter><Del>") + GetParam().keys), kScriptUsedUp);
+  for (int row = 3; row <= 18; ++row) {
+    const bool glyph_row = row < 3 + height;
+    EXPECT_EQ(ScreenBytes(40, row, 16), glyph_row ? std::string(16, '\xB0') : std::string(16, ' ')) << row;
+    EXPECT_EQ(ScreenBytes(35, row, 4), glyph_row ? std::to_string(row - 2) + (row - 2 < 10 ? "-- " : "--")
+                                                 : std::string(4, ' '))
+        << row;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ShortGridTest,
+                         ::testing::Values(ShortGridCase{8, "<Ins>"}, ShortGridCase{8, "<Tab>"},
+                                           ShortGridCase{14, "<Ins>"}, ShortGridCase{14, "<Tab>"}));
+
+struct HalfKeepCase {
+  const char* keys;  // on the table, before Enter, Ins, Enter
+  int code;
+};
+
+std::ostream& operator<<(std::ostream& out, const HalfKeepCase& c) { return out << c.keys; }
+
+// Glyph 256 reaches the adapter like every glyph but 0.
+const HalfKeepCase kHalfKeeps[] = {{"<PgDn>", 384}, {"Q", 384}, {"<PgDn><Up><Up>", 256}, {"<PgDn><PgUp>", 128}};
+
+class HalfKeepTest : public HeightTest, public ::testing::WithParamInterface<HalfKeepCase> {};
+
+TEST_P(HalfKeepTest, GlyphOfTheHalfShownIsEditedAndReachesTheAdapter) {
+  Use({14, 512});
+  const int code = GetParam().code;
+  const int twin = code ^ 256;  // the same cell of the other half
+  const std::vector<uint8_t> twin_lines = Lines(FontImage, twin);
+  ASSERT_EQ(RunTableScreen(std::string(GetParam().keys) + "<Enter><Ins><Enter>"), kScriptUsedUp);
+  EXPECT_EQ(CurrentGlyph, code);
+  EXPECT_EQ(Lines(FontImage, code), std::vector<uint8_t>(14, 0xFF));
+  EXPECT_EQ(AdapterLines(code, 14), std::vector<uint8_t>(14, 0xFF));
+  EXPECT_EQ(Lines(FontImage, twin), twin_lines);
+  EXPECT_EQ(AdapterLines(twin, 14), twin_lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Halves, HalfKeepTest, ::testing::ValuesIn(kHalfKeeps));
 
 // Runs of the built editor on a new file.
 class GlyphEditorRunTest : public ::testing::Test {
