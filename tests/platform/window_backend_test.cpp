@@ -664,13 +664,13 @@ TEST_P(WindowEditorTest, GlyphKeptInTheGlyphEditorChangesEveryCellShowingIt) {
   // Enter opens the selected glyph, Tab inverts it, Enter keeps it.
   ASSERT_EQ(Run({KeyDown(SDL_SCANCODE_RETURN), KeyDown(SDL_SCANCODE_TAB), KeyDown(SDL_SCANCODE_RETURN)}), kBreak);
   EXPECT_TRUE(ShowsTheAdapter());
-  const uint8_t kept = screens::CurrentGlyph;
+  const int kept = screens::CurrentGlyph;
   int cells = 0;
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
       const Cell cell = vga_.At(column, row);
       const bool cursor_here = vga_.CursorVisible() && column == vga_.cursor_column && row == vga_.cursor_row;
-      if (cell.character != kept || !(first_vga.At(column, row) == cell) || cursor_here) continue;
+      if (cell.Code() != kept || !(first_vga.At(column, row) == cell) || cursor_here) continue;
       ++cells;
       bool changed = false;
       for (int line = 0; line < CellHeight(vga_) && !changed; ++line)
