@@ -322,13 +322,14 @@ TEST_P(GraphicsScreenTest, EveryFrameShowsTheRenderersPicture) {
 }
 
 // A font load in the middle of a run: the picture takes the new height at
-// once, whole, and after it sends only what changes again; then back.
+// once, whole, and after it sends only what changes again; then back. With
+// the native font as the parameter, the font loaded is one of 14 lines.
 TEST_P(GraphicsScreenTest, AFontOfAnotherHeightIsDrawnAtItsSize) {
-  if (font().height == kGlyphHeight) GTEST_SKIP() << "the native height";
+  const FontCase loaded = font().height == kGlyphHeight ? FontCase{"8x14", 14, 256} : font();
   screen_.Resize(geometry().columns, rows_, geometry().cell);
   auto vga = BusyScreen();
   Check(*vga, "the native font");
-  LoadFont(*vga, font());
+  LoadFont(*vga, loaded);
   Check(*vga, "the font loaded");
   const size_t whole = last_frame_.size();
   vga->At(33, 12).character ^= 0x55;
