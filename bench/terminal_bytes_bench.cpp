@@ -4,7 +4,9 @@
 // byte written), for one pixel flipped in the glyph editor; and, as the
 // baseline, a full redraw of each of those screens (what a back-end that
 // sends the whole screen every frame would write), with the time from the
-// request to its first byte. Then the time the renderer takes for such frames.
+// request to its first byte; for a glyph kept (the glyph editor's Enter back to
+// the table) on the new 8x16 file and on a PSF font of 8x32, the bytes and
+// the time to the first. Then the time the renderer takes for such frames.
 
 #include <benchmark/benchmark.h>
 #include <poll.h>
@@ -17,12 +19,15 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fontfile/bitmap_font.h"
+#include "fontfile/psf_font.h"
 #include "platform/terminal/terminal_output.h"
 #include "platform/machine/vga.h"
 
@@ -31,13 +36,23 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// The editor on a fresh font file, in a scratch folder, on a pseudo-terminal.
+// A PSF font of 256 glyphs of 8 x height, each its own.
+std::string PsfFont(int height) {
+  fontfile::BitmapFont font = fontfile::BlankFont(8, height, 256);
+  for (size_t at = 0; at < font.bits.size(); ++at) font.bits[at] = static_cast<uint8_t>(at * 37 / 5);
+  return fontfile::WritePsf(font, 1);
+}
+
+// The editor on a fresh font file (or, for a height other than 16, a PSF font
+// of that height), in a scratch folder, on a pseudo-terminal.
 class EditorOnTerminal {
  public:
-  EditorOnTerminal() {
+  explicit EditorOnTerminal(int height = 16) {
     std::string pattern = (fs::temp_directory_path() / "tulka-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
     folder_ = pattern;
+    const std::string file = height == 16 ? "BENCH.FNT" : "BENCH.PSF";
+    if (height != 16) std::ofstream(folder_ / file, std::ios::binary) << PsfFont(height);
     winsize size{25, 80, 0, 0};
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ < 0) throw std::runtime_error("forkpty");
@@ -49,7 +64,7 @@ class EditorOnTerminal {
       setenv("LANG", "C.UTF-8", 1);
       for (const char* name : {"LC_ALL", "LC_CTYPE", "COLORTERM", "DISPLAY", "WAYLAND_DISPLAY", "TULKA_KEYS", "TULKA_DUMP"}) unsetenv(name);
       const std::string program = std::string(TULKA_BINARY_DIR) + "/tulka";
-      execl(program.c_str(), "tulka", "BENCH.FNT", static_cast<char*>(nullptr));
+      execl(program.c_str(), "tulka", file.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
   }
@@ -69,6 +84,8 @@ class EditorOnTerminal {
     }
   }
   void Redraw() { kill(pid_, SIGWINCH); }
+  // Whether the editor still runs (it ends at once on a file it cannot open).
+  bool Running() const { return waitpid(pid_, nullptr, WNOHANG) == 0; }
 
   // The bytes of one answer to what was sent: everything until the terminal
   // has been quiet for a while.
@@ -144,6 +161,36 @@ void BM_TerminalBytesOfTheEditor(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TerminalBytesOfTheEditor)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A glyph kept, again and again: Enter into the glyph editor, a pixel
+// flipped, and the Enter back to the table counted.
+void BM_TerminalKeptGlyph(benchmark::State& state, int height) {
+  for (auto _ : state) {
+    EditorOnTerminal editor(height);
+    state.counters["first_screen_bytes"] = static_cast<double>(editor.BytesOfOneFrame(1500));
+    if (!editor.Running()) {
+      state.SkipWithError("the editor does not open the PSF font");
+      break;
+    }
+    std::vector<size_t> bytes;
+    std::vector<double> ms;
+    for (int i = 0; i < 21; ++i) {
+      for (const char* uncounted : {"\r", " "}) {
+        editor.Send(uncounted);
+        editor.BytesOfOneFrame();
+      }
+      const Clock::time_point sent = Clock::now();
+      editor.Send("\r");
+      const EditorOnTerminal::Answer kept = editor.OneFrame(sent);
+      bytes.push_back(kept.bytes);
+      ms.push_back(kept.milliseconds_to_first_byte);
+    }
+    state.counters["kept_glyph_bytes_median"] = Median(bytes);
+    state.counters["kept_glyph_to_write_ms_median"] = Median(ms);
+  }
+}
+BENCHMARK_CAPTURE(BM_TerminalKeptGlyph, font_8x16, 16)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TerminalKeptGlyph, font_8x32, 32)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A busy screen: every character in many attributes.
 std::unique_ptr<platform::Vga> BusyScreen() {

@@ -5,8 +5,10 @@
 // slowest) of 101 arrow keys on the character table and of 101 pixels flipped
 // in the glyph editor, with the program's own time on the core for each key
 // (median, largest), which other load on the machine does not lengthen; the
-// bytes written while idle. Then
-// the frame planner's own time for one changed cell, in this process.
+// bytes written while idle; a glyph kept (the glyph editor's Enter back to the
+// table) on the new 8x16 file and on a PSF font of 8x32. Then the frame
+// planner's own time for one changed cell, and for a kept glyph at 16 and 32
+// lines, in this process.
 
 #include <benchmark/benchmark.h>
 #include <poll.h>
@@ -30,6 +32,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fontfile/bitmap_font.h"
+#include "fontfile/psf_font.h"
 #include "platform/machine/vga.h"
 #include "platform/terminal/graphics_screen.h"
 
@@ -46,14 +50,24 @@ struct Answering {
   bool kitty;
 };
 
-// The editor on a new font file, on a pseudo-terminal that answers its
-// questions as a graphics terminal does.
+// 256 glyphs of 8 x height, each its own.
+fontfile::BitmapFont MadeFont(int height) {
+  fontfile::BitmapFont font = fontfile::BlankFont(8, height, 256);
+  for (size_t at = 0; at < font.bits.size(); ++at) font.bits[at] = static_cast<uint8_t>(at * 37 / 5);
+  return font;
+}
+
+// The editor on a font file (a new native one where height is 16, else a PSF
+// font of that height), on a pseudo-terminal that answers its questions as a
+// graphics terminal does.
 class EditorOnGraphicsTerminal {
  public:
-  explicit EditorOnGraphicsTerminal(const Answering& terminal) : terminal_(terminal) {
+  explicit EditorOnGraphicsTerminal(const Answering& terminal, int height = 16) : terminal_(terminal) {
     std::string pattern = (fs::temp_directory_path() / "tulka-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
     folder_ = pattern;
+    const std::string file = height == 16 ? "BENCH.FNT" : "BENCH.PSF";
+    if (height != 16) std::ofstream(folder_ / file, std::ios::binary) << fontfile::WritePsf(MadeFont(height), 1);
     winsize size{static_cast<unsigned short>(terminal.rows), static_cast<unsigned short>(terminal.columns),
                  static_cast<unsigned short>(terminal.columns * terminal.cell_width),
                  static_cast<unsigned short>(terminal.rows * terminal.cell_height)};
@@ -73,7 +87,7 @@ class EditorOnGraphicsTerminal {
         unsetenv(name);
       }
       const std::string program = std::string(TULKA_BINARY_DIR) + "/tulka";
-      execl(program.c_str(), "tulka", "BENCH.FNT", static_cast<char*>(nullptr));
+      execl(program.c_str(), "tulka", file.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
   }
@@ -121,6 +135,9 @@ class EditorOnGraphicsTerminal {
     answer.cpu_milliseconds = CpuMilliseconds() - cpu_before;
     return answer;
   }
+
+  // Whether the editor still runs (it ends at once on a file it cannot open).
+  bool Running() const { return waitpid(pid_, nullptr, WNOHANG) == 0; }
 
   // The bytes written over a while with no key.
   size_t Idle(int milliseconds) {
@@ -179,13 +196,15 @@ double Percentile(std::vector<double> values, double percent) {
 constexpr int kKeys = 101;
 
 // The bytes and times of kKeys keys, the counters named after what: median,
-// 99th percentile and slowest time, median and largest bytes.
+// 99th percentile and slowest time, median and largest bytes. The keys before
+// each, answered, are not counted.
 void CountKeys(benchmark::State& state, EditorOnGraphicsTerminal& editor, const std::string& what,
-               const std::function<std::string(int)>& key) {
+               const std::function<std::string(int)>& key, const std::vector<std::string>& before = {}) {
   std::vector<double> bytes;
   std::vector<double> times;
   std::vector<double> cpu;
   for (int i = 0; i < kKeys; ++i) {
+    for (const std::string& uncounted : before) editor.Key(uncounted);
     const auto answer = editor.Key(key(i));
     bytes.push_back(static_cast<double>(answer.bytes));
     times.push_back(answer.milliseconds);
@@ -220,10 +239,37 @@ BENCHMARK_CAPTURE(BM_GraphicsBytesOfTheEditor, sixel_xterm_6x13, Answering{130, 
 BENCHMARK_CAPTURE(BM_GraphicsBytesOfTheEditor, kitty_9x16, Answering{80, 25, 9, 16, true})
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// A screen of all 256 codes in many colours.
-std::unique_ptr<platform::Vga> BusyScreen() {
+// A glyph kept: Enter into the glyph editor, a pixel flipped, Enter back to
+// the table, which shows the changed glyph; counted is the last Enter.
+void BM_GraphicsKeptGlyph(benchmark::State& state, Answering terminal, int height) {
+  for (auto _ : state) {
+    EditorOnGraphicsTerminal editor(terminal, height);
+    state.counters["first_frame_bytes"] = static_cast<double>(editor.Key("", 300).bytes);
+    if (!editor.Running()) {
+      state.SkipWithError("the editor does not open the PSF font");
+      break;
+    }
+    CountKeys(state, editor, "kept_glyph", [](int) { return "\r"; }, {"\r", " "});
+  }
+}
+BENCHMARK_CAPTURE(BM_GraphicsKeptGlyph, sixel_9x16_font_8x16, Answering{82, 52, 9, 16, false}, 16)
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GraphicsKeptGlyph, sixel_9x16_font_8x32, Answering{82, 52, 9, 16, false}, 32)
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GraphicsKeptGlyph, kitty_9x16_font_8x16, Answering{80, 50, 9, 16, true}, 16)
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GraphicsKeptGlyph, kitty_9x16_font_8x32, Answering{80, 50, 9, 16, true}, 32)
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A screen of all 256 codes in many colours, in the ROM font or one of
+// another height.
+std::unique_ptr<platform::Vga> BusyScreen(int height = 16) {
   auto vga = std::make_unique<platform::Vga>();
-  platform::StoreFont(*vga, platform::RomFont());
+  if (height == 16) {
+    platform::StoreFont(*vga, platform::RomFont());
+  } else {
+    platform::StoreFont(*vga, MadeFont(height).bits.data(), 256, height);
+  }
   for (size_t i = 0; i < vga->cells.size(); ++i) {
     vga->cells[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(0x10 + (i / 7) % 0x70)};
   }
@@ -248,6 +294,26 @@ void BM_GraphicsFrameOneChangedCell(benchmark::State& state, platform::GraphicsP
 }
 BENCHMARK_CAPTURE(BM_GraphicsFrameOneChangedCell, sixel, platform::GraphicsProtocol::kSixel);
 BENCHMARK_CAPTURE(BM_GraphicsFrameOneChangedCell, kitty, platform::GraphicsProtocol::kKitty);
+
+// A kept glyph as the planner sees it: one glyph of the font changed, so
+// every cell that shows it (eight on this screen) changes.
+void BM_GraphicsFrameKeptGlyph(benchmark::State& state, platform::GraphicsProtocol protocol, int height) {
+  auto vga = BusyScreen(height);
+  platform::GraphicsScreen screen(protocol);
+  screen.Resize(82, 52, {9, 16});
+  screen.Frame(*vga, true, true);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    vga->Glyph('A')[height / 2] ^= 0x3C;
+    bytes = screen.Frame(*vga, true, true).size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK_CAPTURE(BM_GraphicsFrameKeptGlyph, sixel_font_8x16, platform::GraphicsProtocol::kSixel, 16);
+BENCHMARK_CAPTURE(BM_GraphicsFrameKeptGlyph, sixel_font_8x32, platform::GraphicsProtocol::kSixel, 32);
+BENCHMARK_CAPTURE(BM_GraphicsFrameKeptGlyph, kitty_font_8x16, platform::GraphicsProtocol::kKitty, 16);
+BENCHMARK_CAPTURE(BM_GraphicsFrameKeptGlyph, kitty_font_8x32, platform::GraphicsProtocol::kKitty, 32);
 
 void BM_GraphicsWholeFrame(benchmark::State& state, platform::GraphicsProtocol protocol) {
   auto vga = BusyScreen();

@@ -26,19 +26,25 @@ constexpr int kCellLayer = 1;
 
 void AppendNumber(std::string& out, int number) { out += std::to_string(number); }
 
-bool SameCell(const Frame& a, const Frame& b, int column, int row) {
-  for (int line = 0; line < kGlyphHeight; ++line) {
-    const size_t at = static_cast<size_t>((row * kGlyphHeight + line) * kFrameWidth + column * kCellWidth);
+// Where a cell's line of dots starts in the picture, for cells cell_height
+// dots high.
+size_t DotOf(int column, int row, int line, int cell_height) {
+  return static_cast<size_t>((row * cell_height + line) * kFrameWidth + column * kCellWidth);
+}
+
+bool SameCell(const Frame& a, const Frame& b, int column, int row, int cell_height) {
+  for (int line = 0; line < cell_height; ++line) {
+    const size_t at = DotOf(column, row, line, cell_height);
     if (std::memcmp(a.data() + at, b.data() + at, kCellWidth * sizeof(uint32_t)) != 0) return false;
   }
   return true;
 }
 
 // A cell's dots as palette indices: the key of kitty's cell images.
-std::string LookOf(const Frame& frame, int column, int row) {
-  std::string look(static_cast<size_t>(kCellWidth * kGlyphHeight), '\0');
-  for (int line = 0; line < kGlyphHeight; ++line) {
-    const size_t at = static_cast<size_t>((row * kGlyphHeight + line) * kFrameWidth + column * kCellWidth);
+std::string LookOf(const Frame& frame, int column, int row, int cell_height) {
+  std::string look(static_cast<size_t>(kCellWidth * cell_height), '\0');
+  for (int line = 0; line < cell_height; ++line) {
+    const size_t at = DotOf(column, row, line, cell_height);
     for (int dot = 0; dot < kCellWidth; ++dot) {
       look[static_cast<size_t>(line * kCellWidth + dot)] = static_cast<char>(PaletteIndexOf(frame[at + static_cast<size_t>(dot)]));
     }
@@ -66,16 +72,24 @@ void GraphicsScreen::Resize(int columns, int rows, CellPixels cell) {
 
 void GraphicsScreen::Invalidate() { valid_ = false; }
 
+void GraphicsScreen::Follow(const Vga& vga) {
+  if (vga.glyph_height == glyph_height_) return;
+  glyph_height_ = vga.glyph_height;
+  cell_height_ = CellHeight(vga);
+  Layout();
+  Invalidate();
+}
+
 void GraphicsScreen::Layout() {
   picture_columns_ = 0;
   picture_rows_ = 0;
   if (cell_.width <= 0 || cell_.height <= 0) return;
   scale_ = 1;
   if (protocol_ == GraphicsProtocol::kKitty) {
-    scale_ = std::max(1, std::min(columns_ * cell_.width / kFrameWidth, rows_ * cell_.height / kFrameHeight));
+    scale_ = std::max(1, std::min(columns_ * cell_.width / kFrameWidth, rows_ * cell_.height / picture_height()));
   }
   picture_columns_ = (kFrameWidth * scale_ + cell_.width - 1) / cell_.width;
-  picture_rows_ = (kFrameHeight * scale_ + cell_.height - 1) / cell_.height;
+  picture_rows_ = (picture_height() * scale_ + cell_.height - 1) / cell_.height;
   const int reserved = protocol_ == GraphicsProtocol::kSixel ? 1 : 0;
   origin_column_ = std::max(0, (columns_ - picture_columns_) / 2);
   origin_row_ = std::max(0, (rows_ - reserved - picture_rows_) / 2);
@@ -83,14 +97,14 @@ void GraphicsScreen::Layout() {
 
 bool GraphicsScreen::Fits() const {
   if (protocol_ == GraphicsProtocol::kNone || picture_columns_ == 0) return false;
-  if (protocol_ == GraphicsProtocol::kSixel && std::max(kFrameWidth, kFrameHeight) * scale_ > kSixelMaxDots) return false;
+  if (protocol_ == GraphicsProtocol::kSixel && std::max(kFrameWidth, picture_height()) * scale_ > kSixelMaxDots) return false;
   const int reserved = protocol_ == GraphicsProtocol::kSixel ? 1 : 0;
   return columns_ >= picture_columns_ && rows_ >= picture_rows_ + reserved;
 }
 
 bool GraphicsScreen::TextUnderneath() const {
   return protocol_ == GraphicsProtocol::kKitty && cell_.width == kCellWidth * scale_ &&
-         cell_.height == kGlyphHeight * scale_;
+         cell_.height == cell_height_ * scale_;
 }
 
 bool GraphicsScreen::Animates(const Vga& vga) {
@@ -99,6 +113,7 @@ bool GraphicsScreen::Animates(const Vga& vga) {
 }
 
 std::string GraphicsScreen::Frame(const Vga& vga, bool blink_on, bool cursor_on) {
+  Follow(vga);
   if (!Fits()) return {};
   if (!valid_) {
     RenderScreen(vga, shown_->data(), blink_on, cursor_on);
@@ -138,7 +153,7 @@ std::vector<bool> GraphicsScreen::DirtyCells(const Vga& vga, bool blink_on, bool
   for (size_t at = 0; at < vga.cells.size(); ++at) {
     const Cell& cell = vga.cells[at];
     const Cell& old = before.cells[at];
-    dirty[at] = cell != old || cell.attribute != old.attribute || glyph_changed[static_cast<size_t>(cell.Code())] ||
+    dirty[at] = cell != old || glyph_changed[static_cast<size_t>(cell.Code())] ||
                 (phase_changed && (cell.attribute & 0x80) != 0);
   }
   // The cursor: the cell it leaves and the cell it takes, when it changes.
@@ -180,7 +195,8 @@ std::string GraphicsScreen::Remove() {
 std::vector<bool> GraphicsScreen::ChangedCells(const std::vector<bool>& dirty) const {
   std::vector<bool> changed(dirty.size());
   for (size_t at = 0; at < dirty.size(); ++at) {
-    changed[at] = dirty[at] && !SameCell(*next_, *shown_, static_cast<int>(at % kScreenColumns), static_cast<int>(at / kScreenColumns));
+    changed[at] = dirty[at] && !SameCell(*next_, *shown_, static_cast<int>(at % kScreenColumns),
+                                         static_cast<int>(at / kScreenColumns), cell_height_);
   }
   return changed;
 }
@@ -191,12 +207,12 @@ void GraphicsScreen::Show(const std::vector<bool>& changed) {
     for (int column = 0; column < kScreenColumns; ++column) {
       if (!changed[static_cast<size_t>(row * kScreenColumns + column)]) continue;
       any = true;
-      for (int line = 0; line < kGlyphHeight; ++line) {
-        const auto at = static_cast<long>((row * kGlyphHeight + line) * kFrameWidth + column * kCellWidth);
+      for (int line = 0; line < cell_height_; ++line) {
+        const auto at = static_cast<long>(DotOf(column, row, line, cell_height_));
         std::copy_n(next_->begin() + at, kCellWidth, shown_->begin() + at);
       }
     }
-    if (any) whole_sixel_.Changed(row * kGlyphHeight, row * kGlyphHeight + kGlyphHeight - 1);
+    if (any) whole_sixel_.Changed(row * cell_height_, row * cell_height_ + cell_height_ - 1);
   }
 }
 
@@ -204,7 +220,7 @@ void GraphicsScreen::Prepare() {
   // Once half of xterm's images are used, a key may soon need the whole
   // picture; before that the work would mostly be done again.
   if (protocol_ == GraphicsProtocol::kSixel && valid_ && sixel_images_ * 2 >= kSixelImageLimit) {
-    whole_sixel_.Prepare(shown_->data(), kFrameWidth, {0, 0, kFrameWidth, kFrameHeight}, scale_);
+    whole_sixel_.Prepare(shown_->data(), kFrameWidth, {0, 0, kFrameWidth, picture_height()}, scale_);
   }
 }
 
@@ -218,7 +234,7 @@ std::string GraphicsScreen::MoveTo(int column, int row) const {
 }
 
 std::string GraphicsScreen::WholePicture() {
-  const PictureRegion whole{0, 0, kFrameWidth, kFrameHeight};
+  const PictureRegion whole{0, 0, kFrameWidth, picture_height()};
   std::string out = "\x1b[?25l";
   if (!valid_ && !TextUnderneath()) out += "\x1b[0m\x1b[2J";
   if (protocol_ == GraphicsProtocol::kSixel) {
@@ -254,8 +270,8 @@ std::vector<GraphicsScreen::Rectangle> GraphicsScreen::ChangedRectangles(const s
       if (!changed[static_cast<size_t>(row * kScreenColumns + column)]) continue;
       const int first_column = column * kCellWidth * scale_ / cell_.width;
       const int last_column = ((column + 1) * kCellWidth * scale_ - 1) / cell_.width;
-      const int first_row = row * kGlyphHeight * scale_ / cell_.height;
-      const int last_row = ((row + 1) * kGlyphHeight * scale_ - 1) / cell_.height;
+      const int first_row = row * cell_height_ * scale_ / cell_.height;
+      const int last_row = ((row + 1) * cell_height_ * scale_ - 1) / cell_.height;
       for (int r = first_row; r <= last_row; ++r) {
         for (int c = first_column; c <= last_column; ++c) marked[static_cast<size_t>(r * picture_columns_ + c)] = true;
       }
@@ -328,7 +344,7 @@ std::string GraphicsScreen::SixelChanges(const std::vector<bool>& changed) {
     const int x = rectangle.column * cell_.width;
     const int y = rectangle.row * cell_.height;
     const PictureRegion region{x, y, std::min(kFrameWidth, (rectangle.column + rectangle.columns) * cell_.width) - x,
-                               std::min(kFrameHeight, (rectangle.row + rectangle.rows) * cell_.height) - y};
+                               std::min(picture_height(), (rectangle.row + rectangle.rows) * cell_.height) - y};
     out += MoveTo(rectangle.column, rectangle.row);
     out += EncodeSixel(shown_->data(), kFrameWidth, region, scale_);
   }
@@ -337,11 +353,11 @@ std::string GraphicsScreen::SixelChanges(const std::vector<bool>& changed) {
 }
 
 uint32_t GraphicsScreen::KittyLookId(int column, int row, std::string& out) {
-  const std::string look = LookOf(*shown_, column, row);
+  const std::string look = LookOf(*shown_, column, row, cell_height_);
   const auto found = looks_.find(look);
   if (found != looks_.end()) return found->second;
   const uint32_t id = kFirstLookId + next_look_id_++;
-  const PictureRegion cell{column * kCellWidth, row * kGlyphHeight, kCellWidth, kGlyphHeight};
+  const PictureRegion cell{column * kCellWidth, row * cell_height_, kCellWidth, cell_height_};
   out += KittyTransmit(EncodePalettePng(shown_->data(), kFrameWidth, cell, scale_), id, nullptr);
   looks_.emplace(look, id);
   return id;
@@ -357,7 +373,7 @@ std::string GraphicsScreen::KittyChanges(const std::vector<bool>& changed) {
       const auto index = static_cast<size_t>(row * kScreenColumns + column);
       if (!changed[index]) continue;
       const int placement_id = static_cast<int>(index) + 1;
-      if (SameCell(*shown_, *base_, column, row)) {
+      if (SameCell(*shown_, *base_, column, row, cell_height_)) {
         if (placed_[index] != 0) out += KittyDeletePlacement(placed_[index], placement_id);
         placed_[index] = 0;
         continue;
@@ -365,7 +381,7 @@ std::string GraphicsScreen::KittyChanges(const std::vector<bool>& changed) {
       const uint32_t id = KittyLookId(column, row, out);
       if (placed_[index] != 0) out += KittyDeletePlacement(placed_[index], placement_id);
       const int x = column * kCellWidth * scale_;
-      const int y = row * kGlyphHeight * scale_;
+      const int y = row * cell_height_ * scale_;
       out += MoveTo(x / cell_.width, y / cell_.height);
       out += KittyPlace(id, {x % cell_.width, y % cell_.height, kCellLayer, placement_id});
       placed_[index] = id;

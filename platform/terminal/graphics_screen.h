@@ -1,8 +1,10 @@
 #pragma once
 // The adapter's screen as pixels in a terminal that shows images: the
-// renderer's 720 x 400 picture (the one the window and screen.png show),
-// scaled by a whole number, placed on whole terminal cells, centred. The first
-// frame sends the whole picture; after it only what changed.
+// renderer's picture of 720 x FrameHeight dots (the one the window and
+// screen.png show: 400 for 16-line cells, 350 for 14, 800 for 32), scaled by a
+// whole number, placed on whole terminal cells, centred. The first frame sends
+// the whole picture; after it only what changed, until the font's height
+// changes and the picture is laid out and sent anew at its new size.
 //
 // Sixel (xterm -ti vt340, mlterm, foot, ...): the changed terminal cells as
 // small images, one for the rectangle around each changed area. An image
@@ -12,8 +14,8 @@
 // picture the whole picture is sent again, its unchanged bands of six dot
 // rows from the bytes they had before. (Once its 16 are used, xterm 379
 // recycles the image nearest the top, which is the whole picture: an area a
-// window covered can then come back blank where nothing changed since.) Images stay at most 1000 x 1000
-// dots, xterm's limit: the scale is 1.
+// window covered can then come back blank where nothing changed since.)
+// Images stay at most 1000 x 1000 dots, xterm's limit: the scale is 1.
 //
 // Kitty: the whole picture is one image in layer 0; a changed cell gets an
 // image of its own in layer 1 over it, sent once for each look (glyph,
@@ -50,6 +52,10 @@ class GraphicsScreen {
   // terminal shows.
   void Resize(int columns, int rows, CellPixels cell);
   void Invalidate();
+  // Takes the height of the adapter's font: a new one lays the picture out
+  // for its cells (CellHeight) and sends it whole with the next frame. Frame
+  // does it too; before Fits, the caller does.
+  void Follow(const Vga& vga);
   // Whether the whole picture fits the terminal in this protocol.
   bool Fits() const;
   GraphicsProtocol protocol() const { return protocol_; }
@@ -110,7 +116,12 @@ class GraphicsScreen {
   std::string MoveTo(int column, int row) const;
   uint32_t KittyLookId(int column, int row, std::string& out);
 
+  // The picture's height in dots, before scaling.
+  int picture_height() const { return kScreenRows * cell_height_; }
+
   GraphicsProtocol protocol_;
+  uint8_t glyph_height_ = kGlyphHeight;  // the font's scan lines the layout is for
+  int cell_height_ = kGlyphHeight;       // a text cell of the picture, in dots
   int columns_ = kScreenColumns;
   int rows_ = kScreenRows;
   CellPixels cell_;

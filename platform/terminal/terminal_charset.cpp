@@ -44,6 +44,10 @@ bool Convert(iconv_t converter, std::string_view in, std::string& out) {
 // A byte a terminal may take as a control rather than a character.
 bool IsControlByte(unsigned char byte) { return byte < 0x20 || (byte >= 0x7F && byte < 0xA0); }
 
+bool HasControlByte(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return IsControlByte(static_cast<unsigned char>(c)); });
+}
+
 std::string Lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -73,8 +77,7 @@ TerminalCharset TerminalCharset::ForCodeset(std::string_view codeset) {
   for (int byte = 0; byte < 256; ++byte) {
     std::string& glyph = charset.glyphs_[static_cast<size_t>(byte)];
     std::string encoded;
-    const bool sayable = known && Convert(to_set, glyph, encoded) &&
-                         std::none_of(encoded.begin(), encoded.end(), [](char c) { return IsControlByte(static_cast<unsigned char>(c)); });
+    const bool sayable = known && Convert(to_set, glyph, encoded) && !HasControlByte(encoded);
     glyph = sayable ? encoded : std::string(1, ClosestAscii(static_cast<uint8_t>(byte)));
   }
   bool eight_bit = false;
@@ -111,6 +114,29 @@ TerminalCharset TerminalCharset::OfLocale() {
   if (dot == std::string::npos) return ForCodeset("ANSI_X3.4-1968");
   const size_t at = name.find('@', dot);
   return ForCodeset(name.substr(dot + 1, at == std::string::npos ? std::string::npos : at - dot - 1));
+}
+
+std::vector<std::string> TerminalCharset::Encode(const std::vector<char32_t>& code_points) const {
+  std::vector<std::string> out(code_points.size());
+  if (utf8_) {
+    // UTF-8 has no bytes of its own for a control: the code point is one.
+    for (size_t i = 0; i < code_points.size(); ++i) {
+      const char32_t code_point = code_points[i];
+      const bool control = code_point <= 0xFF && IsControlByte(static_cast<unsigned char>(code_point));
+      const bool character = code_point <= 0x10FFFF && (code_point < 0xD800 || code_point > 0xDFFF);
+      if (character && !control) AppendUtf8(out[i], code_point);
+    }
+    return out;
+  }
+  const iconv_t to_set = iconv_open(name_.c_str(), "UTF-8");
+  if (to_set == reinterpret_cast<iconv_t>(-1)) return out;
+  for (size_t i = 0; i < code_points.size(); ++i) {
+    std::string utf8;
+    AppendUtf8(utf8, code_points[i]);
+    if (!Convert(to_set, utf8, out[i]) || HasControlByte(out[i])) out[i].clear();
+  }
+  iconv_close(to_set);
+  return out;
 }
 
 Utf8Step TerminalCharset::DecodeCharacter(std::string_view text) const {

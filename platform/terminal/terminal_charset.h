@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/codepage/cp866.h"
 
@@ -31,6 +32,9 @@ class TerminalCharset {
 
   // Appends the bytes that show the DOS glyph of a code page 866 byte.
   void AppendGlyph(std::string& out, uint8_t byte) const { out += glyphs_[byte]; }
+  // The bytes of each code point in the set; empty for one it cannot say, or
+  // says only with a control byte.
+  std::vector<std::string> Encode(const std::vector<char32_t>& code_points) const;
   // The character at the front of text: its code point (0 for one the set
   // cannot say) and its length, 0 when text holds only the start of one, a
   // negative length for broken bytes.

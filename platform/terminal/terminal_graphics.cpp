@@ -63,6 +63,7 @@ void TerminalGraphics::Invalidate() {
 }
 
 std::string TerminalGraphics::Frame(const Vga& vga, TerminalScreen& screen) {
+  if (screen_) screen_->Follow(vga);
   const bool pixels = screen_ && screen_->Fits();
   std::string out = std::move(removal_);
   removal_.clear();

@@ -98,7 +98,10 @@ std::string LeaveSequence(const TerminalCapabilities& capabilities, bool keyboar
 }
 
 TerminalScreen::TerminalScreen(TerminalCapabilities capabilities, TerminalCharset charset)
-    : capabilities_(capabilities), charset_(std::move(charset)) {}
+    : capabilities_(capabilities),
+      charset_(std::move(charset)),
+      texts_(charset_, FontMeanings()),
+      meanings_generation_(FontMeaningsGeneration()) {}
 
 void TerminalScreen::Resize(int columns, int rows) {
   columns_ = columns;
@@ -142,17 +145,27 @@ TerminalScreen::Pen TerminalScreen::PenOf(uint8_t attribute) {
 TerminalScreen::Shown TerminalScreen::ShownOf(const Cell& cell) const {
   // Byte 0 shows as a blank, as the blank of 20h does, except where the
   // font's own glyph 0 is reached directly.
-  const bool blank = cell.character == 0 && !capabilities_.direct_to_font;
-  return {blank ? static_cast<uint8_t>(' ') : cell.character, PenOf(cell.attribute)};
+  const int code = cell.Code();
+  const bool blank = !capabilities_.direct_to_font && texts_.Blank(code);
+  return {static_cast<uint16_t>(blank ? ' ' : code), PenOf(cell.attribute)};
 }
 
-void TerminalScreen::AppendGlyph(std::string& out, uint8_t glyph) const {
+void TerminalScreen::AppendGlyph(std::string& out, int code) const {
   constexpr char32_t kDirectToFont = 0xF000;
   if (capabilities_.direct_to_font) {
-    AppendUtf8(out, kDirectToFont + glyph);
+    AppendUtf8(out, kDirectToFont + static_cast<char32_t>(code));
   } else {
-    charset_.AppendGlyph(out, glyph);
+    texts_.Append(out, code);
   }
+}
+
+void TerminalScreen::FollowMeanings() {
+  if (FontMeaningsGeneration() == meanings_generation_) return;
+  meanings_generation_ = FontMeaningsGeneration();
+  GlyphTexts texts(charset_, FontMeanings());
+  if (texts == texts_) return;
+  texts_ = std::move(texts);
+  valid_ = false;
 }
 
 std::string TerminalScreen::Frame(const Vga& vga) {
@@ -161,6 +174,7 @@ std::string TerminalScreen::Frame(const Vga& vga) {
     if (!message_shown_) DrawMessage(out);
     return out;
   }
+  FollowMeanings();
   // A cursor that goes away goes before the drawing, so it is not seen
   // wandering over the cells.
   if ((!vga.CursorVisible() || !cursor_shown_) && cursor_visible_ != false) {
@@ -217,7 +231,7 @@ void TerminalScreen::ClearForFullFrame(std::string& out) {
 void TerminalScreen::DrawCell(std::string& out, int column, int row, const Shown& wanted) {
   MoveTo(out, column, row);
   SetPen(out, wanted.pen);
-  AppendGlyph(out, wanted.glyph);
+  AppendGlyph(out, wanted.code);
   shown_[static_cast<size_t>(row * kScreenColumns + column)] = wanted;
   // A write into the terminal's last column leaves the cursor waiting to
   // wrap, where relative moves mean different things in different terminals.
@@ -234,7 +248,7 @@ std::optional<std::string> TerminalScreen::RewriteUpTo(int column, int row) cons
   for (int at = *cursor_column_; at < column; ++at) {
     const Shown& cell = shown_[static_cast<size_t>(row * kScreenColumns + at)];
     if (cell.pen != *pen_) return std::nullopt;
-    AppendGlyph(out, cell.glyph);
+    AppendGlyph(out, cell.code);
   }
   return out;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The adapter's screen as the bytes a terminal is sent: each frame only the
 // cells that changed since the last one, reached with the cheapest cursor
-// moves and colour changes, then the cursor. Characters go out as their DOS
-// glyphs in the terminal's character set (platform/terminal/terminal_charset.h;
-// bytes 0-31 and 127 as their DOS graphics), so no cell can send the terminal
-// a control or an escape sequence.
+// moves and colour changes, then the cursor. Characters go out as what their
+// font position stands for where the font says (platform/terminal/glyph_texts.h),
+// else as their DOS glyphs, in the terminal's character set
+// (platform/terminal/terminal_charset.h; bytes 0-31 and 127 as their DOS
+// graphics), so no cell can send the terminal a control or an escape sequence.
+// A change of what the font says draws the text anew.
 //
 // Colours: VGA order mapped to ANSI, bright foregrounds, blinking as SGR 5,
 // or the VGA palette as 24-bit colour; light grey on black is the terminal's
@@ -18,6 +20,7 @@
 #include <string_view>
 
 #include "platform/machine/vga.h"
+#include "platform/terminal/glyph_texts.h"
 #include "platform/terminal/terminal_charset.h"
 
 namespace platform {
@@ -43,8 +46,8 @@ struct TerminalCapabilities {
   // Bright foregrounds as bold: the Linux console turns bold on with 90-97 and
   // keeps it through 30-37, so they would leave the next colour bright.
   bool bright_as_bold = false;
-  // Each cell as its font position (U+F000 + byte), for a Linux console
-  // loaded with the adapter's font.
+  // Each cell as its font position (U+F000 + code, the kernel's direct range
+  // U+F000-U+F1FF), for a Linux console loaded with the adapter's font.
   bool direct_to_font = false;
   CursorColourControl cursor_colours = CursorColourControl::kOsc12;
 };
@@ -102,7 +105,7 @@ class TerminalScreen {
     friend bool operator==(const Pen&, const Pen&) = default;
   };
   struct Shown {
-    uint8_t glyph = ' ';  // the code page 866 byte
+    uint16_t code = ' ';  // the font position, 0 to 511
     Pen pen;
     friend bool operator==(const Shown&, const Shown&) = default;
   };
@@ -110,7 +113,8 @@ class TerminalScreen {
 
   static Pen PenOf(uint8_t attribute);
   Shown ShownOf(const Cell& cell) const;
-  void AppendGlyph(std::string& out, uint8_t glyph) const;
+  void AppendGlyph(std::string& out, int code) const;
+  void FollowMeanings();
 
   void DrawMessage(std::string& out);
   void ClearForFullFrame(std::string& out);
@@ -129,6 +133,8 @@ class TerminalScreen {
 
   TerminalCapabilities capabilities_;
   TerminalCharset charset_;
+  GlyphTexts texts_;
+  uint32_t meanings_generation_;  // what texts_ were made from
   int columns_ = kScreenColumns;
   int rows_ = kScreenRows;
   int origin_column_ = 0;

@@ -13,11 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/display/renderer.h"
@@ -38,12 +40,43 @@ using testing_support::Crop;
 using testing_support::PixelTerminal;
 using testing_support::ThroughPercent;
 
-// A screen with every character in many colours, the cursor visible.
-std::unique_ptr<Vga> BusyScreen() {
+// A font of every height and count the adapter takes.
+struct FontCase {
+  const char* name;
+  int height;
+  int count;
+};
+
+// A font of height lines made from the ROM font's rows, each glyph its own;
+// the second 256 are the first inverted.
+std::vector<uint8_t> MadeFont(const FontCase& font) {
+  std::vector<uint8_t> glyphs;
+  for (int code = 0; code < font.count; ++code) {
+    const uint8_t* rom = RomFont().data() + (code % 256) * kGlyphHeight;
+    for (int line = 0; line < font.height; ++line) {
+      const uint8_t row = rom[line * kGlyphHeight / font.height];
+      glyphs.push_back(static_cast<uint8_t>(code >= 256 ? ~row : row ^ (line >= kGlyphHeight ? 0x18 : 0)));
+    }
+  }
+  return glyphs;
+}
+
+void LoadFont(Vga& vga, const FontCase& font) {
+  const std::vector<uint8_t> glyphs = MadeFont(font);
+  platform::StoreFont(vga, glyphs.data(), font.count, font.height);
+}
+
+void PrintTo(const FontCase& font, std::ostream* out) { *out << font.name; }
+
+constexpr FontCase kNativeFont{"8x16", 16, 256};
+
+// A screen with every character in many colours (in a font of 512 glyphs,
+// every fifth cell from the second half), the cursor visible.
+std::unique_ptr<Vga> BusyScreen(const FontCase& font = kNativeFont) {
   auto vga = std::make_unique<Vga>();
-  platform::StoreFont(*vga, RomFont());
+  LoadFont(*vga, font);
   for (size_t i = 0; i < vga->cells.size(); ++i) {
-    vga->cells[i] = {static_cast<uint8_t>(i * 7), static_cast<uint8_t>((i / 3) % 0x80)};
+    vga->cells[i] = {static_cast<uint8_t>(i * 7), static_cast<uint8_t>((i / 3) % 0x80), font.count > 256 && i % 5 == 0};
   }
   vga->cursor_start = 13;
   vga->cursor_end = 15;
@@ -53,7 +86,7 @@ std::unique_ptr<Vga> BusyScreen() {
 }
 
 std::vector<uint32_t> Rendered(const Vga& vga, bool phase_on = true) {
-  std::vector<uint32_t> pixels(static_cast<size_t>(kFrameWidth) * kFrameHeight);
+  std::vector<uint32_t> pixels(static_cast<size_t>(kFrameWidth) * static_cast<size_t>(FrameHeight(vga)));
   RenderScreen(vga, pixels.data(), phase_on, phase_on);
   return pixels;
 }
@@ -193,33 +226,52 @@ struct Geometry {
   const char* name;
   GraphicsProtocol protocol;
   int columns;
-  int rows;
+  int rows;  // for the 400-line picture of 16-line cells
   CellPixels cell;
   int scale;  // what the picture is scaled by on that terminal
 };
 
 void PrintTo(const Geometry& geometry, std::ostream* out) { *out << geometry.name; }
 
-class GraphicsScreenTest : public ::testing::TestWithParam<Geometry> {
+// The terminal's rows for a picture of cells cell_height dots high: as many
+// more as a taller picture needs.
+int TerminalRows(const Geometry& geometry, int cell_height) {
+  const int more = std::max(0, (kScreenRows * cell_height - kFrameHeight) * geometry.scale);
+  return geometry.rows + (more + geometry.cell.height - 1) / geometry.cell.height;
+}
+
+int CellHeightOf(const FontCase& font) { return font.height == 8 ? 16 : font.height; }
+
+using Planned = std::tuple<Geometry, FontCase>;
+
+std::string PlannedName(const ::testing::TestParamInfo<Planned>& planned) {
+  return std::string(std::get<0>(planned.param).name) + "_" + std::get<1>(planned.param).name;
+}
+
+class GraphicsScreenTest : public ::testing::TestWithParam<Planned> {
  protected:
+  static const Geometry& geometry() { return std::get<0>(GetParam()); }
+  static const FontCase& font() { return std::get<1>(GetParam()); }
+
   void Check(const Vga& vga, const std::string& step, bool phase_on = true) {
     const std::string bytes = screen_.Frame(vga, phase_on, phase_on);
     last_frame_ = bytes;
     terminal_.Feed(bytes);
     ASSERT_TRUE(terminal_.errors().empty()) << step << ": " << terminal_.errors().front();
     const int scale = screen_.scale();
+    const int height = FrameHeight(vga);
     const std::vector<uint32_t> shown =
-        testing_support::Crop(terminal_.Pixels(), terminal_.width(), screen_.origin_column() * GetParam().cell.width,
-                              screen_.origin_row() * GetParam().cell.height, kFrameWidth * scale, kFrameHeight * scale);
-    std::vector<uint32_t> want = Scaled(Rendered(vga, phase_on), kFrameWidth, kFrameHeight, scale);
-    if (GetParam().protocol == GraphicsProtocol::kSixel) {
+        testing_support::Crop(terminal_.Pixels(), terminal_.width(), screen_.origin_column() * geometry().cell.width,
+                              screen_.origin_row() * geometry().cell.height, kFrameWidth * scale, height * scale);
+    std::vector<uint32_t> want = Scaled(Rendered(vga, phase_on), kFrameWidth, height, scale);
+    if (geometry().protocol == GraphicsProtocol::kSixel) {
       for (uint32_t& pixel : want) pixel = ThroughPercent(pixel);
     }
     ASSERT_EQ(FirstDifference(shown, want, kFrameWidth * scale), "") << step;
-    if (GetParam().protocol == GraphicsProtocol::kSixel) {
+    if (geometry().protocol == GraphicsProtocol::kSixel) {
       const std::vector<uint32_t> exposed =
-          testing_support::Crop(terminal_.PixelsAfterExpose(), terminal_.width(), screen_.origin_column() * GetParam().cell.width,
-                                screen_.origin_row() * GetParam().cell.height, kFrameWidth, kFrameHeight);
+          testing_support::Crop(terminal_.PixelsAfterExpose(), terminal_.width(), screen_.origin_column() * geometry().cell.width,
+                                screen_.origin_row() * geometry().cell.height, kFrameWidth, height);
       ASSERT_EQ(FirstDifference(exposed, want, kFrameWidth), "") << step << ", after an expose";
     }
     // The back-end prepares after each frame it writes; every other frame
@@ -227,18 +279,20 @@ class GraphicsScreenTest : public ::testing::TestWithParam<Geometry> {
     if ((++frames_ % 2) == 0) screen_.Prepare();
   }
 
-  GraphicsScreen screen_{GetParam().protocol};
-  PixelTerminal terminal_{GetParam().columns, GetParam().rows, GetParam().cell.width, GetParam().cell.height};
+  // Room for the font's picture and the native one's.
+  const int rows_ = TerminalRows(geometry(), std::max(CellHeightOf(font()), kGlyphHeight));
+  GraphicsScreen screen_{geometry().protocol};
+  PixelTerminal terminal_{geometry().columns, rows_, geometry().cell.width, geometry().cell.height};
   std::string last_frame_;
   int frames_ = 0;
 };
 
 TEST_P(GraphicsScreenTest, EveryFrameShowsTheRenderersPicture) {
-  screen_.Resize(GetParam().columns, GetParam().rows, GetParam().cell);
-  ASSERT_TRUE(screen_.Fits());
-  EXPECT_EQ(screen_.scale(), GetParam().scale);
-  auto vga = BusyScreen();
+  screen_.Resize(geometry().columns, rows_, geometry().cell);
+  auto vga = BusyScreen(font());
   Check(*vga, "first frame");
+  ASSERT_TRUE(screen_.Fits());
+  EXPECT_EQ(screen_.scale(), geometry().scale);
   EXPECT_TRUE(screen_.Frame(*vga, true, true).empty()) << "nothing changed, nothing sent";
   const std::vector<std::pair<const char*, std::function<void(Vga&)>>> steps = {
       {"one cell", [](Vga& v) { v.At(10, 3).character ^= 0xFF; }},
@@ -246,6 +300,8 @@ TEST_P(GraphicsScreenTest, EveryFrameShowsTheRenderersPicture) {
       {"the cursor moves", [](Vga& v) { v.cursor_column = 60; v.cursor_row = 20; }},
       {"a column of cells", [](Vga& v) { for (int row = 0; row < 25; ++row) v.At(40, row).character = 0xDB; }},
       {"a glyph of the font", [](Vga& v) { v.Glyph('A')[5] ^= 0x81; }},
+      {"a cell to the other half", [](Vga& v) { v.At(20, 9).second_half = !v.At(20, 9).second_half; }},
+      {"a glyph of the second half", [](Vga& v) { v.At(21, 9) = {'B', 0x1E, true}; v.Glyph(256 + 'B')[0] ^= 0x7E; }},
       {"the cursor hides", [](Vga& v) { v.cursor_start = 0x20; }},
       {"everything", [](Vga& v) { for (Cell& cell : v.cells) cell = {'x', 0x1F}; }},
       {"the last row", [](Vga& v) { v.At(79, 24) = {'y', 0x2E}; }},
@@ -265,29 +321,51 @@ TEST_P(GraphicsScreenTest, EveryFrameShowsTheRenderersPicture) {
   }
 }
 
+// A font load in the middle of a run: the picture takes the new height at
+// once, whole, and after it sends only what changes again; then back. With
+// the native font as the parameter, the font loaded is one of 14 lines.
+TEST_P(GraphicsScreenTest, AFontOfAnotherHeightIsDrawnAtItsSize) {
+  const FontCase loaded = font().height == kGlyphHeight ? FontCase{"8x14", 14, 256} : font();
+  screen_.Resize(geometry().columns, rows_, geometry().cell);
+  auto vga = BusyScreen();
+  Check(*vga, "the native font");
+  LoadFont(*vga, loaded);
+  Check(*vga, "the font loaded");
+  const size_t whole = last_frame_.size();
+  vga->At(33, 12).character ^= 0x55;
+  Check(*vga, "one cell in it");
+  EXPECT_LT(last_frame_.size() * 4, whole) << "a cell, not the picture";
+  EXPECT_TRUE(screen_.Frame(*vga, true, true).empty());
+  LoadFont(*vga, kNativeFont);
+  Check(*vga, "the native font again");
+}
+
 TEST_P(GraphicsScreenTest, ABlinkSendsOnlyTheBlinkingCells) {
-  screen_.Resize(GetParam().columns, GetParam().rows, GetParam().cell);
+  screen_.Resize(geometry().columns, rows_, geometry().cell);
   Vga vga;
-  platform::StoreFont(vga, RomFont());
+  LoadFont(vga, font());
   for (Cell& cell : vga.cells) cell = {'.', 0x17};
   vga.At(3, 4) = {'B', 0x9E};
   vga.cursor_start = 0x20;
   screen_.Frame(vga, true, true);
   const std::string blink = screen_.Frame(vga, false, false);
   EXPECT_FALSE(blink.empty());
-  EXPECT_LT(blink.size(), 600u) << "one cell's worth";
+  EXPECT_LT(blink.size(), 600u * static_cast<size_t>(CellHeightOf(font())) / kGlyphHeight) << "one cell's worth";
   EXPECT_TRUE(screen_.Frame(vga, false, false).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, GraphicsScreenTest,
-    ::testing::Values(Geometry{"SixelCellsOfTheVga", GraphicsProtocol::kSixel, 80, 26, {9, 16}, 1},
-                      Geometry{"SixelXtermFixedFont", GraphicsProtocol::kSixel, 130, 34, {6, 13}, 1},
-                      Geometry{"SixelLargeCells", GraphicsProtocol::kSixel, 75, 23, {10, 20}, 1},
-                      Geometry{"KittyCellsOfTheVga", GraphicsProtocol::kKitty, 80, 25, {9, 16}, 1},
-                      Geometry{"KittyOddCells", GraphicsProtocol::kKitty, 110, 30, {7, 15}, 1},
-                      Geometry{"KittyScaledTwice", GraphicsProtocol::kKitty, 100, 30, {16, 32}, 2}),
-    [](const ::testing::TestParamInfo<Geometry>& geometry) { return std::string(geometry.param.name); });
+    ::testing::Combine(
+        ::testing::Values(Geometry{"SixelCellsOfTheVga", GraphicsProtocol::kSixel, 80, 26, {9, 16}, 1},
+                          Geometry{"SixelXtermFixedFont", GraphicsProtocol::kSixel, 130, 34, {6, 13}, 1},
+                          Geometry{"SixelLargeCells", GraphicsProtocol::kSixel, 75, 23, {10, 20}, 1},
+                          Geometry{"KittyCellsOfTheVga", GraphicsProtocol::kKitty, 80, 25, {9, 16}, 1},
+                          Geometry{"KittyOddCells", GraphicsProtocol::kKitty, 110, 30, {7, 15}, 1},
+                          Geometry{"KittyScaledTwice", GraphicsProtocol::kKitty, 100, 30, {16, 32}, 2}),
+        ::testing::Values(kNativeFont, FontCase{"8x8", 8, 256}, FontCase{"8x14x512", 14, 512},
+                          FontCase{"8x32x512", 32, 512})),
+    PlannedName);
 
 TEST(GraphicsScreenFitTest, ThePictureNeedsItsCellsAndSixelARowBelow) {
   struct FitCase {
@@ -296,6 +374,7 @@ TEST(GraphicsScreenFitTest, ThePictureNeedsItsCellsAndSixelARowBelow) {
     int rows;
     CellPixels cell;
     bool fits;
+    int glyph_height = kGlyphHeight;
   };
   const std::vector<FitCase> cases = {
       {GraphicsProtocol::kSixel, 80, 25, {9, 16}, false},  // the last row would scroll
@@ -306,11 +385,22 @@ TEST(GraphicsScreenFitTest, ThePictureNeedsItsCellsAndSixelARowBelow) {
       {GraphicsProtocol::kSixel, 119, 32, {6, 13}, false},
       {GraphicsProtocol::kSixel, 120, 31, {6, 13}, false},
       {GraphicsProtocol::kKitty, 200, 60, {0, 0}, false},  // the cell size is not known
+      {GraphicsProtocol::kSixel, 80, 23, {9, 16}, true, 14},   // 350 lines
+      {GraphicsProtocol::kSixel, 80, 22, {9, 16}, false, 14},
+      {GraphicsProtocol::kSixel, 80, 26, {9, 16}, true, 8},    // 8-line cells are doubled
+      {GraphicsProtocol::kSixel, 80, 51, {9, 16}, true, 32},   // 800 lines
+      {GraphicsProtocol::kSixel, 80, 50, {9, 16}, false, 32},
+      {GraphicsProtocol::kKitty, 80, 50, {9, 16}, true, 32},
+      {GraphicsProtocol::kKitty, 80, 49, {9, 16}, false, 32},
   };
   for (const FitCase& c : cases) {
     GraphicsScreen screen(c.protocol);
     screen.Resize(c.columns, c.rows, c.cell);
-    EXPECT_EQ(screen.Fits(), c.fits) << static_cast<int>(c.protocol) << " " << c.columns << "x" << c.rows;
+    Vga vga;
+    vga.glyph_height = static_cast<uint8_t>(c.glyph_height);
+    screen.Follow(vga);
+    EXPECT_EQ(screen.Fits(), c.fits) << static_cast<int>(c.protocol) << " " << c.columns << "x" << c.rows << " for "
+                                     << c.glyph_height << " lines";
   }
 }
 

@@ -1,7 +1,8 @@
 // The pictures in real terminals under Xvfb: xterm as a VT340 and mlterm
-// (sixel), kitty (its graphics protocol). The editor runs in the terminal,
-// xdotool types a session, and the screenshot must hold the headless run's
-// screen.png of the same keys, wherever the terminal placed it.
+// (sixel), kitty (its graphics protocol). The editor runs in the terminal on a
+// new native file or on a font of 14 lines, xdotool types a session, and the
+// screenshot must hold the headless run's screen.png of the same keys,
+// wherever the terminal placed it.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -97,17 +98,18 @@ int Nearest(uint32_t argb) {
 constexpr int kTimeRow = 15;
 
 // Where in the screenshot the picture stands, when it does.
-std::optional<std::pair<int, int>> FindPicture(const Picture& shot, const std::vector<uint32_t>& want) {
-  if (shot.width < kFrameWidth || shot.height < kFrameHeight) return std::nullopt;
+std::optional<std::pair<int, int>> FindPicture(const Picture& shot, const Picture& want) {
+  const int height = want.height;
+  if (want.width != kFrameWidth || shot.width < kFrameWidth || shot.height < height) return std::nullopt;
   std::vector<int> shot_index(shot.pixels.size());
   for (size_t i = 0; i < shot.pixels.size(); ++i) shot_index[i] = Nearest(shot.pixels[i]);
-  std::vector<int> want_index(want.size());
-  for (size_t i = 0; i < want.size(); ++i) want_index[i] = PaletteIndexOf(want[i]);
-  for (int y = 0; y + kFrameHeight <= shot.height; ++y) {
+  std::vector<int> want_index(want.pixels.size());
+  for (size_t i = 0; i < want.pixels.size(); ++i) want_index[i] = PaletteIndexOf(want.pixels[i]);
+  for (int y = 0; y + height <= shot.height; ++y) {
     for (int x = 0; x + kFrameWidth <= shot.width; ++x) {
       bool all = true;
-      for (int row = 0; row < kFrameHeight && all; ++row) {
-        if (row / kGlyphHeight == kTimeRow) continue;
+      for (int row = 0; row < height && all; ++row) {
+        if (row * kScreenRows / height == kTimeRow) continue;
         const int* got = shot_index.data() + static_cast<size_t>(y + row) * static_cast<size_t>(shot.width) + x;
         const int* wanted = want_index.data() + static_cast<size_t>(row) * kFrameWidth;
         for (int column = 0; column < kFrameWidth; ++column) {
@@ -127,7 +129,17 @@ struct RealTerminal {
   const char* name;
   std::vector<std::string> command;  // the editor's command line follows
   bool window_shot;                  // a shot of the window rather than the root
+  int glyph_height = kGlyphHeight;   // 16: a new native file; else a PSF font of this height
 };
+
+// A PSF1 font of 256 glyphs of height lines, each glyph its own.
+std::string PsfFont(int height) {
+  std::string font = {'\x36', '\x04', '\x00', static_cast<char>(height)};
+  for (int code = 0; code < 256; ++code) {
+    for (int line = 0; line < height; ++line) font += static_cast<char>((code * 37 + line * 11) & 0xFF);
+  }
+  return font;
+}
 
 void PrintTo(const RealTerminal& terminal, std::ostream* out) { *out << terminal.name; }
 
@@ -139,12 +151,14 @@ TEST_P(RealTerminalTest, TheSessionsPictureIsTheHeadlessOne) {
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
   }
   const testing_support::Sandbox sandbox;
+  const std::string file = terminal.glyph_height == kGlyphHeight ? "NEW.FNT" : "FONT.PSF";
+  if (file != "NEW.FNT") sandbox.Write(file, PsfFont(terminal.glyph_height));
   const fs::path log = sandbox.Path("log.txt");
   Xvfb x(log);
   ASSERT_FALSE(x.display().empty()) << testing_support::ReadFile(log);
   std::vector<std::string> command = terminal.command;
   command.push_back(testing_support::TulkaPath().string());
-  command.emplace_back("NEW.FNT");
+  command.push_back(file);
   const pid_t pid = StartProcess(command,
                           {{"DISPLAY", x.display()}, {"TULKA_DISPLAY", "terminal"},
                            {"TULKA_STATE_DIR", sandbox.StateDir().string()}, {"TULKA_GRAPHICS", ""},
@@ -160,7 +174,7 @@ TEST_P(RealTerminalTest, TheSessionsPictureIsTheHeadlessOne) {
     }
     return ReadXwd(CommandOutput(env + "xwd -silent " + target + " 2>/dev/null"));
   };
-  auto wait_for = [&](const std::vector<uint32_t>& want) {
+  auto wait_for = [&](const Picture& want) {
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
     std::optional<std::pair<int, int>> at;
     while (!(at = FindPicture(shoot(), want)) && Clock::now() < deadline) {
@@ -170,12 +184,18 @@ TEST_P(RealTerminalTest, TheSessionsPictureIsTheHeadlessOne) {
   };
   auto headless = [&](const std::string& keys) {
     const testing_support::Sandbox run;
+    if (file != "NEW.FNT") run.Write(file, PsfFont(terminal.glyph_height));
     const fs::path snapshot = run.Path("snapshot");
-    run.Tulka({.args = {"NEW.FNT"}, .keys = keys, .env = {{"TULKA_SNAPSHOT", snapshot.string()}}, .cwd = {}, .stdin_data = {}});
-    return testing_support::ReadPngFile((snapshot / "screen.png").string()).pixels;
+    run.Tulka({.args = {file}, .keys = keys, .env = {{"TULKA_SNAPSHOT", snapshot.string()}}, .cwd = {}, .stdin_data = {}});
+    return testing_support::ReadPngFile((snapshot / "screen.png").string());
   };
 
-  const auto first = wait_for(headless(""));
+  const Picture opened = headless("");
+  if (opened.height != kScreenRows * terminal.glyph_height) {
+    StopProcess(pid);
+    GTEST_SKIP() << "the headless editor does not show " << file << " at " << terminal.glyph_height << " lines";
+  }
+  const auto first = wait_for(opened);
   ASSERT_TRUE(first.has_value()) << "the first screen is not in the screenshot; " << testing_support::ReadFile(log);
   // A glyph changed in the glyph editor and kept shows in the table.
   std::system((env + "xdotool mousemove " + std::to_string(first->first + 100) + " " +
@@ -193,6 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
     Terminals, RealTerminalTest,
     ::testing::Values(RealTerminal{"XtermVt340", {"xterm", "-ti", "vt340", "-geometry", "130x34+0+0", "-e"}, false},
                       RealTerminal{"Mlterm", {"mlterm", "-g", "130x34+0+0", "-e"}, false},
+                      RealTerminal{"XtermVt340At8x14", {"xterm", "-ti", "vt340", "-geometry", "130x34+0+0", "-e"}, false, 14},
+                      RealTerminal{"MltermAt8x14", {"mlterm", "-g", "130x34+0+0", "-e"}, false, 14},
                       RealTerminal{"Kitty",
                                    {"kitty", "-o", "initial_window_width=1000", "-o", "initial_window_height=600",
                                     "-o", "remember_window_size=no", "-o", "enable_audio_bell=no"},

@@ -8,10 +8,13 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/terminal/ansi_colours.h"
 #include "platform/codepage/cp866.h"
 #include "platform/display/renderer.h"
+#include "platform/machine/font_meaning.h"
 #include "tests/support/vterm_emulator.h"
 
 namespace platform {
@@ -329,6 +332,105 @@ TEST(TerminalSequencesTest, CapabilitiesFollowTermAndColorterm) {
   EXPECT_NE(LeaveSequence(mlterm, false).find("\x1b]5379;cursor_bg_color=\x1b\\"), std::string::npos)
       << "mlterm's own cursor colour is cleared";
   EXPECT_EQ(LeaveSequence(mlterm, false).find("\x1b]112"), std::string::npos);
+}
+
+// A cell shows what its font position stands for, where the font says and a
+// terminal can show it in one cell; else its code page 866 glyph.
+struct LabelCase {
+  const char* name;
+  const char* codeset;
+  int count;  // the font's positions, with a meaning list each
+  std::vector<std::pair<int, std::vector<char32_t>>> meanings;
+  int code;  // the cell's position, 0 to 511
+  std::string bytes;
+  bool direct_to_font = false;
+};
+
+void PrintTo(const LabelCase& label, std::ostream* out) { *out << label.name; }
+
+// The font's meanings are the process's: each test leaves none.
+class FontMeaningsTest : public ::testing::Test {
+ protected:
+  void TearDown() override { ForgetFontMeanings(); }
+};
+
+class TerminalLabelTest : public FontMeaningsTest, public ::testing::WithParamInterface<LabelCase> {
+ protected:
+  static void SetMeanings(const LabelCase& c) {
+    GlyphMeanings meanings(static_cast<size_t>(c.count));
+    for (const auto& [code, list] : c.meanings) meanings[static_cast<size_t>(code)] = list;
+    if (c.count > 0) SetFontMeanings(std::move(meanings));
+  }
+  // The bytes that draw the cell at 10,5 on a blank screen.
+  std::string CellBytes(TerminalScreen& screen, Vga& vga, int code) {
+    screen.Frame(vga);
+    vga.At(10, 5) = {static_cast<uint8_t>(code & 0xFF), 0x07, code >= 256};
+    const std::string out = screen.Frame(vga);
+    if (std::string_view(GetParam().codeset) == "UTF-8") ExpectOnlyOwnControls(out);
+    return out.substr(std::min(out.size(), std::string_view("\x1b[6;11H").size()));
+  }
+};
+
+TEST_P(TerminalLabelTest, ACellShowsWhatItsPositionStandsFor) {
+  const LabelCase& c = GetParam();
+  SetMeanings(c);
+  TerminalCapabilities capabilities;
+  capabilities.direct_to_font = c.direct_to_font;
+  TerminalScreen screen(capabilities, TerminalCharset::ForCodeset(c.codeset));
+  screen.Resize(kScreenColumns, kScreenRows);
+  auto vga = std::make_unique<Vga>();
+  vga->cursor_start = 0x20;
+  EXPECT_EQ(CellBytes(screen, *vga, c.code), c.bytes);
+}
+
+const char32_t kCedilla = U'\u00C7';
+INSTANTIATE_TEST_SUITE_P(
+    Labels, TerminalLabelTest,
+    ::testing::Values(
+        LabelCase{"Meaning", "UTF-8", 256, {{0x80, {kCedilla, U'C'}}}, 0x80, "Ç"},
+        LabelCase{"NoMeanings", "UTF-8", 0, {}, 0x80, "А"},
+        LabelCase{"EmptyList", "UTF-8", 256, {{0x81, {kCedilla}}}, 0x80, "А"},
+        LabelCase{"Escape", "UTF-8", 256, {{0x80, {U'\x1b'}}}, 0x80, "А"},
+        LabelCase{"C1Control", "UTF-8", 256, {{0x80, {U'\x9b'}}}, 0x80, "А"},
+        LabelCase{"Delete", "UTF-8", 256, {{0x80, {U'\x7f'}}}, 0x80, "А"},
+        LabelCase{"BidiOverride", "UTF-8", 256, {{0x80, {U'\u202E'}}}, 0x80, "А"},
+        LabelCase{"Surrogate", "UTF-8", 256, {{0x80, {char32_t{0xD800}}}}, 0x80, "А"},
+        LabelCase{"BeyondUnicode", "UTF-8", 256, {{0x80, {char32_t{0x110000}}}}, 0x80, "А"},
+        LabelCase{"Unassigned", "UTF-8", 256, {{0x80, {char32_t{0x0378}}}}, 0x80, "А"},
+        LabelCase{"CombiningAlone", "UTF-8", 256, {{0x80, {U'\u0301'}}}, 0x80, "А"},
+        LabelCase{"Wide", "UTF-8", 256, {{0x80, {U'\u4E00'}}}, 0x80, "А"},
+        LabelCase{"OnlyTheFirstCounts", "UTF-8", 256, {{0x80, {U'\u4E00', kCedilla}}}, 0x80, "А"},
+        LabelCase{"Koi8rHasIt", "KOI8-R", 256, {{0x80, {U'\u044F'}}}, 0x80, "\xd1"},
+        LabelCase{"Koi8rLacksIt", "KOI8-R", 256, {{0x80, {kCedilla}}}, 0x80, "\xe1"},
+        LabelCase{"AsciiLacksIt", "ANSI_X3.4-1968", 256, {{0x80, {kCedilla}}}, 0x80, "A"},
+        LabelCase{"SecondHalf", "UTF-8", 512, {{0x180, {kCedilla}}}, 0x180, "Ç"},
+        LabelCase{"SecondHalfEmpty", "UTF-8", 512, {{0x80, {kCedilla}}}, 0x180, "А"},
+        LabelCase{"SecondHalfNoMeanings", "UTF-8", 0, {}, 0x1B3, "│"},
+        LabelCase{"DirectToFont", "UTF-8", 256, {{0x80, {kCedilla}}}, 0x80, "\uF080", true},
+        LabelCase{"DirectToFontSecondHalf", "UTF-8", 512, {{0x180, {kCedilla}}}, 0x180, "\uF180", true},
+        LabelCase{"DirectToFontGlyphZero", "UTF-8", 0, {}, 0x100, "\uF100", true}),
+    [](const ::testing::TestParamInfo<LabelCase>& label) { return std::string(label.param.name); });
+
+TEST_F(FontMeaningsTest, NewMeaningsDrawTheTextAnew) {
+  TerminalScreen screen{TerminalCapabilities{}};
+  screen.Resize(kScreenColumns, kScreenRows);
+  Emulator emulator(kScreenColumns, kScreenRows);
+  auto vga = std::make_unique<Vga>();
+  vga->cursor_start = 0x20;
+  vga->At(3, 4) = {0x80, 0x1E};
+  vga->At(4, 4) = {0x80, 0x1E, true};
+  emulator.Feed(screen.Frame(*vga));
+  GlyphMeanings meanings(512);
+  meanings[0x80] = {kCedilla};
+  meanings[0x180] = {U'\u00E7'};
+  SetFontMeanings(meanings);
+  emulator.Feed(screen.Frame(*vga));
+  EXPECT_EQ(emulator.Text(3, 4, 2), "Çç");
+  SetFontMeanings(meanings);
+  EXPECT_EQ(screen.Frame(*vga), "") << "the same texts again";
+  ForgetFontMeanings();
+  emulator.Feed(screen.Frame(*vga));
+  EXPECT_EQ(emulator.Text(3, 4, 2), "АА");
 }
 
 // The DOS glyphs in the terminal's character set: each set's own character
