@@ -101,6 +101,10 @@ class Machine {
     platform::StartDisplay();
     platform::BiosSetMode3();
     adapter::ConsoleStart();
+    // A new native file: nothing of the machine before.
+    screens::FontFile.format = fontfile::Format::kNative;
+    screens::FontFile.gzip = false;
+    screens::FontFile.held_bits.clear();
     screens::FontFile.name.Assign("BENCH.FNT");
     screens::FontFile.path = file_.string();
     screens::FontImage = fontfile::FontOfImage(platform::RomFont());
