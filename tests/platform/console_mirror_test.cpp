@@ -14,10 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "fontfile/psf_font.h"
 #include "platform/codepage/cp866.h"
+#include "platform/compression/gzip.h"
 #include "platform/console/console_font_file.h"
 #include "platform/console/console_session.h"
 #include "platform/machine/font_meaning.h"
+#include "tests/support/program_run.h"
+#include "tests/support/setfont_trace.h"
 
 namespace platform {
 namespace {
@@ -338,6 +342,65 @@ TEST_F(ConsoleTest, AFontLeftInstalledKeepsItsOwnTableAsItsMap) {
     ExpectShows(console_.font, vga);
   }
 }
+
+// Debian's console fonts as the editor opens them, with the code points of
+// each position's table entry as its meanings: the font and map a run leaves
+// installed are what setfont gives the kernel for the same file.
+class SetfontPeerTest : public ConsoleTest, public testing::WithParamInterface<const char*> {};
+
+GlyphMeanings MeaningsOf(const fontfile::BitmapFont& font) {
+  GlyphMeanings meanings(font.names.size());
+  for (size_t glyph = 0; glyph < font.names.size(); ++glyph) {
+    for (const fontfile::UnicodeName& name : font.names[glyph]) {
+      if (name.size() == 1) meanings[glyph].push_back(name[0]);
+    }
+  }
+  return meanings;
+}
+
+TEST_P(SetfontPeerTest, TheFontLeftInstalledIsWhatSetfontLoads) {
+  REQUIRE_PROGRAM(setfont, "setfont", "kbd");
+  REQUIRE_PROGRAM(strace, "strace", "strace");
+  const std::filesystem::path file = std::filesystem::path("/usr/share/consolefonts") / GetParam();
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is not installed (package console-setup-linux)";
+  std::string psf;
+  ASSERT_EQ(Gunzip(testing_support::ReadFile(file), 1 << 20, psf), GunzipResult::kDone);
+  const fontfile::FontRead read = fontfile::ReadPsf(psf);
+  ASSERT_FALSE(read.Refused()) << read.refusal;
+  const fontfile::BitmapFont& font = read.font;
+
+  Vga vga = Adapter(9);
+  ConsoleSession session(console_, vga.font_generation);
+  ASSERT_TRUE(session.Take(vga));
+  StoreFont(vga, font.bits.data(), font.Count(), font.height);
+  ++vga.font_generation;
+  SetFontMeanings(MeaningsOf(font));
+  session.FontChanged(vga);
+  ASSERT_EQ(session.End(vga, false), "");
+
+  testing_support::Sandbox box;
+  const testing_support::KernelFont theirs = testing_support::SetfontLoads(box, *setfont, *strace, file);
+  EXPECT_EQ(console_.font.width, theirs.width);
+  EXPECT_EQ(console_.font.height, theirs.height);
+  EXPECT_EQ(console_.font.charcount, theirs.count);
+  EXPECT_TRUE(std::string(console_.font.data.begin(), console_.font.data.end()) == theirs.data);
+  std::multimap<unsigned long, unsigned long> ours;
+  for (const UnimapPair& pair : console_.map) ours.emplace(pair.unicode, pair.position);
+  EXPECT_GT(theirs.positions.size(), 0u);
+  EXPECT_TRUE(ours == theirs.positions);
+  EXPECT_EQ(ours.count(0xFFFD), theirs.positions.count(0xFFFD));
+}
+
+// 8x14 and 8x8 fonts of 256 and 512 glyphs, with U+FFFD and without it.
+INSTANTIATE_TEST_SUITE_P(DebianFonts, SetfontPeerTest,
+                         testing::Values("Lat15-Terminus14.psf.gz", "LatArCyrHeb-08.psf.gz", "FullGreek-VGA16.psf.gz",
+                                         "Uni2-Fixed18.psf.gz"),
+                         [](const testing::TestParamInfo<const char*>& test) {
+                           std::string name = test.param;
+                           name = name.substr(0, name.find('.'));
+                           std::erase(name, '-');
+                           return name;
+                         });
 
 TEST_F(ConsoleTest, TheDefaultIsTheFontBeforeTheFirstRunThatLeftOneInstalled) {
   ASSERT_EQ(Play(console_, Change::kLoad, false), "");
