@@ -54,6 +54,14 @@ void StoreFont(Vga& vga, const uint8_t* glyphs, int count, int height) {
   vga.glyph_count = static_cast<uint16_t>(count);
 }
 
+// The two lines above the last (13-14 of 16, 11-12 of 14), and the two last
+// of the 8-line cells of 200-line text.
+void SetModeCursor(Vga& vga, int height) {
+  const bool two_hundred_lines = height == 8;
+  vga.cursor_start = static_cast<uint8_t>(two_hundred_lines ? 6 : std::max(height - 3, 0));
+  vga.cursor_end = static_cast<uint8_t>(two_hundred_lines ? 7 : std::max(height - 2, 0));
+}
+
 std::vector<uint8_t> InstalledGlyphs(const Vga& vga) {
   std::vector<uint8_t> glyphs(static_cast<size_t>(vga.glyph_count) * vga.glyph_height);
   for (int glyph = 0; glyph < vga.glyph_count; ++glyph) {
@@ -95,10 +103,7 @@ void BiosLoadUserFont(const uint8_t* glyphs, int count, int first, int height) {
   count = std::clamp(count, 0, kMaxGlyphCount - first);
   StoreGlyphs(vga, glyphs, count, first, height);
   if (first == 0 && count > 0) {
-    if (height != vga.glyph_height) {
-      vga.cursor_start = static_cast<uint8_t>(std::max(height - 3, 0));
-      vga.cursor_end = static_cast<uint8_t>(std::max(height - 2, 0));
-    }
+    if (height != vga.glyph_height) SetModeCursor(vga, height);
     ForgetFontMeanings();
     vga.glyph_height = static_cast<uint8_t>(height);
     vga.glyph_count = static_cast<uint16_t>(count > kGlyphCount ? kMaxGlyphCount : kGlyphCount);

@@ -80,6 +80,8 @@ const GlyphTable& RomFont();
 // The font in use, packed at its height: glyph_count glyphs of glyph_height
 // bytes. For the 8x16 font of 256 glyphs, the 4096 bytes of a GlyphTable.
 std::vector<uint8_t> InstalledGlyphs(const Vga& vga);
+// The cursor the BIOS's text modes give cells of that height.
+void SetModeCursor(Vga& vga, int height);
 // Puts a font of count glyphs (256 or 512) of height lines, packed at its
 // height, into the generator as the font in use; the cursor stays.
 void StoreFont(Vga& vga, const uint8_t* glyphs, int count, int height);
@@ -91,8 +93,9 @@ bool HoldsFont(const Vga& vga, const GlyphTable& glyphs);
 void BiosSetMode3();                                             // AH=00h AL=03h
 // AX=1110h: count glyphs of height bytes each from code first (0 to 511)
 // on. A load from code 0 sets the font's height and its count (256, or 512
-// when it reaches the second block) and forgets the font meanings; a load that changes the height sets the
-// cursor the BIOS gives cells of that height (lines height - 3 to height - 2).
+// when it reaches the second block) and forgets the font meanings; a load
+// that changes the height sets the cursor the BIOS's text modes give cells
+// of that height (lines height - 3 to height - 2; 6 to 7 of 8 lines).
 void BiosLoadUserFont(const uint8_t* glyphs, int count, int first, int height = kGlyphHeight);
 void BiosSetCursorShape(uint8_t start, uint8_t end);             // AH=01h CH, CL
 void BiosSetCursorPosition(int column, int row);                 // AH=02h, 0-based
