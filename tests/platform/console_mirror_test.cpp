@@ -21,7 +21,7 @@
 #include "platform/console/console_session.h"
 #include "platform/machine/font_meaning.h"
 #include "tests/support/program_run.h"
-#include "tests/support/setfont_trace.h"
+#include "tests/support/font_peers.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/support/setfont_trace.h"
+#include "tests/support/font_peers.h"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +26,17 @@ std::optional<fs::path> FindProgram(const std::string& name) {
   return std::nullopt;
 }
 
-// setfont loads the font into a console that is not there: strace makes every
-// ioctl succeed (and answers the console test with a keyboard of type
-// KB_101), and shows what setfont would have given the kernel.
-KernelFont SetfontLoads(const Sandbox& box, const fs::path& setfont, const fs::path& strace, const fs::path& font) {
-  RunOptions options;
-  options.args = {"-qq", "-o", "trace.txt", "-e", "trace=ioctl", "-e", "inject=ioctl:retval=0:poke_exit=@arg3=02",
-                  "-v", "-xx", "-s", "2000000", setfont.string(), "-C", "/dev/null", font.string()};
+RunResult RunTool(const Sandbox& box, const fs::path& program, std::vector<std::string> args) {
+  testing_support::RunOptions options;
+  options.args = std::move(args);
   options.env["HOME"] = box.Dir().string();
-  const RunResult run = box.Run(strace, std::move(options));
+  return box.Run(program, std::move(options));
+}
+
+KernelFont SetfontLoads(const Sandbox& box, const fs::path& setfont, const fs::path& strace, const fs::path& font) {
+  const RunResult run = RunTool(box, strace, {"-qq", "-o", "trace.txt", "-e", "trace=ioctl", "-e",
+                                              "inject=ioctl:retval=0:poke_exit=@arg3=02", "-v", "-xx", "-s",
+                                              "2000000", setfont.string(), "-C", "/dev/null", font.string()});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   const std::string trace = box.Read("trace.txt");
   KernelFont loaded;
