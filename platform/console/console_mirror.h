@@ -8,16 +8,27 @@
 #include <string>
 
 #include "platform/console/console_device.h"
+#include "platform/machine/font_meaning.h"
 #include "platform/machine/vga.h"
 
 namespace platform {
 
-// The adapter's 256 glyphs as a console font: 8 x 16 at the kernel's 32-row pitch.
-ConsoleFont ConsoleFontOf(const GlyphTable& glyphs);
+// The adapter's font as a console font: 8 dots wide, the adapter's height and
+// glyph count (256 or 512), at the kernel's 32-row pitch, the rows below the
+// height zero. Room is made for the largest font, so that a font loaded
+// into it later with CopyAdapterFont needs no allocation.
+ConsoleFont ConsoleFontOf(const Vga& vga);
+void CopyAdapterFont(const Vga& vga, ConsoleFont& font);
 // Each byte's code page 866 code point to its position (byte 0, shown as a
 // blank, is reached directly), and U+FFFD, what the console shows for a code
 // point the font lacks, to the question mark.
 Unimap AdapterUnimap();
+// The map a font left installed keeps, as setfont leaves it for a font with a
+// Unicode table: each of the first count positions' code points, in order,
+// and nothing else (a code point past U+FFFF has no place in the kernel's
+// map; without U+FFFD in the table the kernel shows an inverse question mark
+// for what the font lacks). A font that says nothing keeps AdapterUnimap().
+Unimap InstalledUnimap(const GlyphMeanings& meanings, int count);
 
 // What the console holds when the run has done with it.
 enum class ConsoleEnding {
@@ -31,20 +42,22 @@ class ConsoleMirror {
   // Saves the console's font and map and loads the adapter's font and map.
   // False, with nothing on the console changed, where the console is not in
   // text mode, has no font the kernel hands over, or refuses a new font.
-  bool Take(ConsoleDevice& device, const GlyphTable& glyphs);
+  bool Take(ConsoleDevice& device, const Vga& vga);
   bool Taken() const { return device_ != nullptr; }
   // The map could be set too (without it only direct-to-font output is right).
   bool MapSet() const { return map_set_; }
 
   // Loads the adapter's font after a change of its character generator.
-  void FontChanged(const GlyphTable& glyphs);
+  void FontChanged(const Vga& vga);
 
   // Gives the console its own font while the run is stopped, and takes it back.
   void Suspend();
-  void Resume(const GlyphTable& glyphs);
+  void Resume(const Vga& vga);
 
-  // Ends the mirror. The saved font and map, for kDefault the given ones.
-  // The errno of a font or map that could not be put back, else 0.
+  // Ends the mirror. kRestore: the saved font and map; kKeep: the adapter's
+  // font with the given map (by default the one set while the run showed);
+  // kDefault: the given font and map. The errno of a font or map that could
+  // not be set, else 0.
   int End(ConsoleEnding ending, const ConsoleFont* font = nullptr, const Unimap* map = nullptr);
   // kRestore from a signal handler: nothing allocated, nothing reported.
   int RestoreFromSignal();
@@ -54,6 +67,7 @@ class ConsoleMirror {
 
  private:
   int Load(const ConsoleFont& font, const Unimap& map);
+  int LoadMap(const Unimap& map);
 
   ConsoleDevice* device_ = nullptr;
   ConsoleFont saved_font_;

@@ -1,40 +1,27 @@
 #include "platform/console/console_session.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "platform/console/console_font_file.h"
 
 namespace platform {
-namespace {
-
-// The font in use as the mirror takes it: 256 glyphs of 16 lines.
-GlyphTable MirroredGlyphs(const Vga& vga) {
-  GlyphTable glyphs{};
-  for (int glyph = 0; glyph < kGlyphCount; ++glyph) {
-    std::copy_n(vga.Glyph(glyph), kGlyphHeight, glyphs.begin() + glyph * kGlyphHeight);
-  }
-  return glyphs;
-}
-
-}  // namespace
 
 bool ConsoleSession::Take(const Vga& vga) {
   if (mirror_.Taken()) return true;
   if (refused_) return false;
-  refused_ = !mirror_.Take(device_, MirroredGlyphs(vga));
+  refused_ = !mirror_.Take(device_, vga);
   return !refused_;
 }
 
 void ConsoleSession::FontChanged(const Vga& vga) {
   if (mirror_.Taken()) {
-    mirror_.FontChanged(MirroredGlyphs(vga));
+    mirror_.FontChanged(vga);
   } else {
     Take(vga);
   }
 }
 
-void ConsoleSession::Resume(const Vga& vga) { mirror_.Resume(MirroredGlyphs(vga)); }
+void ConsoleSession::Resume(const Vga& vga) { mirror_.Resume(vga); }
 
 std::string ConsoleSession::End(const Vga& vga, bool run_error) {
   if (!mirror_.Taken()) return {};
@@ -47,7 +34,8 @@ std::string ConsoleSession::End(const Vga& vga, bool run_error) {
     if (error == 0) RemoveConsoleFont();
   } else {
     if (!ReadConsoleFont()) WriteConsoleFont({mirror_.SavedFont(), mirror_.SavedMap()});
-    error = mirror_.End(ConsoleEnding::kKeep);
+    const Unimap kept = InstalledUnimap(FontMeanings(), vga.glyph_count);
+    error = mirror_.End(ConsoleEnding::kKeep, nullptr, &kept);
   }
   if (error == 0) return {};
   return std::string("The console's font could not be put back: ") + std::strerror(error);

@@ -8,7 +8,8 @@
 //     own default: the font it had before the first run that left a font
 //     installed (kept in the state folder), and forgets that font;
 //   - a run that left another font installed leaves it on the console with
-//     its map, as setfont would, and keeps the console's default for later.
+//     its map, as setfont would (the font's own Unicode table where it has
+//     one, else code page 866's), and keeps the console's default for later.
 
 #include <cstdint>
 #include <string>

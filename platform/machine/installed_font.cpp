@@ -101,16 +101,13 @@ std::string InstalledFontPath() {
   return folder.empty() ? "" : folder + "/installed-font.bin";
 }
 
+// Loaded as through the BIOS, so that a font of another height comes with
+// the cursor the BIOS gives cells of that height, as when it was installed.
 void LoadInstalledFont() {
-  Vga& vga = TheVga();
   InstalledShape shape;
-  if (ReadWhole(InstalledFontPath(), shape)) {
-    StoreFont(vga, shape.glyphs.data(), shape.count, shape.height);
-  } else {
-    StoreFont(vga, RomFont().data(), kGlyphCount, kGlyphHeight);
-  }
-  font_at_start = ShapeOf(vga);
-  ++vga.font_generation;
+  if (!ReadWhole(InstalledFontPath(), shape)) shape = {{RomFont().begin(), RomFont().end()}, kGlyphCount, kGlyphHeight};
+  BiosLoadUserFont(shape.glyphs.data(), shape.count, 0, shape.height);
+  font_at_start = ShapeOf(TheVga());
 }
 
 std::string SaveInstalledFont() {

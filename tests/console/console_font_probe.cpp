@@ -1,6 +1,8 @@
-// Reads a Linux console's font back from the kernel (KDFONTOP, KD_FONT_OP_GET)
-// and prints it: a line "FONT width height count", then one line a glyph of
-// its 32 rows in hex. Built static, for the console test's guest.
+// Reads a Linux console's font and Unicode map back from the kernel (KDFONTOP
+// with KD_FONT_OP_GET, GIO_UNIMAP) and prints them: a line "FONT width height
+// count", one line a glyph of its 32 rows in hex, then a line "MAP entries"
+// and one line an entry, its code point and font position in hex. Built
+// static, for the console test's guest.
 
 #include <fcntl.h>
 #include <linux/kd.h>
@@ -39,5 +41,19 @@ int main(int argc, char** argv) {
     for (unsigned i = 0; i < pitch; ++i) std::printf("%02x", data[glyph * pitch + i]);
     std::printf("\n");
   }
+  // Asked first with no room, the kernel answers ENOMEM and the count.
+  unimapdesc map{0, nullptr};
+  if (ioctl(fd, GIO_UNIMAP, &map) != 0 && errno != ENOMEM) {
+    std::printf("MAP error %s\n", std::strerror(errno));
+    return 1;
+  }
+  std::vector<unipair> entries(map.entry_ct);
+  map.entries = entries.data();
+  if (!entries.empty() && ioctl(fd, GIO_UNIMAP, &map) != 0) {
+    std::printf("MAP error %s\n", std::strerror(errno));
+    return 1;
+  }
+  std::printf("MAP %u\n", static_cast<unsigned>(map.entry_ct));
+  for (unsigned i = 0; i < map.entry_ct; ++i) std::printf("%04x %03x\n", entries[i].unicode, entries[i].fontpos);
   return 0;
 }

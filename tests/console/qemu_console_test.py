@@ -6,12 +6,16 @@ editor runs on tty1 as its controlling terminal; keys are typed on the VM's
 keyboard through QMP, so they travel the keyboard driver, the VT and the
 terminal back-end's decoder. After each step the console's font is read back
 from the kernel and compared with the emulated adapter's, and qemu's picture of
-the VGA text screen with the headless screen.png of the same keys.
+the VGA text screen with the headless screen.png of the same keys: for the
+editor's own 8x16 font, and for Debian console fonts of 14 lines and of 512
+glyphs, whose Unicode table the console keeps as setfont leaves it.
 
 Exit status 77 (skipped, with a line that says why) only where qemu cannot run
 or the kernel cannot be had."""
 
 import argparse
+import collections
+import gzip
 import json
 import os
 import re
@@ -80,6 +84,12 @@ while IFS= read -r line; do eval "$line"; done
 """
 
 
+CONSOLE_FONTS = "/usr/share/consolefonts"
+# An 8x14 font of 256 glyphs and an 8x16 font of 512, both with a Unicode table.
+FONT_14 = "Lat15-Terminus14.psf.gz"
+FONT_512 = "latarcyrheb-sun16.psf.gz"
+
+
 def make_initramfs(path, build, probe):
     entries = {}
 
@@ -102,6 +112,8 @@ def make_initramfs(path, build, probe):
     add_file(os.path.join(build, "tulka.dat"), "opt/tulka/tulka.dat")
     add_file(os.path.join(build, "tulka.dat"), "opt/tulka/start.fnt")
     add_file(probe, "bin/console_font_probe")
+    for font in (FONT_14, FONT_512):
+        add_file(os.path.join(CONSOLE_FONTS, font), "opt/fonts/" + font)
     add_file(shutil.which("setfont"), "opt/kbd/setfont")
     for program in (os.path.join(build, "tulka"), shutil.which("setfont")):
         for library in shared_libraries(program):
@@ -188,15 +200,25 @@ def dump_cells(folder):
     return cells
 
 
-def screen_differences(shot, expected, folder):
+def screen_differences(shot, expected, folder, cell_height=16, glyph_count=256):
     """Cells where qemu's picture differs from the headless picture. Masked: the
     hardware cursor's cell (it blinks), the file's time stamp (the guest's
     clock), and the ninth column of B0h-BFh, which qemu copies from the eighth
-    where a VGA copies it only for C0h-DFh. Blinking cells may be in either phase."""
+    where a VGA copies it only for C0h-DFh. Blinking cells may be in either phase.
+    The console has as many rows of the font's height as its 400 scan lines
+    hold (28 of 14 lines), the screen's 25 in their middle, where the terminal
+    back-end centres them; the headless picture draws 8-line cells twice
+    (200-line text). With 512 glyphs the font's half takes the colour's
+    intensity bit (the kernel leaves eight foreground colours, and qemu shows
+    the bit as intensity), so colours are compared without it."""
     width, height, pixels = colour_indices(shot)
     ewidth, eheight, epixels = colour_indices(expected)
-    check(height == 400 and eheight == 400 and ewidth == 720 and width in (640, 720),
-          "screendump %dx%d, headless picture %dx%d" % (width, height, ewidth, eheight))
+    repeat = 2 if cell_height == 8 else 1
+    check(eheight == 25 * cell_height * repeat and ewidth == 720 and width in (640, 720) and
+          height % cell_height == 0 and height // cell_height >= 25,
+          "screendump %dx%d, headless picture %dx%d, cells of %d lines" % (width, height, ewidth, eheight, cell_height))
+    origin = (height // cell_height - 25) // 2
+    colour = (lambda index: index & 7) if glyph_count == 512 else (lambda index: index)
     cell_width = width // 80
     cells = dump_cells(folder)
     with open(os.path.join(folder, "cursor.txt")) as f:
@@ -217,10 +239,12 @@ def screen_differences(shot, expected, folder):
             byte, attribute = cells[row][column]
             columns = range(8 if byte is not None and 0xB0 <= byte <= 0xBF or cell_width == 8 else 9)
             ok_on = ok_off = True
-            for y in range(row * 16, row * 16 + 16):
+            for line in range(cell_height):
+                y = (origin + row) * cell_height + line
+                expected_y = (row * cell_height + line) * repeat
                 for x in columns:
-                    got = pixels[y][column * cell_width + x]
-                    ok_on = ok_on and got == epixels[y][column * 9 + x]
+                    got = colour(pixels[y][column * cell_width + x])
+                    ok_on = ok_on and got == colour(epixels[expected_y][column * 9 + x])
                     ok_off = ok_off and got == (attribute >> 4) & 7
             if not (ok_on or (attribute & 0x80 and ok_off)):
                 wrong.append((column, row))
@@ -250,18 +274,28 @@ def colour_indices(picture):
 
 # --- fonts ----------------------------------------------------------------
 
+ConsoleFont = collections.namedtuple("ConsoleFont", "width height glyphs map")
+
+
 def parse_probe(output):
+    """The console's font (glyphs of 32 rows) and Unicode map {code point: position}."""
     lines = output.strip().split("\n")
     header = lines[0].split()
     check(header[0] == "FONT" and header[1] != "error", "the probe says: " + lines[0])
     width, height, count = map(int, header[1:4])
     glyphs = [bytes.fromhex(line.strip()) for line in lines[1:1 + count]]
     check(len(glyphs) == count, "the probe's answer is cut short")
-    return width, height, glyphs
+    rest = lines[1 + count:]
+    check(rest and rest[0].split()[0] == "MAP" and rest[0].split()[1] != "error",
+          "the probe says: " + (rest[0] if rest else "nothing of the map"))
+    entries = [line.split() for line in rest[1:1 + int(rest[0].split()[1])]]
+    check(len(entries) == int(rest[0].split()[1]), "the probe's map is cut short")
+    return ConsoleFont(width, height, glyphs, {int(code_point, 16): int(position, 16) for code_point, position in entries})
 
 
-def adapter_glyphs(font_bin):
-    return [font_bin[16 * i:16 * i + 16] + bytes(16) for i in range(256)]
+def adapter_glyphs(font_bin, height=16):
+    """The headless font.bin (the glyphs packed at their height) at the console's 32 rows a glyph."""
+    return [font_bin[height * i:height * (i + 1)] + bytes(32 - height) for i in range(len(font_bin) // height)]
 
 
 def parse_psf(data):
@@ -296,7 +330,7 @@ def parse_psf(data):
 # --- the machine ----------------------------------------------------------
 
 KEY_CODES = {"<Enter>": ["ret"], "<Esc>": ["esc"], "<Space>": ["spc"], "<Right>": ["right"], "<Left>": ["left"],
-             "<Up>": ["up"], "<Down>": ["down"], "<Tab>": ["tab"]}
+             "<Up>": ["up"], "<Down>": ["down"], "<Tab>": ["tab"], "<PgDn>": ["pgdn"], "<PgUp>": ["pgup"]}
 
 
 def keys_of(script):
@@ -377,6 +411,25 @@ class Guest:
         return read_ppm(path)
 
 
+class EditedFont:
+    """The font file a run edits: its name in the editor's folder, the file it
+    is copied from on the guest and on the host (None: the editor's own
+    default font file), and its shape."""
+
+    def __init__(self, name, source=None):
+        self.name = name
+        self.guest_source = "/opt/fonts/" + source if source else "/opt/tulka/start.fnt"
+        self.host_source = os.path.join(CONSOLE_FONTS, source) if source else None
+        self.height, self.count = 16, 256
+        if source:
+            with open(self.host_source, "rb") as f:
+                self.height, glyphs, _ = parse_psf(gzip.decompress(f.read()))
+            self.count = len(glyphs)
+
+
+NATIVE = EditedFont("T.FNT")
+
+
 class Test:
     def __init__(self, args, folder):
         self.args = args
@@ -388,30 +441,34 @@ class Test:
         print("FAILED: " + what, flush=True)
         self.failures.append(what)
 
-    def headless(self, keys, name):
+    def headless(self, keys, name, font=NATIVE):
         """The snapshot of a headless run of the editor on the same keys."""
         work = os.path.join(self.folder, name)
         os.makedirs(os.path.join(work, "state"))
-        shutil.copy(os.path.join(self.args.build, "tulka.dat"), os.path.join(work, "T.FNT"))
+        edited = os.path.join(work, font.name)
+        shutil.copy(font.host_source or os.path.join(self.args.build, "tulka.dat"), edited)
+        # The time stamp the guest's copy is given, so that both screens show it.
+        os.utime(edited, (FONT_FILE_TIME, FONT_FILE_TIME))
         env = dict(os.environ, TULKA_DISPLAY="headless", TULKA_KEYS=keys, TULKA_SNAPSHOT=os.path.join(work, "snap"),
                    TULKA_STATE_DIR=os.path.join(work, "state"), TZ="UTC")
-        subprocess.run([os.path.join(self.args.build, "tulka"), "T.FNT", "/S", "/N"], cwd=work, env=env,
+        subprocess.run([os.path.join(self.args.build, "tulka"), font.name, "/S", "/N"], cwd=work, env=env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
         snap = os.path.join(work, "snap")
         with open(os.path.join(snap, "font.bin"), "rb") as f:
             return snap, f.read()
 
-    def expect_state(self, guest, keys, what):
+    def expect_state(self, guest, keys, what, font=NATIVE):
         """Polls the guest until its font and picture are the headless run's."""
         self.steps += 1
-        snap, font_bin = self.headless(keys, "step-%d" % self.steps)
-        expected_font = adapter_glyphs(font_bin)
+        snap, font_bin = self.headless(keys, "step-%d" % self.steps, font)
+        expected_font = adapter_glyphs(font_bin, font.height)
         expected_picture = read_png(os.path.join(snap, "screen.png"))
         deadline = time.monotonic() + 30
         while True:
-            width, height, glyphs = guest.font()
-            font_right = (width, height, len(glyphs)) == (8, 16, 256) and glyphs == expected_font
-            wrong = screen_differences(guest.screendump(), expected_picture, snap) if font_right else None
+            width, height, glyphs, _ = guest.font()
+            font_right = (width, height, len(glyphs)) == (8, font.height, font.count) and glyphs == expected_font
+            wrong = (screen_differences(guest.screendump(), expected_picture, snap, font.height, font.count)
+                     if font_right else None)
             if font_right and not wrong:
                 print("ok: " + what, flush=True)
                 return
@@ -431,18 +488,54 @@ class Test:
         check(status == 0, output)
 
     def expect_font(self, guest, glyphs, what):
-        _, _, got = guest.font()
-        if got == glyphs:
+        if guest.font().glyphs == glyphs:
             print("ok: " + what, flush=True)
         else:
             self.fail(what)
 
-    def start_editor(self, guest, switches="/S /N"):
-        guest.run("cd /opt/tulka && cp start.fnt T.FNT && touch -d '2024-01-02 03:04:05' T.FNT")
-        guest.run("(TULKA_STATE_DIR=/state setsid -c ./tulka T.FNT %s </dev/tty1 >/dev/tty1 2>&1 &)" % switches)
+    def start_editor(self, guest, switches="/S /N", font=NATIVE):
+        guest.run("cd /opt/tulka && cp %s %s && touch -d '2024-01-02 03:04:05' %s" %
+                  (font.guest_source, font.name, font.name))
+        guest.run("(TULKA_STATE_DIR=/state setsid -c ./tulka %s %s </dev/tty1 >/dev/tty1 2>&1 &)" % (font.name, switches))
+
+    def edit(self, guest, font, steps):
+        """Edits the font on the console, step by step as the headless run of
+        the same keys, and saves it: the edited font stays on the console with
+        the map setfont loads for the saved file."""
+        self.start_editor(guest, font=font)
+        keys = ""
+        for step, what in steps:
+            guest.type(step)
+            keys += step
+            self.expect_state(guest, keys, "%s: %s" % (font.name, what), font)
+        _, edited = self.headless(keys, "edited-" + font.name, font)
+        guest.type("<Enter>")
+        self.wait_for_end(guest)
+        self.expect_font(guest, adapter_glyphs(edited, font.height), font.name + ": the edited font stays on the console")
+        self.expect_as_setfont_leaves(guest, "/opt/tulka/" + font.name, font.name + " after the closing question")
+
+    def expect_as_setfont_leaves(self, guest, path, what):
+        """The console's font and map are what setfont leaves for the file
+        (loaded after the check, on the same console)."""
+        ours = guest.font()
+        output, status = guest.run("/opt/kbd/setfont -C /dev/tty1 " + path)
+        if status != 0:
+            self.fail("setfont %s: %s" % (path, output))
+            return
+        theirs = guest.font()
+        if ours[:3] != theirs[:3]:
+            self.fail("%s: the console's font (%dx%d, %d glyphs) is not the one setfont loads (%dx%d, %d glyphs)" %
+                      (what, ours.width, ours.height, len(ours.glyphs), theirs.width, theirs.height,
+                       len(theirs.glyphs)))
+        elif ours.map != theirs.map:
+            differing = sorted(set(ours.map.items()) ^ set(theirs.map.items()))
+            self.fail("%s: the console's map (%d entries) is not setfont's (%d entries), first of the difference %s" %
+                      (what, len(ours.map), len(theirs.map), ["U+%04X at %d" % entry for entry in differing[:5]]))
+        else:
+            print("ok: the font and map are what setfont leaves " + what, flush=True)
 
     def run(self, guest):
-        _, _, boot = guest.font()
+        boot = guest.font().glyphs
         check(len(boot) in (256, 512), "the boot console has no font the kernel hands over")
 
         # Editing: each step's font and picture are the headless run's.
@@ -481,6 +574,26 @@ class Test:
             guest.run("kill -%s $(pidof tulka)" % signal_name)
             self.wait_for_end(guest)
             self.expect_font(guest, boot, what + " gives back the boot font")
+
+        # Debian's console fonts of 14 lines and of 512 glyphs, edited on the
+        # console (the second half shown with PgDn, one of its glyphs kept).
+        self.edit(guest, EditedFont("F14.psf.gz", FONT_14),
+                  [("", "the character table in the 14-line font"),
+                   ("<Enter>", "the glyph editor of 14 lines"),
+                   ("<Space><Right><Space><Enter>", "a kept glyph shows at once"),
+                   ("<Esc>", "the closing question")])
+        self.edit(guest, EditedFont("F512.psf.gz", FONT_512),
+                  [("", "the character table in the 512-glyph font"),
+                   ("<PgDn>", "the table's second half"),
+                   ("<Enter>", "the glyph editor on a glyph of the second half"),
+                   ("<Space><Right><Space><Enter>", "a kept glyph of the second half shows at once"),
+                   ("<Esc>", "the closing question")])
+
+        # /SET of a font file leaves it on the console as setfont does.
+        for source in (FONT_14, FONT_512):
+            guest.run("cp /opt/fonts/%s /opt/tulka/S.psf.gz" % source)
+            self.run_in_console(guest, "./tulka S.psf.gz /SET", 0)
+            self.expect_as_setfont_leaves(guest, "/opt/tulka/S.psf.gz", "after /SET of " + source)
 
     def run_in_console(self, guest, command, expected_status):
         output, status = guest.run("cd /opt/tulka && TULKA_STATE_DIR=/state setsid -c %s </dev/tty1 >/dev/tty1 2>&1"

@@ -14,9 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "fontfile/psf_font.h"
 #include "platform/codepage/cp866.h"
+#include "platform/compression/gzip.h"
 #include "platform/console/console_font_file.h"
 #include "platform/console/console_session.h"
+#include "platform/machine/font_meaning.h"
+#include "tests/support/program_run.h"
+#include "tests/support/font_peers.h"
 
 namespace platform {
 namespace {
@@ -77,10 +82,35 @@ ConsoleFont BootFont(uint8_t seed = 0) {
 // In font order, as a map read back from a file comes.
 const Unimap kBootMap = {{0x263A, 1}, {0x41, 0x41}, {0x2588, 0xDB}, {0xFFFD, 0xFE}};
 
-GlyphTable Glyphs(uint8_t seed) {
-  GlyphTable glyphs;
+// A font of that shape in the adapter, each byte a pattern of its place and
+// the seed. The slots' lines below the height hold what a taller font before
+// left there.
+void StorePattern(Vga& vga, uint8_t seed, int height = 16, int count = 256) {
+  for (size_t i = 0; i < vga.font.size(); ++i) vga.font[i] = static_cast<uint8_t>(i * 13 + 5);
+  std::vector<uint8_t> glyphs(static_cast<size_t>(count * height));
   for (size_t i = 0; i < glyphs.size(); ++i) glyphs[i] = static_cast<uint8_t>(i * 7 + seed);
-  return glyphs;
+  StoreFont(vga, glyphs.data(), count, height);
+}
+
+Vga Adapter(uint8_t seed, int height = 16, int count = 256) {
+  Vga vga;
+  StorePattern(vga, seed, height, count);
+  return vga;
+}
+
+// The console font is the adapter's: its height and count, 8 dots wide, each
+// glyph's rows at the kernel's 32-row pitch and nothing below the height.
+void ExpectShows(const ConsoleFont& font, const Vga& vga) {
+  EXPECT_EQ(font.width, 8);
+  EXPECT_EQ(font.height, vga.glyph_height);
+  EXPECT_EQ(font.charcount, vga.glyph_count);
+  ASSERT_EQ(font.data.size(), static_cast<size_t>(vga.glyph_count) * 32);
+  for (int glyph = 0; glyph < vga.glyph_count; ++glyph) {
+    for (int row = 0; row < 32; ++row) {
+      const uint8_t expected = row < vga.glyph_height ? vga.Glyph(glyph)[row] : 0;
+      ASSERT_EQ(font.data[static_cast<size_t>(glyph * 32 + row)], expected) << "glyph " << glyph << " row " << row;
+    }
+  }
 }
 
 class ConsoleTest : public testing::Test {
@@ -94,6 +124,7 @@ class ConsoleTest : public testing::Test {
     console_.map = kBootMap;
   }
   void TearDown() override {
+    ForgetFontMeanings();
     std::filesystem::remove_all(state_);
     unsetenv("TULKA_STATE_DIR");
   }
@@ -104,25 +135,14 @@ class ConsoleTest : public testing::Test {
 
 TEST_F(ConsoleTest, TakingSavesTheConsoleAndLoadsTheAdaptersFontAndMap) {
   ConsoleMirror mirror;
-  const GlyphTable glyphs = Glyphs(3);
-  ASSERT_TRUE(mirror.Take(console_, glyphs));
+  const Vga vga = Adapter(3);
+  ASSERT_TRUE(mirror.Take(console_, vga));
   EXPECT_EQ(console_.Names(),
             (std::vector<std::string>{"GetMode", "GetFont", "GetUnimap", "SetFont", "ClearUnimap", "SetUnimap"}));
   EXPECT_TRUE(mirror.MapSet());
   EXPECT_EQ(mirror.SavedFont(), BootFont());
   EXPECT_EQ(mirror.SavedMap(), kBootMap);
-
-  const ConsoleFont& loaded = console_.calls[3].font;
-  EXPECT_EQ(loaded.width, 8);
-  EXPECT_EQ(loaded.height, 16);
-  EXPECT_EQ(loaded.charcount, 256);
-  ASSERT_EQ(loaded.data.size(), 256u * 32u);
-  for (size_t glyph = 0; glyph < 256; ++glyph) {
-    for (size_t row = 0; row < 32; ++row) {
-      const uint8_t expected = row < 16 ? glyphs[glyph * 16 + row] : 0;
-      ASSERT_EQ(loaded.data[glyph * 32 + row], expected) << "glyph " << glyph << " row " << row;
-    }
-  }
+  ExpectShows(console_.calls[3].font, vga);
 
   // Every code point written for a byte leads to that byte's position; the
   // blank of byte 0 stays with the space, reached directly instead.
@@ -165,7 +185,7 @@ TEST_F(ConsoleTest, AConsoleThatCannotShowTheFontIsLeftUntouched) {
     console.font.data.resize(ConsoleFont::BytesFor(c.width, 256));
     if (*c.failing != '\0') console.errors[c.failing] = c.error;
     ConsoleMirror mirror;
-    EXPECT_FALSE(mirror.Take(console, Glyphs(1))) << c.what;
+    EXPECT_FALSE(mirror.Take(console, Adapter(1))) << c.what;
     EXPECT_FALSE(mirror.Taken()) << c.what;
     for (const auto& call : console.calls) {
       EXPECT_TRUE(call.name.rfind("Get", 0) == 0 || call.name == "SetFont") << c.what << ": " << call.name;
@@ -177,32 +197,62 @@ TEST_F(ConsoleTest, AConsoleThatCannotShowTheFontIsLeftUntouched) {
 TEST_F(ConsoleTest, AMapThatCannotBeSetLeavesTheFontShown) {
   console_.errors["SetUnimap"] = EINVAL;
   ConsoleMirror mirror;
-  EXPECT_TRUE(mirror.Take(console_, Glyphs(1)));
+  EXPECT_TRUE(mirror.Take(console_, Adapter(1)));
   EXPECT_FALSE(mirror.MapSet());
-  EXPECT_EQ(console_.font, ConsoleFontOf(Glyphs(1)));
+  EXPECT_EQ(console_.font, ConsoleFontOf(Adapter(1)));
 }
 
-TEST_F(ConsoleTest, EveryChangeOfTheCharacterGeneratorReachesTheConsole) {
+// The shapes of font the adapter holds: heights 1 to 32, 256 or 512 glyphs.
+struct Shape {
+  int height;
+  int count;
+};
+
+class ConsoleShapeTest : public ConsoleTest, public testing::WithParamInterface<Shape> {};
+
+TEST_P(ConsoleShapeTest, TheAdaptersFontIsTakenAtItsHeightAndCount) {
+  const Vga vga = Adapter(3, GetParam().height, GetParam().count);
   ConsoleMirror mirror;
-  ASSERT_TRUE(mirror.Take(console_, Glyphs(1)));
-  GlyphTable glyphs = Glyphs(1);
-  glyphs[0x41 * 16 + 5] ^= 0xFF;  // one row of one kept glyph
-  console_.calls.clear();
-  mirror.FontChanged(glyphs);
-  ASSERT_EQ(console_.Names(), std::vector<std::string>{"SetFont"});
-  EXPECT_EQ(console_.font, ConsoleFontOf(glyphs));
+  ASSERT_TRUE(mirror.Take(console_, vga));
+  ASSERT_EQ(console_.Names()[3], "SetFont");
+  ExpectShows(console_.calls[3].font, vga);
 }
+
+TEST_P(ConsoleShapeTest, ALoadOfTheShapeAndAChangeOfItsLastGlyphReachTheConsole) {
+  const auto [height, count] = GetParam();
+  Vga vga = Adapter(1);
+  ConsoleMirror mirror;
+  ASSERT_TRUE(mirror.Take(console_, vga));
+  StorePattern(vga, 2, height, count);
+  mirror.FontChanged(vga);
+  ExpectShows(console_.font, vga);
+
+  // One row of the last glyph, in the second half of a 512-glyph font.
+  vga.Glyph(count - 1)[height - 1] ^= 0xFF;
+  console_.calls.clear();
+  mirror.FontChanged(vga);
+  ASSERT_EQ(console_.Names(), std::vector<std::string>{"SetFont"});
+  ExpectShows(console_.font, vga);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ConsoleShapeTest,
+                         testing::Values(Shape{16, 256}, Shape{8, 256}, Shape{14, 256}, Shape{32, 256}, Shape{1, 256},
+                                         Shape{16, 512}, Shape{8, 512}, Shape{32, 512}),
+                         [](const testing::TestParamInfo<Shape>& shape) {
+                           return "8x" + std::to_string(shape.param.height) + "x" + std::to_string(shape.param.count);
+                         });
 
 TEST_F(ConsoleTest, ASuspendedRunGivesTheConsoleItsFontAndTakesItBack) {
   ConsoleMirror mirror;
-  ASSERT_TRUE(mirror.Take(console_, Glyphs(1)));
+  ASSERT_TRUE(mirror.Take(console_, Adapter(1)));
   mirror.Suspend();
   EXPECT_EQ(console_.font, BootFont());
   EXPECT_EQ(console_.map, kBootMap);
-  mirror.FontChanged(Glyphs(2));  // not while stopped
+  const Vga changed = Adapter(2, 14, 512);
+  mirror.FontChanged(changed);  // not while stopped
   EXPECT_EQ(console_.font, BootFont());
-  mirror.Resume(Glyphs(2));
-  EXPECT_EQ(console_.font, ConsoleFontOf(Glyphs(2)));
+  mirror.Resume(changed);
+  ExpectShows(console_.font, changed);
   EXPECT_EQ(console_.map, AdapterUnimap());
 }
 
@@ -211,11 +261,10 @@ TEST_F(ConsoleTest, ASuspendedRunGivesTheConsoleItsFontAndTakesItBack) {
 enum class Change { kNothing, kLoad, kBuiltIn };
 
 std::string Play(RecordingConsole& console, Change change, bool run_error) {
-  Vga vga;
-  platform::StoreFont(vga, Glyphs(9));
+  Vga vga = Adapter(9);
   ConsoleSession session(console, vga.font_generation);
   EXPECT_TRUE(session.Take(vga));
-  if (change == Change::kLoad) platform::StoreFont(vga, Glyphs(4));
+  if (change == Change::kLoad) StorePattern(vga, 4);
   if (change == Change::kBuiltIn) platform::StoreFont(vga, RomFont());
   if (change != Change::kNothing) {
     ++vga.font_generation;
@@ -239,7 +288,7 @@ TEST_F(ConsoleTest, TheEndLeavesTheConsoleAsTheRunDecided) {
   const Case cases[] = {
       {"nothing changed", Change::kNothing, false, false, BootFont(), kBootMap, false},
       {"nothing changed, a default kept", Change::kNothing, false, true, BootFont(), kBootMap, true},
-      {"a font left installed", Change::kLoad, false, false, ConsoleFontOf(Glyphs(4)), AdapterUnimap(), true},
+      {"a font left installed", Change::kLoad, false, false, ConsoleFontOf(Adapter(4)), AdapterUnimap(), true},
       {"a run-time error after a load", Change::kLoad, true, false, BootFont(), kBootMap, false},
       {"the built-in font, no default kept", Change::kBuiltIn, false, false, BootFont(), kBootMap, false},
       {"the built-in font gives the default", Change::kBuiltIn, false, true, own, own_map, false},
@@ -258,10 +307,105 @@ TEST_F(ConsoleTest, TheEndLeavesTheConsoleAsTheRunDecided) {
   }
 }
 
+TEST_F(ConsoleTest, AFontLeftInstalledKeepsItsOwnTableAsItsMap) {
+  GlyphMeanings latin(256);
+  latin[1] = {0x1F600, 0x263A};
+  latin[0x41] = {0x41, 0x391};
+  latin[0xDB] = {0x2588};
+  GlyphMeanings two_halves(512);
+  two_halves[0] = {0xFFFD};
+  two_halves[300] = {0x416, 0x436};
+  struct Case {
+    const char* what;
+    int count;
+    GlyphMeanings meanings;
+    Unimap map;
+  };
+  const Case cases[] = {
+      {"a font that says nothing keeps code page 866's map", 256, {}, AdapterUnimap()},
+      {"each position's code points in order, none past U+FFFF, no U+FFFD added", 256, latin,
+       {{0x263A, 1}, {0x41, 0x41}, {0x391, 0x41}, {0x2588, 0xDB}}},
+      {"the second half's positions, and U+FFFD where the table has it", 512, two_halves,
+       {{0xFFFD, 0}, {0x416, 300}, {0x436, 300}}},
+  };
+  for (const Case& c : cases) {
+    Vga vga = Adapter(9);
+    ConsoleSession session(console_, vga.font_generation);
+    ASSERT_TRUE(session.Take(vga));
+    StorePattern(vga, 4, 16, c.count);
+    ++vga.font_generation;
+    SetFontMeanings(c.meanings);
+    session.FontChanged(vga);
+    EXPECT_EQ(console_.map, AdapterUnimap()) << c.what << ": while the run shows the font";
+    EXPECT_EQ(session.End(vga, false), "") << c.what;
+    EXPECT_EQ(console_.map, c.map) << c.what;
+    ExpectShows(console_.font, vga);
+  }
+}
+
+// Debian's console fonts as the editor opens them, with the code points of
+// each position's table entry as its meanings: the font and map a run leaves
+// installed are what setfont gives the kernel for the same file.
+class SetfontPeerTest : public ConsoleTest, public testing::WithParamInterface<const char*> {};
+
+GlyphMeanings MeaningsOf(const fontfile::BitmapFont& font) {
+  GlyphMeanings meanings(font.names.size());
+  for (size_t glyph = 0; glyph < font.names.size(); ++glyph) {
+    for (const fontfile::UnicodeName& name : font.names[glyph]) {
+      if (name.size() == 1) meanings[glyph].push_back(name[0]);
+    }
+  }
+  return meanings;
+}
+
+TEST_P(SetfontPeerTest, TheFontLeftInstalledIsWhatSetfontLoads) {
+  REQUIRE_PROGRAM(setfont, "setfont", "kbd");
+  REQUIRE_PROGRAM(strace, "strace", "strace");
+  const std::filesystem::path file = std::filesystem::path("/usr/share/consolefonts") / GetParam();
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is not installed (package console-setup-linux)";
+  std::string psf;
+  ASSERT_EQ(Gunzip(testing_support::ReadFile(file), 1 << 20, psf), GunzipResult::kDone);
+  const fontfile::FontRead read = fontfile::ReadPsf(psf);
+  ASSERT_FALSE(read.Refused()) << read.refusal;
+  const fontfile::BitmapFont& font = read.font;
+
+  Vga vga = Adapter(9);
+  ConsoleSession session(console_, vga.font_generation);
+  ASSERT_TRUE(session.Take(vga));
+  StoreFont(vga, font.bits.data(), font.Count(), font.height);
+  ++vga.font_generation;
+  SetFontMeanings(MeaningsOf(font));
+  session.FontChanged(vga);
+  ASSERT_EQ(session.End(vga, false), "");
+
+  testing_support::Sandbox box;
+  const testing_support::KernelFont theirs = testing_support::SetfontLoads(box, *setfont, *strace, file);
+  EXPECT_EQ(console_.font.width, theirs.width);
+  EXPECT_EQ(console_.font.height, theirs.height);
+  EXPECT_EQ(console_.font.charcount, theirs.count);
+  EXPECT_TRUE(std::string(console_.font.data.begin(), console_.font.data.end()) == theirs.data);
+  std::multimap<unsigned long, unsigned long> ours;
+  for (const UnimapPair& pair : console_.map) ours.emplace(pair.unicode, pair.position);
+  EXPECT_GT(theirs.positions.size(), 0u);
+  EXPECT_TRUE(ours == theirs.positions);
+  EXPECT_EQ(ours.count(0xFFFD), theirs.positions.count(0xFFFD));
+}
+
+// 8x14 and 8x8 fonts of 256 and 512 glyphs, with U+FFFD and without it.
+INSTANTIATE_TEST_SUITE_P(DebianFonts, SetfontPeerTest,
+                         testing::Values("Lat15-Terminus14.psf.gz", "LatArCyrHeb-08.psf.gz", "FullGreek-VGA16.psf.gz",
+                                         "Uni2-Fixed18.psf.gz"),
+                         [](const testing::TestParamInfo<const char*>& test) {
+                           std::string name = test.param;
+                           name = name.substr(0, name.find('.'));
+                           std::erase(name, '-');
+                           return name;
+                         });
+
 TEST_F(ConsoleTest, TheDefaultIsTheFontBeforeTheFirstRunThatLeftOneInstalled) {
   ASSERT_EQ(Play(console_, Change::kLoad, false), "");
   // The second run finds the first one's font on the console and leaves another.
-  ASSERT_EQ(console_.font, ConsoleFontOf(Glyphs(4)));
+  ASSERT_EQ(console_.font, ConsoleFontOf(Adapter(4)));
   ASSERT_EQ(Play(console_, Change::kLoad, false), "");
   const std::optional<SavedConsoleFont> own = ReadConsoleFont();
   ASSERT_TRUE(own.has_value());
@@ -283,20 +427,21 @@ TEST_F(ConsoleTest, AFontThatCouldNotBePutBackIsReportedOnOneLine) {
 }
 
 TEST(ConsoleFontFileTest, TheConsolesFontComesBackAsItWent) {
-  ConsoleFont font = BootFont(3);
-  Unimap map = {{0x41, 0x41}, {0x391, 0x41}, {0x2588, 0xDB}, {0xFFFD, 0}};
-  for (int height : {16, 8, 32}) {
-    font.height = height;
-    for (size_t glyph = 0; glyph < 256; ++glyph) {
-      for (size_t row = 0; row < 32; ++row) font.data[glyph * 32 + row] = row < size_t(height) ? uint8_t(glyph + row) : 0;
+  const Unimap map = {{0x41, 0x41}, {0x391, 0x41}, {0x2588, 0xDB}, {0xFFFD, 0}, {0x416, 300}, {0x436, 511}};
+  for (const auto [height, count] : {Shape{16, 256}, Shape{8, 256}, Shape{32, 256}, Shape{14, 512}, Shape{32, 512}}) {
+    const std::string what = std::to_string(height) + " lines, " + std::to_string(count) + " glyphs";
+    const ConsoleFont font = ConsoleFontOf(Adapter(3, height, count));
+    Unimap kept;
+    for (const UnimapPair& pair : map) {
+      if (pair.position < count) kept.push_back(pair);
     }
-    const std::optional<SavedConsoleFont> back = DecodeConsoleFont(EncodeConsoleFont({font, map}));
-    ASSERT_TRUE(back.has_value()) << height;
-    EXPECT_EQ(back->font, font) << height;
+    const std::optional<SavedConsoleFont> back = DecodeConsoleFont(EncodeConsoleFont({font, kept}));
+    ASSERT_TRUE(back.has_value()) << what;
+    EXPECT_EQ(back->font, font) << what;
     std::multimap<uint16_t, uint16_t> want, got;
-    for (auto p : map) want.emplace(p.position, p.unicode);
+    for (auto p : kept) want.emplace(p.position, p.unicode);
     for (auto p : back->map) got.emplace(p.position, p.unicode);
-    EXPECT_EQ(got, want) << height;
+    EXPECT_EQ(got, want) << what;
   }
 }
 
