@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -35,6 +36,14 @@
 
 namespace platform {
 namespace {
+
+// Set when the process ends through exit() with a window still open, as
+// Xlib's exit does when the display server goes away. SDL is not called
+// after that: its connection is gone, a call on it would wait forever, and
+// the system takes the window back with the process.
+bool ending_without_close = false;
+
+void NoteProcessEnd() { ending_without_close = true; }
 
 // A VGA counts frames of 70 Hz: its cursor turns on or off every 8 frames,
 // blinking text every 16 (a whole blink of the cursor in 16 frames, of text
@@ -277,6 +286,9 @@ class WindowBackend final : public DisplayBackend {
   // SDL_FRAMEBUFFER_ACCELERATION=0 asks for a window picture without a GPU;
   // else SDL's renderer is kept only where it draws on a GPU.
   bool CreateWindow() {
+    // Registered after the back-end's owner, so it runs before its destructor.
+    static const bool noted = std::atexit(NoteProcessEnd) == 0;
+    static_cast<void>(noted);
     window_ = NewWindow();
     if (window_ == nullptr) return false;
     const bool renderer_named = !GetEnvironment("SDL_RENDER_DRIVER").empty();
@@ -339,6 +351,10 @@ class WindowBackend final : public DisplayBackend {
 
   void Close() {
     if (window_ == nullptr) return;
+    if (ending_without_close) {
+      static_cast<void>(painter_.release());  // its textures went with the connection
+      return;
+    }
     RemoveSdlSpeaker();
     Sdl().StopTextInput();
     painter_.reset();

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "tests/support/machine.h"
 #include "tests/support/program_run.h"
 #include "tests/support/vterm_emulator.h"
+#include "tests/support/x_session.h"
 
 namespace platform {
 namespace {
@@ -754,6 +756,32 @@ INSTANTIATE_TEST_SUITE_P(
         NoWindowCase{"NoSdl", "window", kNoSdl, 1, "TULKA_DISPLAY=window: cannot open a window (SDL is not there"},
         NoWindowCase{"NoSdlUnderAuto", "auto", kNoSdl, 255, ""}),
     [](const ::testing::TestParamInfo<NoWindowCase>& run) { return std::string(run.param.name); });
+
+// Xlib ends the process when its display server goes away; the run must then
+// end, not wait forever on the lost connection as it closes the window.
+TEST(DisplayServerTest, ARunWhoseDisplayServerGoesAwayEnds) {
+  if (!testing_support::OnPath("Xvfb")) GTEST_SKIP() << "no Xvfb";
+  const testing_support::Sandbox sandbox;
+  auto server = std::make_unique<testing_support::Xvfb>(sandbox.Path("xvfb.log"));
+  ASSERT_FALSE(server->display().empty());
+  const std::map<std::string, std::string> env = {{"DISPLAY", server->display()},
+                                                  {"WAYLAND_DISPLAY", ""},
+                                                  {"SDL_VIDEODRIVER", ""},
+                                                  {"TULKA_DISPLAY", "window"},
+                                                  {"TULKA_STATE_DIR", sandbox.StateDir().string()},
+                                                  {"ASAN_OPTIONS", "detect_leaks=0"}};
+  const pid_t tulka = testing_support::StartProcess({testing_support::TulkaPath().string(), "NEW.FNT"}, env,
+                                                    sandbox.Dir(), sandbox.Path("tulka.log"));
+  // The window is up and waiting for a key once the file is created.
+  for (int waited = 0; waited < 100 && !std::filesystem::exists(sandbox.Path("NEW.FNT")); ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  server.reset();
+  const bool ended = testing_support::WaitForProcess(tulka, 5000);
+  if (!ended) testing_support::StopProcess(tulka);
+  EXPECT_TRUE(ended) << "the run goes on without its display server";
+}
 
 TEST(NoSdlTest, TheProgramDoesNotLinkSdl) {
   const NoSdlFolder no_sdl;
