@@ -1,14 +1,10 @@
 #include "platform/machine/installed_font.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include <cerrno>
-#include <cstring>
-
-#include "platform/dos/descriptor_io.h"
-#include "platform/dos/private_file.h"
+#include "platform/dos/state_file.h"
 #include "platform/dos/state_folder.h"
 #include "platform/machine/vga.h"
 
@@ -50,23 +46,9 @@ bool ParseShape(std::vector<uint8_t> bytes, InstalledShape& shape) {
   return true;
 }
 
-// A link, a FIFO or a device in the file's place is not read (a FIFO would
-// hold the open or the read).
 bool ReadWhole(const std::string& path, InstalledShape& shape) {
-  if (path.empty()) return false;
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return false;
-  struct stat info;
-  std::vector<uint8_t> buffer(kLargestFile + 1);
-  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  const size_t got = regular ? ReadUpTo(fd, buffer.data(), buffer.size()) : 0;
-  close(fd);
-  buffer.resize(got);
-  return regular && got <= kLargestFile && ParseShape(std::move(buffer), shape);
-}
-
-std::string Failure(const char* what, const std::string& path, int error) {
-  return std::string(what) + " " + path + " (" + std::strerror(error) + ")";
+  const std::optional<std::string> bytes = ReadStateFile(path, kLargestFile);
+  return bytes && ParseShape({bytes->begin(), bytes->end()}, shape);
 }
 
 std::string FileBytes(const InstalledShape& shape) {
@@ -78,28 +60,9 @@ std::string FileBytes(const InstalledShape& shape) {
   return bytes;
 }
 
-// Written to a private temporary file under a random name and renamed over the
-// old one, so a reader never sees half and nobody can plant the temporary.
-std::string WriteWhole(const std::string& path, const InstalledShape& shape) {
-  if (std::string problem = PrepareStateDirectory(); !problem.empty()) return problem;
-  const std::string temp = RandomFileName(StateDirectory(), ".installed-font.bin.");
-  const int fd = CreatePrivateFile(temp);
-  if (fd < 0) return Failure("cannot create", temp, errno);
-  const bool complete = WriteAll(fd, FileBytes(shape)) && fsync(fd) == 0;
-  const int error = errno;
-  close(fd);
-  if (complete && rename(temp.c_str(), path.c_str()) == 0) return "";
-  const int rename_error = complete ? errno : error;
-  unlink(temp.c_str());
-  return Failure("cannot write", path, rename_error);
-}
-
 }  // namespace
 
-std::string InstalledFontPath() {
-  const std::string folder = StateDirectory();
-  return folder.empty() ? "" : folder + "/installed-font.bin";
-}
+std::string InstalledFontPath() { return StateFilePath("installed-font.bin"); }
 
 // Loaded as through the BIOS, so that a font of another height comes with
 // the cursor the BIOS gives cells of that height, as when it was installed.
@@ -116,11 +79,8 @@ std::string SaveInstalledFont() {
   if (Same(font, font_at_start)) return "";
   const std::string path = InstalledFontPath();
   if (path.empty()) return PrepareStateDirectory();
-  if (HoldsFont(vga, RomFont())) {
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) return Failure("cannot remove", path, errno);
-    return "";
-  }
-  return WriteWhole(path, font);
+  if (HoldsFont(vga, RomFont())) return RemoveStateFile(path);
+  return WriteStateFile(path, FileBytes(font));
 }
 
 }  // namespace platform
