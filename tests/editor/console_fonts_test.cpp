@@ -380,7 +380,12 @@ TEST(ReadOnlyFontTest, ASystemFontIsEditedIntoACopy) {
   options.cwd = box.Path("home");
   options.env["TULKA_STATE_DIR"] = (box.Path("home") / ".state").string();
   options.keys = kEditOneGlyph + kKeepAndSave;
-  const RunResult run = box.Run(testing_support::TulkaPath(), options, {kNobody, kNobody, {}});
+  // The build may lie where only root can enter (a clone in a private
+  // temporary folder): the user runs a copy beside the sandbox's files.
+  fs::create_directories(box.Path("bin"));
+  fs::copy_file(testing_support::TulkaPath(), box.Path("bin/tulka"));
+  fs::copy_file(testing_support::BinaryDir() / "tulka.dat", box.Path("bin/tulka.dat"));
+  const RunResult run = box.Run(box.Path("bin/tulka"), options, {kNobody, kNobody, {}});
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
   EXPECT_EQ(ReadFile(font), before);
   EXPECT_TRUE(Inflated(ReadFile(box.Path("home/Lat2-Terminus16.psf.gz"))) ==
