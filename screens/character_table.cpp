@@ -11,9 +11,11 @@
 #include "platform/machine/keyboard.h"
 #include "screens/editor_state.h"
 #include "screens/file_stamp.h"
+#include "screens/font_history.h"
 #include "screens/glyph_editor.h"
 #include "screens/info_box.h"
 #include "screens/sample_text.h"
+#include "screens/table_clipboard.h"
 #include "toolkit/menu.h"
 #include "toolkit/strings.h"
 #include "toolkit/toolkit_settings.h"
@@ -59,6 +61,7 @@ constexpr uint8_t kRulerArrow = 25;  // downward arrow
 
 using adapter::colour::kBlack;
 using adapter::colour::kBlue;
+using adapter::colour::kCyan;
 using adapter::colour::kLightGray;
 using adapter::colour::kLightGreen;
 using adapter::colour::kMagenta;
@@ -122,15 +125,22 @@ void DrawTableFirstTime() {
   }
 }
 
+// A cell's colours: the selection white on magenta, the clipboard's mark
+// black on cyan, every other cell yellow on blue.
+void SetCellColours(int column, int row) {
+  const bool selected = column == selection.column && row == selection.row;
+  const bool marked = TableMark() == selection.half * kHalfGlyphs + CellCode(column, row);
+  TextColor(selected ? kWhite : marked ? kBlack : kYellow);
+  TextBackground(selected ? kMagenta : marked ? kCyan : kBlue);
+}
+
 // Code 7 is skipped so that the redraw stays silent. The second half of a
 // 512-glyph font has no controls: every cell shows its glyph.
 void RedrawTable() {
   for (int row = 1; row <= kTableRows; ++row) {
     for (int column = 0; column < kTableColumns; ++column) {
       GoToCell(column, row);
-      const bool selected = column == selection.column && row == selection.row;
-      TextColor(selected ? kWhite : kYellow);
-      TextBackground(selected ? kMagenta : kBlue);
+      SetCellColours(column, row);
       const uint8_t code = CellCode(column, row);
       if (selection.half != 0) {
         WriteGlyphCell(kHalfGlyphs + code);
@@ -187,6 +197,8 @@ void EnterScreen() {
   WholeScreen();
   ShowKeySummary(true);
   selection = Selection{};
+  ClearFontHistory();
+  ClearTableMark();
 }
 
 void ShowCurrentSymbol() {
@@ -235,17 +247,32 @@ void ApplyMovementKey(uint8_t code) {
   Wrap(SampleText.back, 0, 7);
 }
 
+// The table shows that half of a 512-glyph font from now on; the frame is
+// drawn again for the title, its inside cleared so that no glyph of the
+// other half stays in the cells the redraw leaves blank.
+void TurnToHalf(int16_t half) {
+  if (half == selection.half) return;
+  selection.half = half;
+  DrawTableFrame(half);
+}
+
 // PgDn turns the table of a 512-glyph font to glyphs 256-511, PgUp back to
-// 0-255; the frame is drawn again for the title, its inside cleared so that
-// no glyph of the other half stays in the cells the redraw leaves blank.
+// 0-255.
 void ApplyHalfKey(uint8_t code) {
   if (!HasTwoHalves()) return;
   int16_t half = selection.half;
   if (code == key::kPgDn) half = 1;
   if (code == key::kPgUp) half = 0;
-  if (half == selection.half) return;
-  selection.half = half;
-  DrawTableFrame(half);
+  TurnToHalf(half);
+}
+
+// U takes the font a step back through its history, Y a step forward again;
+// the selection goes to the first glyph the step changed.
+void ApplyHistoryKey(uint8_t code) {
+  int changed = 0;
+  const bool undo = code == 'U' || code == 'u';
+  const bool redo = code == 'Y' || code == 'y';
+  if ((undo && UndoFontStep(changed)) || (redo && RedoFontStep(changed))) SelectGlyph(changed);
 }
 
 void Tone(int hertz) {
@@ -279,6 +306,8 @@ uint8_t CommandCycle() {
   const uint8_t code = ReadCommandKey();
   ApplyMovementKey(code);
   ApplyHalfKey(code);
+  ApplyClipboardKey(code, CurrentGlyph);
+  ApplyHistoryKey(code);
   if (code == ascii::kEnter) EditGlyph();
   adapter::HideCursor();
   const bool saves = code == kAsterisk || code == key::kF2;
@@ -309,6 +338,13 @@ void CharacterTableScreen() {
   EnterScreen();
   while (CommandCycle() != ascii::kEsc) {
   }
+}
+
+void SelectGlyph(int code) {
+  const int in_half = code % kHalfGlyphs;
+  selection.column = static_cast<int16_t>(in_half % kTableColumns);
+  selection.row = static_cast<int16_t>(in_half / kTableColumns + 1);
+  TurnToHalf(static_cast<int16_t>(code / kHalfGlyphs));
 }
 
 void ShowStatusLine() {

@@ -37,16 +37,12 @@ void Forget(std::deque<FontStep>& steps) {
   steps.clear();
 }
 
-// The glyphs of one side of the step into the font and the adapter, which
-// is never sent glyph 0 (it shows it after the next whole-font load).
+// The glyphs of one side of the step into the font and the adapter.
 void Apply(const FontStep& step, const std::vector<uint8_t>& glyphs) {
   for (size_t i = 0; i < step.codes.size(); ++i) {
     std::copy_n(glyphs.begin() + static_cast<long>(i * GlyphBytes()), GlyphBytes(), FontImage.Glyph(step.codes[i]));
   }
-  for (const int code : step.codes) {
-    if (code != 0) adapter::LoadAdapterGlyph(FontImage.bits, FontImage.height, code);
-  }
-  adapter::MouseSetTextCursor();
+  ShowFontGlyphs(step.codes);
 }
 
 bool Take(std::deque<FontStep>& from, std::deque<FontStep>& to, bool back, int& code) {
@@ -85,6 +81,13 @@ void EndFontStep() {
 bool UndoFontStep(int& code) { return Take(done, undone, true, code); }
 
 bool RedoFontStep(int& code) { return Take(undone, done, false, code); }
+
+void ShowFontGlyphs(const std::vector<int>& codes) {
+  for (const int code : codes) {
+    if (code != 0) adapter::LoadAdapterGlyph(FontImage.bits, FontImage.height, code);
+  }
+  adapter::MouseSetTextCursor();
+}
 
 void ClearFontHistory() {
   Forget(done);

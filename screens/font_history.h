@@ -6,6 +6,7 @@
 // that the oldest steps are forgotten first.
 
 #include <cstddef>
+#include <vector>
 
 namespace screens {
 
@@ -23,6 +24,11 @@ void EndFontStep();
 // nothing changed, when there is no step to take.
 bool UndoFontStep(int& code);
 bool RedoFontStep(int& code);
+
+// The glyphs of codes, from FontImage, into the adapter at once, as a kept
+// glyph goes; glyph 0 is never sent (the adapter shows it after the next
+// whole-font load from the saved file).
+void ShowFontGlyphs(const std::vector<int>& codes);
 
 // Forgets every step (a new font).
 void ClearFontHistory();
