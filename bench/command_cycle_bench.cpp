@@ -4,6 +4,8 @@
 // input or output; both are counted and reported per cycle. Measured on the
 // native font and on a font of 32 lines and 512 glyphs whose table shows its
 // second half (the view in half blocks, every cell a second-half glyph).
+// Beside them, a kept glyph (Enter, Tab to invert the grid, Enter) and the
+// undo of one (U), each until the adapter holds the glyph.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +18,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "adapter/char_generator.h"
 #include "adapter/text_console.h"
@@ -158,6 +161,29 @@ Measure RunScreen(int moves) {
           calls_after - calls_before};
 }
 
+// The screen from entry to Esc: kept kept glyphs of glyph 128 (each
+// inverting it), then undos U keys.
+Measure RunKeptGlyphs(int kept, int undos) {
+  platform::ClearKeyboard();
+  for (int i = 0; i < kept; ++i) {
+    platform::PushKey(platform::Character(13));
+    platform::PushKey(platform::Character(9));
+    platform::PushKey(platform::Character(13));
+  }
+  for (int i = 0; i < undos; ++i) platform::PushKey(platform::Character('U'));
+  platform::PushKey(platform::Character(27));
+  const auto start = std::chrono::steady_clock::now();
+  screens::CharacterTableScreen();
+  const auto end = std::chrono::steady_clock::now();
+  return {std::chrono::duration<double>(end - start).count(), 0, 0};
+}
+
+// Glyph 128 as the adapter shows it.
+std::vector<uint8_t> AdapterGlyph128() {
+  const uint8_t* glyph = platform::TheVga().Glyph(128);
+  return {glyph, glyph + screens::FontImage.height};
+}
+
 // The keyboard buffer holds 256 keys: 255 moves and the Esc.
 constexpr int kMoves = 255;
 
@@ -200,5 +226,55 @@ void BM_CharacterTableEntry(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(RunScreen(0).seconds);
 }
 BENCHMARK(BM_CharacterTableEntry)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Kept glyphs, three keys each, and as many undos, in the 256 keys of the
+// keyboard buffer; an odd count leaves the glyph inverted once all are kept.
+constexpr int kKeptGlyphs = 63;
+
+// One kept glyph: the difference of a screen run with kKeptGlyphs kept
+// glyphs and one without, divided by kKeptGlyphs. The adapter must hold the
+// inverted glyph after it.
+void BM_KeptGlyph(benchmark::State& state) {
+  Machine machine(static_cast<BenchFont>(state.range(0)));
+  const std::vector<uint8_t> start = AdapterGlyph128();
+  RunScreen(0);
+  for (auto _ : state) {
+    const Measure short_run = RunScreen(0);
+    const Measure long_run = RunKeptGlyphs(kKeptGlyphs, 0);
+    state.SetIterationTime((long_run.seconds - short_run.seconds) / kKeptGlyphs);
+    if (AdapterGlyph128() == start) state.SkipWithError("the kept glyph did not reach the adapter");
+    RunKeptGlyphs(1, 0);  // the glyph as at the start, for the next iteration
+  }
+}
+BENCHMARK(BM_KeptGlyph)
+    ->ArgName("tall512")
+    ->Arg(static_cast<int>(BenchFont::kNative))
+    ->Arg(static_cast<int>(BenchFont::kTall512))
+    ->UseManualTime()
+    ->Iterations(100)
+    ->Unit(benchmark::kMicrosecond);
+
+// One undo of a kept glyph: the difference of a run with kKeptGlyphs kept
+// glyphs and as many undos and a run with the kept glyphs alone, divided by
+// kKeptGlyphs. The adapter must hold the glyph of the start after the undos.
+void BM_UndoKeptGlyph(benchmark::State& state) {
+  Machine machine(static_cast<BenchFont>(state.range(0)));
+  const std::vector<uint8_t> start = AdapterGlyph128();
+  RunScreen(0);
+  for (auto _ : state) {
+    const Measure kept_run = RunKeptGlyphs(kKeptGlyphs, 0);
+    RunKeptGlyphs(1, 0);
+    const Measure undo_run = RunKeptGlyphs(kKeptGlyphs, kKeptGlyphs);
+    state.SetIterationTime((undo_run.seconds - kept_run.seconds) / kKeptGlyphs);
+    if (AdapterGlyph128() != start) state.SkipWithError("the undo did not reach the adapter");
+  }
+}
+BENCHMARK(BM_UndoKeptGlyph)
+    ->ArgName("tall512")
+    ->Arg(static_cast<int>(BenchFont::kNative))
+    ->Arg(static_cast<int>(BenchFont::kTall512))
+    ->UseManualTime()
+    ->Iterations(100)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
