@@ -18,7 +18,7 @@ std::string ClipboardFile() { return platform::StateFilePath("clipboard.bin"); }
 
 // A fresh machine's state folder without a clipboard file, and the
 // clipboard to be read from it again.
-class GlyphClipboardTest : public ::testing::Test {
+class ClipboardFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing_support::FreshMachine();
@@ -28,10 +28,10 @@ class GlyphClipboardTest : public ::testing::Test {
   void TearDown() override { ForgetClipboard(); }
 };
 
-TEST_F(GlyphClipboardTest, NothingCopiedIsNoGlyphs) { EXPECT_EQ(Clipboard().Count(), 0); }
+TEST_F(ClipboardFileTest, NothingCopiedIsNoGlyphs) { EXPECT_EQ(Clipboard().Count(), 0); }
 
 // Forgetting and reading again is what the next run of the editor does.
-TEST_F(GlyphClipboardTest, CopiedGlyphsAreReadBackFromTheStateFolder) {
+TEST_F(ClipboardFileTest, CopiedGlyphsAreReadBackFromTheStateFolder) {
   FontImage = testing_support::PatternedFont(14, 512);
   CopyGlyphs(250, 10);
   ForgetClipboard();
@@ -49,7 +49,7 @@ std::ostream& operator<<(std::ostream& out, const FitCase& c) {
   return out << c.copied_height << " lines into " << c.height;
 }
 
-class FitTest : public GlyphClipboardTest, public ::testing::WithParamInterface<FitCase> {};
+class FitTest : public ClipboardFileTest, public ::testing::WithParamInterface<FitCase> {};
 
 // The copied glyph's top lines, then blank lines; nothing is written past
 // the height asked for.
@@ -88,7 +88,7 @@ const DamageCase kDamages[] = {
     {"bytes past the glyphs", std::string("\x10\x01\x00", 3) + std::string(17, 'a')},
 };
 
-class DamageTest : public GlyphClipboardTest, public ::testing::WithParamInterface<DamageCase> {};
+class DamageTest : public ClipboardFileTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamageTest, DamagedFileIsNoClipboard) {
   ASSERT_EQ(platform::WriteStateFile(ClipboardFile(), GetParam().bytes), "");
@@ -98,7 +98,7 @@ TEST_P(DamageTest, DamagedFileIsNoClipboard) {
 INSTANTIATE_TEST_SUITE_P(Files, DamageTest, ::testing::ValuesIn(kDamages));
 
 // The smallest file of the model's largest clipboard is read whole.
-TEST_F(GlyphClipboardTest, LargestClipboardIsRead) {
+TEST_F(ClipboardFileTest, LargestClipboardIsRead) {
   ASSERT_EQ(platform::WriteStateFile(ClipboardFile(), std::string("\x20\x00\x02", 3) + std::string(512 * 32, 'z')), "");
   EXPECT_EQ(Clipboard().Count(), 512);
 }
