@@ -224,42 +224,31 @@ TEST_F(GlyphEditorTest, EachOpeningStartsAtTheTopLeftWithAFreshCopy) {
   EXPECT_EQ(ScreenBytes(40, 3, 2), "\xB0\xB0");  // kPattern's top left pixel again
 }
 
-struct TransformKeyCase {
-  const char* keys;
-  void (*transform)(GlyphCells&, int);
-};
-
-std::ostream& operator<<(std::ostream& out, const TransformKeyCase& c) { return out << c.keys; }
-
-// The transforms themselves are checked in glyph_transforms_test; here each
-// key, in both letter cases, reaches its transform of the whole grid.
-const TransformKeyCase kTransformKeys[] = {
-    {"8", ShiftUp},       {"2", ShiftDown},      {"4", ShiftLeft},      {"6", ShiftRight},
-    {"F", FlipLeftRight}, {"f", FlipLeftRight},  {"E", FlipUpsideDown}, {"e", FlipUpsideDown},
-    {"B", Embolden},      {"b", Embolden},
-};
-
-class TransformKeyTest : public GlyphEditorTest, public ::testing::WithParamInterface<TransformKeyCase> {};
-
-TEST_P(TransformKeyTest, KeyTransformsTheGridAndEnterKeepsIt) {
+// kPattern after the transform, which glyph_transforms_test checks itself.
+Glyph Transformed(void (*transform)(GlyphCells&, int)) {
   GlyphCells cells = UnpackGlyph(kPattern.data(), 16);
-  GetParam().transform(cells, 16);
-  Glyph expected{};
-  PackGlyph(cells, 16, expected.data());
-  ASSERT_NE(expected, kPattern);
-  ASSERT_EQ(Run(std::string("<Enter>") + GetParam().keys + "<Enter>"), kScriptUsedUp);
-  EXPECT_EQ(GlyphOf(FontImage, 128), expected);
-  EXPECT_EQ(AdapterGlyph(128), expected);
+  transform(cells, 16);
+  Glyph glyph{};
+  PackGlyph(cells, 16, glyph.data());
+  return glyph;
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, TransformKeyTest, ::testing::ValuesIn(kTransformKeys));
+// Each key, in both letter cases, reaches its transform of the whole grid.
+const EditCase kTransformKeys[] = {
+    {"8", Transformed(ShiftUp)},       {"2", Transformed(ShiftDown)},      {"4", Transformed(ShiftLeft)},
+    {"6", Transformed(ShiftRight)},    {"F", Transformed(FlipLeftRight)},  {"f", Transformed(FlipLeftRight)},
+    {"E", Transformed(FlipUpsideDown)}, {"e", Transformed(FlipUpsideDown)}, {"B", Transformed(Embolden)},
+    {"b", Transformed(Embolden)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Transforms, KeepTest, ::testing::ValuesIn(kTransformKeys));
 
 Glyph LinesUp(Glyph glyph) {
   std::rotate(glyph.begin(), glyph.begin() + 1, glyph.end());
   return glyph;
 }
 
-// The grid's own undo and redo, before Enter keeps the glyph.
+// The grid's own undo (U) and redo (Y) before Enter keeps the glyph.
 const EditCase kGridSteps[] = {
     {"U", kPattern},
     {"Y", kPattern},
@@ -284,21 +273,13 @@ const EditCase kGridSteps[] = {
     // The cursor stays where it was: column 3 of line 2 after the undo.
     {"<Right><Right><Space><Down>U+", With(kPattern, 1, 0x21)},
     {"8U", kPattern},
-    {"8FBUU", LinesUp(kPattern)},
+    {"8FBUU", LinesUp(kPattern)},  // back to the grid after 8
     {"C<Del>VU", kClear},
     {"C<Del>VUU", kPattern},
     {"C<Del>VUY", kPattern},
 };
 
-class GridStepTest : public GlyphEditorTest, public ::testing::WithParamInterface<EditCase> {};
-
-TEST_P(GridStepTest, UndoAndRedoStepThroughTheGridsChanges) {
-  ASSERT_EQ(Run(std::string("<Enter>") + GetParam().keys + "<Enter>"), kScriptUsedUp);
-  EXPECT_EQ(GlyphOf(FontImage, 128), GetParam().kept);
-  EXPECT_EQ(AdapterGlyph(128), GetParam().kept);
-}
-
-INSTANTIATE_TEST_SUITE_P(Steps, GridStepTest, ::testing::ValuesIn(kGridSteps));
+INSTANTIATE_TEST_SUITE_P(GridSteps, KeepTest, ::testing::ValuesIn(kGridSteps));
 
 std::string Repeated(const std::string& keys, int times) {
   std::string all;
