@@ -12,6 +12,7 @@
 #include "screens/character_table.h"
 #include "screens/editor_state.h"
 #include "screens/glyph_cells.h"
+#include "screens/help_screen.h"
 #include "toolkit/menu.h"
 
 namespace screens {
@@ -139,6 +140,7 @@ void EditGlyph() {
     DrawEditGrid(grid, cursor);
     DrawGridRuler(static_cast<uint8_t>(cursor.row), static_cast<uint8_t>(cursor.column));
     code = ReadEditKey();
+    if (code == key::kF1) ShowHelpScreen(HelpScreen::kGlyphEditor);
     MoveCursor(code, cursor);
     done = ApplyEditKey(code, grid, cursor);
   }
