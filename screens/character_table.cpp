@@ -12,6 +12,8 @@
 #include "screens/editor_state.h"
 #include "screens/file_stamp.h"
 #include "screens/glyph_editor.h"
+#include "screens/go_to.h"
+#include "screens/help_screen.h"
 #include "screens/info_box.h"
 #include "screens/sample_text.h"
 #include "toolkit/menu.h"
@@ -235,17 +237,23 @@ void ApplyMovementKey(uint8_t code) {
   Wrap(SampleText.back, 0, 7);
 }
 
+// The table shows that half of a 512-glyph font from now on; the frame is
+// drawn again for the title, its inside cleared so that no glyph of the
+// other half stays in the cells the redraw leaves blank.
+void TurnToHalf(int16_t half) {
+  if (half == selection.half) return;
+  selection.half = half;
+  DrawTableFrame(half);
+}
+
 // PgDn turns the table of a 512-glyph font to glyphs 256-511, PgUp back to
-// 0-255; the frame is drawn again for the title, its inside cleared so that
-// no glyph of the other half stays in the cells the redraw leaves blank.
+// 0-255.
 void ApplyHalfKey(uint8_t code) {
   if (!HasTwoHalves()) return;
   int16_t half = selection.half;
   if (code == key::kPgDn) half = 1;
   if (code == key::kPgUp) half = 0;
-  if (half == selection.half) return;
-  selection.half = half;
-  DrawTableFrame(half);
+  TurnToHalf(half);
 }
 
 void Tone(int hertz) {
@@ -285,6 +293,8 @@ uint8_t CommandCycle() {
   if (saves) SaveWithSounds();
   if (code == ascii::kTab) EditSampleText();
   if (code == kInfoBox) ShowInformationBox();
+  if (code == key::kF1) ShowHelpScreen(HelpScreen::kCharacterTable);
+  if (code == 'G' || code == 'g') GoToGlyph();  // 'G' is also Home's code
   ShowKeySummary(saves);
   return code;
 }
@@ -309,6 +319,13 @@ void CharacterTableScreen() {
   EnterScreen();
   while (CommandCycle() != ascii::kEsc) {
   }
+}
+
+void SelectGlyph(int code) {
+  const int in_half = code % kHalfGlyphs;
+  selection.column = static_cast<int16_t>(in_half % kTableColumns);
+  selection.row = static_cast<int16_t>(in_half / kTableColumns + 1);
+  TurnToHalf(static_cast<int16_t>(code / kHalfGlyphs));
 }
 
 void ShowStatusLine() {

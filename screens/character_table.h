@@ -23,6 +23,10 @@ void PrepareCharacterTableScreen();
 // Runs the screen until Esc; the font file is written at entry.
 void CharacterTableScreen();
 
+// Selects glyph code (0 to the font's last) on the table, turning a
+// 512-glyph font's table to its half; the next cycle shows it.
+void SelectGlyph(int code);
+
 // StatusText centred on row 25; every byte is drawn as its glyph, as the
 // line may carry a file name.
 void ShowStatusLine();

@@ -17,6 +17,7 @@
 #include "screens/glyph_cells.h"
 #include "screens/glyph_clipboard.h"
 #include "screens/glyph_transforms.h"
+#include "screens/help_screen.h"
 #include "toolkit/menu.h"
 
 namespace screens {
@@ -233,6 +234,7 @@ void EditGlyph() {
     DrawEditGrid(grid, cursor);
     DrawGridRuler(static_cast<uint8_t>(cursor.row), static_cast<uint8_t>(cursor.column));
     code = ReadEditKey();
+    if (code == key::kF1) ShowHelpScreen(HelpScreen::kGlyphEditor);
     MoveCursor(code, cursor);
     const GlyphCells before = grid;
     done = ApplyEditKey(code, grid, cursor);
