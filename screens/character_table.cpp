@@ -13,6 +13,8 @@
 #include "screens/file_stamp.h"
 #include "screens/font_history.h"
 #include "screens/glyph_editor.h"
+#include "screens/go_to.h"
+#include "screens/help_screen.h"
 #include "screens/info_box.h"
 #include "screens/sample_text.h"
 #include "screens/table_clipboard.h"
@@ -314,6 +316,8 @@ uint8_t CommandCycle() {
   if (saves) SaveWithSounds();
   if (code == ascii::kTab) EditSampleText();
   if (code == kInfoBox) ShowInformationBox();
+  if (code == key::kF1) ShowHelpScreen(HelpScreen::kCharacterTable);
+  if (code == 'G' || code == 'g') GoToGlyph();  // 'G' is also Home's code
   ShowKeySummary(saves);
   return code;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "fontfile/bitmap_font.h"
 #include "platform/dos/state_file.h"
@@ -44,7 +45,11 @@ std::string FileBytes(const ClipboardGlyphs& glyphs) {
 void CopyGlyphs(int first, int count) {
   const size_t glyph_bytes = static_cast<size_t>(FontImage.GlyphBytes());
   const uint8_t* from = FontImage.Glyph(first);
-  clipboard = {FontImage.height, {from, from + glyph_bytes * static_cast<size_t>(count)}};
+  CopyGlyphBits(FontImage.height, {from, from + glyph_bytes * static_cast<size_t>(count)});
+}
+
+void CopyGlyphBits(int height, std::vector<uint8_t> bits) {
+  clipboard = {height, std::move(bits)};
   read = true;
   const std::string path = ClipboardPath();
   if (!path.empty()) platform::WriteStateFile(path, FileBytes(clipboard));

@@ -18,6 +18,9 @@ struct ClipboardGlyphs {
 // Copies count glyphs of FontImage from first on, and keeps them in the
 // state folder (only in the run when the folder cannot take them).
 void CopyGlyphs(int first, int count);
+// Copies glyphs given as their bits, whole glyphs of height bytes each (the
+// glyph editor's working grid), and keeps them as CopyGlyphs does.
+void CopyGlyphBits(int height, std::vector<uint8_t> bits);
 // The clipboard, read from the state folder the first time it is asked for;
 // no glyphs when nothing was copied.
 const ClipboardGlyphs& Clipboard();

@@ -1,7 +1,9 @@
 #include "screens/glyph_editor.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <string_view>
 
 #include "adapter/char_generator.h"
@@ -11,7 +13,11 @@
 #include "platform/machine/keyboard.h"
 #include "screens/character_table.h"
 #include "screens/editor_state.h"
+#include "screens/font_history.h"
 #include "screens/glyph_cells.h"
+#include "screens/glyph_clipboard.h"
+#include "screens/glyph_transforms.h"
+#include "screens/help_screen.h"
 #include "toolkit/menu.h"
 
 namespace screens {
@@ -114,8 +120,96 @@ bool ApplyEditKey(uint8_t code, GlyphCells& grid, Cursor& cursor) {
   return false;
 }
 
-// The font's lines of the glyph from GlyphGrid, by the packing rule.
-void StoreGlyphGrid() { PackGlyph(GlyphGrid, Height(), FontImage.Glyph(CurrentGlyph)); }
+// The grid's lines, kept for its own undo and redo.
+using GridLines = std::array<uint8_t, kGridLines>;
+
+// The font's lines of the grid, by the packing rule.
+GridLines LinesOf(const GlyphCells& grid) {
+  GridLines lines{};
+  PackGlyph(grid, Height(), lines.data());
+  return lines;
+}
+
+// C: the grid's lines into the clipboard, as one glyph of the font's height.
+void CopyGrid(const GlyphCells& grid) {
+  const GridLines lines = LinesOf(grid);
+  CopyGlyphBits(Height(), {lines.begin(), lines.begin() + Height()});
+}
+
+void PasteIntoGrid(GlyphCells& grid) {
+  if (Clipboard().Count() == 0) return;
+  GridLines lines{};
+  FitClipboardGlyph(0, Height(), lines.data());
+  grid = UnpackGlyph(lines.data(), Height());
+}
+
+// The keys that change the grid as a whole: the transforms and V, which puts
+// the clipboard's first glyph in it (fitted to the font's height).
+void ApplyGridKey(uint8_t code, GlyphCells& grid) {
+  switch (code) {
+    case '8': ShiftUp(grid, Height()); break;
+    case '2': ShiftDown(grid, Height()); break;
+    case '4': ShiftLeft(grid, Height()); break;
+    case '6': ShiftRight(grid, Height()); break;
+    case 'F': case 'f': FlipLeftRight(grid, Height()); break;
+    case 'E': case 'e': FlipUpsideDown(grid, Height()); break;
+    case 'B': case 'b': Embolden(grid, Height()); break;
+    case 'V': case 'v': PasteIntoGrid(grid); break;
+    default: break;
+  }
+}
+
+// The grid's changes since the editor opened, undone (U) and redone (Y) in
+// turn. Each step keeps the grid's lines as they were on its other side; a
+// change made after an undo forgets the steps undone. Past kGridSteps the
+// oldest steps are forgotten first.
+class GridHistory {
+ public:
+  static constexpr size_t kGridSteps = 4096;
+
+  // A key took the grid from before to after; a key that changed nothing is
+  // no step.
+  void Note(const GlyphCells& before, const GlyphCells& after) {
+    if (before == after) return;
+    undone_.clear();
+    done_.push_back(LinesOf(before));
+    if (done_.size() > kGridSteps) done_.pop_front();
+  }
+
+  void Undo(GlyphCells& grid) { Take(done_, undone_, grid); }
+  void Redo(GlyphCells& grid) { Take(undone_, done_, grid); }
+
+ private:
+  static void Take(std::deque<GridLines>& from, std::deque<GridLines>& to, GlyphCells& grid) {
+    if (from.empty()) return;
+    to.push_back(LinesOf(grid));
+    grid = UnpackGlyph(from.back().data(), Height());
+    from.pop_back();
+  }
+
+  std::deque<GridLines> done_;
+  std::deque<GridLines> undone_;
+};
+
+// U and Y step through the grid's history; C copies the grid. None of them
+// is a step of its own.
+void ApplyHistoryKey(uint8_t code, GlyphCells& grid, GridHistory& history) {
+  switch (code) {
+    case 'U': case 'u': history.Undo(grid); break;
+    case 'Y': case 'y': history.Redo(grid); break;
+    case 'C': case 'c': CopyGrid(grid); break;
+    default: break;
+  }
+}
+
+// The font's lines of the glyph from GlyphGrid, by the packing rule, as one
+// step of the font's history.
+void StoreGlyphGrid() {
+  BeginFontStep();
+  TouchGlyph(CurrentGlyph);
+  PackGlyph(GlyphGrid, Height(), FontImage.Glyph(CurrentGlyph));
+  EndFontStep();
+}
 
 uint8_t ReadEditKey() {
   uint8_t code = 0;
@@ -130,6 +224,7 @@ void EditGlyph() {
   GlyphCells grid = GlyphGrid;
   ShowGlyphView();
   Cursor cursor;
+  GridHistory history;
   StatusText = kEditorKeys;
   ShowStatusLine();
   adapter::HideCursor();
@@ -139,8 +234,13 @@ void EditGlyph() {
     DrawEditGrid(grid, cursor);
     DrawGridRuler(static_cast<uint8_t>(cursor.row), static_cast<uint8_t>(cursor.column));
     code = ReadEditKey();
+    if (code == key::kF1) ShowHelpScreen(HelpScreen::kGlyphEditor);
     MoveCursor(code, cursor);
+    const GlyphCells before = grid;
     done = ApplyEditKey(code, grid, cursor);
+    ApplyGridKey(code, grid);
+    history.Note(before, grid);
+    ApplyHistoryKey(code, grid, history);
   }
   if (code == ascii::kEsc) return;
   StoreGlyphGrid();

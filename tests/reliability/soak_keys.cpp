@@ -1,6 +1,7 @@
 #include "tests/reliability/soak_keys.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <random>
 
@@ -12,7 +13,10 @@ using platform::Extended;
 using platform::KeyPress;
 namespace key = platform::key;
 
-constexpr uint8_t kEnter = 13, kEsc = 27, kTab = 9, kBackspace = 8, kInfoBox = 127;
+constexpr uint8_t kEnter = 13, kEsc = 27, kTab = 9, kBackspace = 8, kInfoBox = 127, kHelp = key::kF1;
+// The go-to entry's longest, and the glyphs of the soak's native font.
+constexpr size_t kEntryWidth = 5;
+constexpr int kFontGlyphs = 256;
 constexpr int kSampleLines = 10, kLineCapacity = 126;
 
 using Rng = std::mt19937;
@@ -107,6 +111,32 @@ const Table kInfoBoxKeys = {
     Fixed(1, Character(kEsc)),
 };
 
+// The go-to entry: marks, digits, editing, and anything else.
+const Table kGoToKeys = {
+    OneOf(6, {Character('#'), Character('$')}),
+    AnyCharacter(20, '0', '9'),
+    OneOf(6, {Character('A'), Character('F'), Character('a'), Character('f')}),
+    OneOf(6, {Character(kBackspace), Character(kInfoBox)}),
+    Fixed(5, Character(kEnter)),
+    Fixed(2, Character(kEsc)),
+    AnyCharacter(4, 1, 255),
+    AnyExtended(2),
+};
+
+bool IsDigitOf(char mark, uint8_t byte) {
+  const bool decimal = byte >= '0' && byte <= '9';
+  if (mark == '#') return decimal;
+  return mark == '$' && (decimal || (byte >= 'A' && byte <= 'F') || (byte >= 'a' && byte <= 'f'));
+}
+
+// Whether Enter on the entry goes to a glyph and ends it: a single
+// character always; a mark and digits when they give a glyph of the font.
+bool EntryEnds(const std::string& entry) {
+  if (entry.size() <= 1) return true;
+  const long code = std::strtol(entry.c_str() + 1, nullptr, entry[0] == '#' ? 10 : 16);
+  return code < kFontGlyphs;
+}
+
 // The closing dialogue's menus and the comment editor.
 const Table kDialogueKeys = {
     OneOf(20, {Extended(key::kUp), Extended(key::kDown)}),
@@ -127,7 +157,10 @@ const Table& KeysFor(Screen screen) {
     case Screen::kSampleText:
       return kSampleTextKeys;
     case Screen::kInfoBox:
+    case Screen::kHelp:
       return kInfoBoxKeys;
+    case Screen::kGoTo:
+      return kGoToKeys;
     case Screen::kClosingDialogue:
       return kDialogueKeys;
     case Screen::kTable:
@@ -187,8 +220,25 @@ void EditorKeyModel::Byte(uint8_t byte) {
     code_follows_ = true;
     return;
   }
+  const bool extended = code_follows_;
   code_follows_ = false;
-  Command(byte);
+  if (screen_ == Screen::kGoTo) {
+    GoToKey(byte, extended);
+  } else {
+    Command(byte);
+  }
+}
+
+// The entry passes over extended keys; a terminal's Backspace (DEL) edits.
+void EditorKeyModel::GoToKey(uint8_t byte, bool extended) {
+  if (extended) return;
+  if (byte == kEsc || (byte == kEnter && EntryEnds(entry_))) {
+    screen_ = Screen::kTable;
+  } else if (byte == kBackspace || byte == kInfoBox) {
+    if (!entry_.empty()) entry_.pop_back();
+  } else if (byte != kEnter && (entry_.empty() || (entry_.size() < kEntryWidth && IsDigitOf(entry_[0], byte)))) {
+    entry_.push_back(static_cast<char>(byte));
+  }
 }
 
 void EditorKeyModel::Command(uint8_t code) {
@@ -197,6 +247,14 @@ void EditorKeyModel::Command(uint8_t code) {
       if (code == kEsc) screen_ = Screen::kClosingDialogue;
       if (code == kEnter) screen_ = Screen::kGlyphEditor;
       if (code == kInfoBox) screen_ = Screen::kInfoBox;
+      if (code == kHelp) {
+        help_over_ = Screen::kTable;
+        screen_ = Screen::kHelp;
+      }
+      if (code == 'G' || code == 'g') {
+        screen_ = Screen::kGoTo;
+        entry_.clear();
+      }
       if (code == kTab) {
         screen_ = Screen::kSampleText;
         sample_line_ = 1;
@@ -205,9 +263,16 @@ void EditorKeyModel::Command(uint8_t code) {
       break;
     case Screen::kGlyphEditor:
       if (code == kEnter || code == kEsc) screen_ = Screen::kTable;
+      if (code == kHelp) {
+        help_over_ = Screen::kGlyphEditor;
+        screen_ = Screen::kHelp;
+      }
       break;
     case Screen::kInfoBox:
       screen_ = Screen::kTable;
+      break;
+    case Screen::kHelp:
+      screen_ = help_over_;
       break;
     default:
       break;

@@ -1,7 +1,7 @@
 #pragma once
 // Random key scripts for the editor's key soak. A model of which screen reads
 // the next key (the character table, the glyph editor, the sample text entry,
-// the information box) lets each key be drawn from a weighted table that fits
+// the information box, the help window, the go-to entry) lets each key be drawn from a weighted table that fits
 // that screen, and keeps the character table from being left before the
 // script says so: every key of the body is read, so the keys of a run can be
 // counted. A run then either ends in the middle of some screen when its
@@ -17,8 +17,10 @@
 
 namespace reliability {
 
-enum class Screen : uint8_t { kTable, kGlyphEditor, kSampleText, kInfoBox, kClosingDialogue };
-constexpr size_t kScreenCount = 5;
+// kHelp is F1's list of keys, over the table or the glyph editor; kGoTo the
+// table's G, its entry on the status line.
+enum class Screen : uint8_t { kTable, kGlyphEditor, kSampleText, kInfoBox, kClosingDialogue, kHelp, kGoTo };
+constexpr size_t kScreenCount = 7;
 
 // Follows the bytes that keys give the editor (an extended key is a 0 and its
 // code), as each screen reads them.
@@ -30,12 +32,15 @@ class EditorKeyModel {
  private:
   void Byte(uint8_t byte);
   void Command(uint8_t code);
+  void GoToKey(uint8_t byte, bool extended);
 
   Screen screen_ = Screen::kTable;
   bool code_follows_ = false;  // a screen that reads commands has read a 0
   bool skip_next_ = false;     // the line input drops the byte after a 0
   int sample_line_ = 1;
   int sample_length_ = 0;
+  Screen help_over_ = Screen::kTable;  // the screen the help window returns to
+  std::string entry_;                  // what the go-to entry holds
 };
 
 struct SoakRun {

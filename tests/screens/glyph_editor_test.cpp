@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -10,10 +11,14 @@
 #include <vector>
 
 #include "fontfile/font_file.h"
+#include "platform/dos/state_file.h"
 #include "platform/machine/mouse_driver.h"
 #include "platform/machine/vga.h"
 #include "screens/character_table.h"
 #include "screens/editor_state.h"
+#include "screens/font_history.h"
+#include "screens/glyph_clipboard.h"
+#include "screens/glyph_transforms.h"
 #include "screens/sample_text.h"
 #include "tests/support/table_screen_fixture.h"
 #include "tests/support/machine.h"
@@ -201,7 +206,8 @@ TEST_P(CancelTest, EscLeavesFontAdapterAndViewAsTheyWere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, CancelTest,
-                         ::testing::Values("", "<Del>", "<Ins>", "<Tab>", "<Space>", "+<Down>-", "S", "R"));
+                         ::testing::Values("", "<Del>", "<Ins>", "<Tab>", "<Space>", "+<Down>-", "S", "R", "8FEB",
+                                           "<Del>UY", "C<Del>V"));
 
 TEST_F(GlyphEditorTest, KeepOnCodeZeroChangesTheFontButNotTheAdapter) {
   const Glyph adapter_before = GlyphOf(fontfile::FontOfImage(platform::RomFont()), 0);
@@ -216,6 +222,153 @@ TEST_F(GlyphEditorTest, EachOpeningStartsAtTheTopLeftWithAFreshCopy) {
   ASSERT_EQ(Run("<Enter><End><PgDn><Del><Esc><Enter>"), kScriptUsedUp);
   EXPECT_EQ(AttributeAt(40, 3), kCursorCell);
   EXPECT_EQ(ScreenBytes(40, 3, 2), "\xB0\xB0");  // kPattern's top left pixel again
+}
+
+// kPattern after the transform, which glyph_transforms_test checks itself.
+Glyph Transformed(void (*transform)(GlyphCells&, int)) {
+  GlyphCells cells = UnpackGlyph(kPattern.data(), 16);
+  transform(cells, 16);
+  Glyph glyph{};
+  PackGlyph(cells, 16, glyph.data());
+  return glyph;
+}
+
+// Each key, in both letter cases, reaches its transform of the whole grid.
+const EditCase kTransformKeys[] = {
+    {"8", Transformed(ShiftUp)},       {"2", Transformed(ShiftDown)},      {"4", Transformed(ShiftLeft)},
+    {"6", Transformed(ShiftRight)},    {"F", Transformed(FlipLeftRight)},  {"f", Transformed(FlipLeftRight)},
+    {"E", Transformed(FlipUpsideDown)}, {"e", Transformed(FlipUpsideDown)}, {"B", Transformed(Embolden)},
+    {"b", Transformed(Embolden)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Transforms, KeepTest, ::testing::ValuesIn(kTransformKeys));
+
+Glyph LinesUp(Glyph glyph) {
+  std::rotate(glyph.begin(), glyph.begin() + 1, glyph.end());
+  return glyph;
+}
+
+// The grid's own undo (U) and redo (Y) before Enter keeps the glyph.
+const EditCase kGridSteps[] = {
+    {"U", kPattern},
+    {"Y", kPattern},
+    {"<Del>U", kPattern},
+    {"<Del>u", kPattern},
+    {"<Del>UY", kClear},
+    {"<Del>uy", kClear},
+    {"<Del>UYU", kPattern},
+    {"<Del>UUUY", kClear},
+    {"<Del><Ins>U", kClear},
+    {"<Del><Ins>UU", kPattern},
+    {"<Del><Ins>UUYY", kFilled},
+    {"<Del><Ins>UUYYY", kFilled},
+    // A change after an undo forgets what was undone.
+    {"<Del>U<Tab>Y", Inverted(kPattern)},
+    {"<Del>U<Tab>UY", Inverted(kPattern)},
+    // A key that changes nothing is no step; moving the cursor is none.
+    {"<Del>+U", kClear},
+    {"<Del>++U", kClear},
+    {"<Del>-U", kPattern},
+    {"<Space><Right><Down>U", kPattern},
+    // The cursor stays where it was: column 3 of line 2 after the undo.
+    {"<Right><Right><Space><Down>U+", With(kPattern, 1, 0x21)},
+    {"8U", kPattern},
+    {"8FBUU", LinesUp(kPattern)},  // back to the grid after 8
+    {"C<Del>VU", kClear},
+    {"C<Del>VUU", kPattern},
+    {"C<Del>VUY", kPattern},
+};
+
+INSTANTIATE_TEST_SUITE_P(GridSteps, KeepTest, ::testing::ValuesIn(kGridSteps));
+
+std::string Repeated(const std::string& keys, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += keys;
+  return all;
+}
+
+// Del and then 1,000 changes of one pixel: 1,001 undos reach the glyph as it
+// was opened, where a history of 1,000 steps stops at the cleared grid.
+TEST_F(GlyphEditorTest, ThousandGridChangesAreAllUndone) {
+  const std::string edits = "<Del>" + Repeated("+-", 500);
+  ASSERT_EQ(Run("<Enter>" + edits + Repeated("U", 1001) + "<Enter>"), kScriptUsedUp);
+  EXPECT_EQ(GlyphOf(FontImage, 128), kPattern);
+  ASSERT_EQ(Run("<Enter>" + edits + Repeated("U", 1001) + Repeated("Y", 1001) + "<Enter>"), kScriptUsedUp);
+  EXPECT_EQ(GlyphOf(FontImage, 128), kClear);
+}
+
+// Each opening of the editor has a history of its own.
+TEST_F(GlyphEditorTest, UndoDoesNotReachAnEarlierOpening) {
+  ASSERT_EQ(Run("<Enter><Del><Enter><Enter>U<Enter>"), kScriptUsedUp);
+  EXPECT_EQ(GlyphOf(FontImage, 128), kClear);
+}
+
+// The clipboard from a fresh state folder file for each test.
+class GlyphClipboardTest : public GlyphEditorTest {
+ protected:
+  void SetUp() override {
+    GlyphEditorTest::SetUp();
+    testing_support::FreshMachine();
+    std::filesystem::remove(platform::StateFilePath("clipboard.bin"));
+    ForgetClipboard();
+  }
+};
+
+TEST_F(GlyphClipboardTest, CopyKeepsTheGridAsOneGlyphOfTheFontsHeight) {
+  ASSERT_EQ(Run("<Enter><Tab>c<Esc>"), kScriptUsedUp);
+  const Glyph inverted = Inverted(kPattern);
+  ASSERT_EQ(Clipboard().height, 16);
+  EXPECT_EQ(Clipboard().bits, std::vector<uint8_t>(inverted.begin(), inverted.end()));
+  EXPECT_EQ(GlyphOf(FontImage, 128), kPattern);
+  // Kept in the state folder: read again, the glyph is there.
+  ForgetClipboard();
+  EXPECT_EQ(Clipboard().Count(), 1);
+}
+
+TEST_F(GlyphClipboardTest, PasteOfTheCopiedGridIntoAnotherGlyph) {
+  ASSERT_EQ(Run("<Enter>C<Esc><Right><Enter>V<Enter>"), kScriptUsedUp);
+  EXPECT_EQ(GlyphOf(FontImage, 129), kPattern);
+  EXPECT_EQ(AdapterGlyph(129), kPattern);
+  EXPECT_EQ(GlyphOf(FontImage, 128), kPattern);
+}
+
+TEST_F(GlyphClipboardTest, PasteOfAnEmptyClipboardLeavesTheGrid) {
+  ASSERT_EQ(Run("<Enter><Del>vU<Enter>"), kScriptUsedUp);
+  EXPECT_EQ(GlyphOf(FontImage, 128), kPattern);
+}
+
+// The first glyph of the clipboard, copied at 8 lines: its lines on top and
+// blank lines below them.
+TEST_F(GlyphClipboardTest, PasteFitsAGlyphOfAnotherHeight) {
+  CopyGlyphBits(8, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+  ASSERT_EQ(Run("<Enter><Ins>V<Enter>"), kScriptUsedUp);
+  EXPECT_EQ(GlyphOf(FontImage, 128), (Glyph{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}));
+}
+
+// Enter keeps the glyph as one step of the font's history: undone, the font
+// and the adapter have the glyph of before; redone, the kept one again.
+TEST_F(GlyphEditorTest, KeptGlyphIsOneStepOfTheFontsHistory) {
+  ClearFontHistory();
+  const Glyph adapter_before = GlyphOf(fontfile::FontOfImage(platform::RomFont()), 128);
+  ASSERT_EQ(Run("<Enter><Del>8<Enter>"), kScriptUsedUp);
+  int code = -1;
+  ASSERT_TRUE(UndoFontStep(code));
+  EXPECT_EQ(code, 128);
+  EXPECT_EQ(GlyphOf(FontImage, 128), kPattern);
+  EXPECT_EQ(AdapterGlyph(128), kPattern);
+  EXPECT_NE(AdapterGlyph(128), adapter_before);
+  EXPECT_FALSE(UndoFontStep(code));
+  ASSERT_TRUE(RedoFontStep(code));
+  EXPECT_EQ(GlyphOf(FontImage, 128), kClear);
+  EXPECT_EQ(AdapterGlyph(128), kClear);
+}
+
+// Esc keeps no step; Enter on an unchanged glyph keeps none either.
+TEST_F(GlyphEditorTest, CancelAndUnchangedKeepAreNoFontStep) {
+  ClearFontHistory();
+  ASSERT_EQ(Run("<Enter><Del><Esc><Enter><Enter>"), kScriptUsedUp);
+  int code = -1;
+  EXPECT_FALSE(UndoFontStep(code));
 }
 
 // The editor on fonts of other heights, installed in the adapter as the
@@ -366,6 +519,40 @@ TEST_P(HeightKeepTest, EnterKeepsTheFontsLinesAndTheAdapterGetsThemAtItsHeight) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, HeightKeepTest, ::testing::ValuesIn(kHeightEdits));
+
+struct HeightTransformCase {
+  HeightFont font;
+  const char* keys;  // typed in the editor before Enter
+  void (*expected)(std::vector<uint8_t>& lines);
+};
+
+std::ostream& operator<<(std::ostream& out, const HeightTransformCase& c) {
+  return out << "8x" << c.font.height << " " << c.keys;
+}
+
+const HeightTransformCase kHeightTransforms[] = {
+    {{8, 512}, "8", [](std::vector<uint8_t>& lines) { std::rotate(lines.begin(), lines.begin() + 1, lines.end()); }},
+    {{14, 512}, "2", [](std::vector<uint8_t>& lines) { std::rotate(lines.rbegin(), lines.rbegin() + 1, lines.rend()); }},
+    {{32, 256}, "e", [](std::vector<uint8_t>& lines) { std::reverse(lines.begin(), lines.end()); }},
+};
+
+class HeightTransformTest : public HeightTest, public ::testing::WithParamInterface<HeightTransformCase> {};
+
+// The shifts wrap and the flip turns at the font's last line; the glyph after
+// it in the packed font is left alone.
+TEST_P(HeightTransformTest, TransformsWorkOnTheFontsLinesOnly) {
+  const HeightTransformCase& c = GetParam();
+  Use(c.font);
+  std::vector<uint8_t> kept = Lines(FontImage, 128);
+  c.expected(kept);
+  const std::vector<uint8_t> next = Lines(FontImage, 129);
+  ASSERT_EQ(RunTableScreen(std::string("<Enter>") + c.keys + "<Enter>"), kScriptUsedUp);
+  EXPECT_EQ(Lines(FontImage, 128), kept);
+  EXPECT_EQ(AdapterLines(128, c.font.height), kept);
+  EXPECT_EQ(Lines(FontImage, 129), next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, HeightTransformTest, ::testing::ValuesIn(kHeightTransforms));
 
 struct ShortGridCase {
   int height;

@@ -109,6 +109,9 @@ const AidCase kAids[] = {
     {"paste past the last of 512", 14, 512, "<Up>B<Right>C<PgDn><Down><Down><Left><Left>V"},
     {"paste of a tall font", 32, 256, "<Up>B<Right><Right>C<Down>V"},
     {"paste of a short font", 1, 512, "B<Right>C<PgDn>V"},
+    {"kept glyph", 16, 256, "<Enter><Tab><Enter>"},
+    {"kept glyph in the second half", 14, 512, "<PgDn><Right><Enter><Del><Enter>"},
+    {"kept glyph pasted in the glyph editor", 32, 512, "<Up>C<Down><Enter>V<Enter>"},
 };
 
 class AidTest : public TableAidsTest, public ::testing::WithParamInterface<AidCase> {};

@@ -19,7 +19,13 @@ void TableScreenTest::SetUp() {
   screens::CommentBlock = {};
   screens::FontFile.name = toolkit::UpperCase(file_name_);
   screens::FontFile.path = FilePath().string();
+  // A new native file: nothing of the test before.
   screens::FontFile.kept_as.clear();
+  screens::FontFile.format = fontfile::Format::kNative;
+  screens::FontFile.gzip = false;
+  screens::FontFile.read_only = false;
+  screens::FontFile.held_bits.clear();
+  screens::FontFile.held_comment = {};
 }
 
 void TableScreenTest::TearDown() { fontfile::CloseFontFile(screens::FontFile); }
