@@ -30,7 +30,16 @@ void AppendGlyph(std::vector<uint8_t>& to, int code) {
   to.insert(to.end(), glyph, glyph + GlyphBytes());
 }
 
-size_t BytesOf(const FontStep& step) { return step.before.size() + step.after.size(); }
+// The heap's bookkeeping of one block, as glibc keeps it on 64-bit machines.
+constexpr size_t kHeapBlockBytes = 16;
+
+// What a step holds of memory: the step itself, its three blocks with their
+// bookkeeping, its codes and its glyphs. Its vectors do not change once it is
+// kept, so the figure is the same when it is forgotten.
+size_t BytesOf(const FontStep& step) {
+  return sizeof(FontStep) + 3 * kHeapBlockBytes + step.codes.capacity() * sizeof(int) + step.before.capacity() +
+         step.after.capacity();
+}
 
 void Forget(std::deque<FontStep>& steps) {
   for (const FontStep& step : steps) held_bytes -= BytesOf(step);

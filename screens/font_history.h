@@ -2,7 +2,7 @@
 // Every change to the font being edited in a run, undone and redone in turn:
 // a kept glyph, a paste, a cut, a swap, a kept transform. A step keeps the
 // glyphs it changed, before and after. The whole run is kept up to
-// kHistoryBytes of glyphs (thousands of one-glyph steps at any height); past
+// kHistoryBytes of memory (over 2,000 one-glyph steps at any height); past
 // that the oldest steps are forgotten first.
 
 #include <cstddef>
@@ -32,7 +32,7 @@ void ShowFontGlyphs(const std::vector<int>& codes);
 
 // Forgets every step (a new font).
 void ClearFontHistory();
-// The glyph bytes the history holds, for its bound.
+// The memory the history holds, steps and glyphs, for its bound.
 size_t FontHistoryBytes();
 
 }  // namespace screens

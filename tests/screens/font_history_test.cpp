@@ -121,12 +121,12 @@ TEST_F(FontHistoryTest, ClearForgetsEveryStep) {
   EXPECT_EQ(FontHistoryBytes(), 0u);
 }
 
-// Thousands of one-glyph steps of the tallest glyphs are all kept, and
-// undone give the font at the start.
-TEST_F(FontHistoryTest, ThousandsOfTallGlyphStepsAreAllUndone) {
+// Well over a thousand one-glyph steps of the tallest glyphs are all kept,
+// and undone give the font at the start.
+TEST_F(FontHistoryTest, ThousandAndMoreTallGlyphStepsAreAllUndone) {
   Start(32, 512);
   const std::vector<uint8_t> start = FontImage.bits;
-  constexpr int kSteps = 5000;
+  constexpr int kSteps = 1500;
   for (int i = 0; i < kSteps; ++i) FillStep(i % 512, 1, static_cast<uint8_t>(i / 512 + 1));
   int code = -1;
   int undone = 0;
