@@ -23,12 +23,16 @@ void ConsoleSession::FontChanged(const Vga& vga) {
 
 void ConsoleSession::Resume(const Vga& vga) { mirror_.Resume(vga); }
 
+bool ConsoleSession::EndsWithDefault(const Vga& vga) const {
+  return HoldsFont(vga, RomFont()) || (default_font_ && HoldsFont(vga, *default_font_));
+}
+
 std::string ConsoleSession::End(const Vga& vga, bool run_error) {
   if (!mirror_.Taken()) return {};
   int error = 0;
   if (vga.font_generation == generation_ || run_error) {
     error = mirror_.End(ConsoleEnding::kRestore);
-  } else if (HoldsFont(vga, RomFont())) {
+  } else if (EndsWithDefault(vga)) {
     const std::optional<SavedConsoleFont> own = ReadConsoleFont();
     error = own ? mirror_.End(ConsoleEnding::kDefault, &own->font, &own->map) : mirror_.End(ConsoleEnding::kRestore);
     if (error == 0) RemoveConsoleFont();

@@ -70,6 +70,10 @@ void ResumeConsole() {
   if (session) session->Resume(TheVga());
 }
 
+void ConsoleDefaultFontLoaded(const GlyphTable& glyphs) {
+  if (session) session->DefaultFontLoaded(glyphs);
+}
+
 void EndConsole() {
   if (!session) return;
   SetFontChangeHook(nullptr);

@@ -200,6 +200,17 @@ def dump_cells(folder):
     return cells
 
 
+def stamp_cells(folder):
+    """The cells of the file's time stamp, which shows the guest's clock."""
+    cells = set()
+    with open(os.path.join(folder, "screen.txt"), encoding="utf-8") as f:
+        for row, line in enumerate(f.read().split("\n")[:25]):
+            stamp = re.search(r"Created : \S+ at \S+", line)
+            if stamp:
+                cells.update((column, row) for column in range(stamp.start(), stamp.end()))
+    return cells
+
+
 def screen_differences(shot, expected, folder, cell_height=16, glyph_count=256):
     """Cells where qemu's picture differs from the headless picture. Masked: the
     hardware cursor's cell (it blinks), the file's time stamp (the guest's
@@ -226,11 +237,7 @@ def screen_differences(shot, expected, folder, cell_height=16, glyph_count=256):
     masked = set()
     if cursor[0] == "visible":
         masked.add((int(cursor[3]), int(cursor[4])))
-    with open(os.path.join(folder, "screen.txt"), encoding="utf-8") as f:
-        for row, line in enumerate(f.read().split("\n")[:25]):
-            stamp = re.search(r"Created : \S+ at \S+", line)
-            if stamp:
-                masked.update((column, row) for column in range(stamp.start(), stamp.end()))
+    masked |= stamp_cells(folder)
     wrong = []
     for row in range(25):
         for column in range(80):
@@ -405,6 +412,15 @@ class Guest:
         check(status == 0, "the probe failed: " + output)
         return parse_probe(output)
 
+    def screen_bytes(self):
+        """The console's rows and columns of font positions (their low byte), from /dev/vcsa1."""
+        output, status = self.run("hexdump -v -e '1/1 \"%02x\"' /dev/vcsa1")
+        check(status == 0, "reading /dev/vcsa1: " + output)
+        data = bytes.fromhex(output.strip())
+        rows, columns = data[0], data[1]
+        cells = data[4::2]
+        return [cells[row * columns:(row + 1) * columns] for row in range(rows)]
+
     def screendump(self):
         path = os.path.join(self.folder, "shot.ppm")
         self.ask("screendump", filename=path)
@@ -441,8 +457,8 @@ class Test:
         print("FAILED: " + what, flush=True)
         self.failures.append(what)
 
-    def headless(self, keys, name, font=NATIVE):
-        """The snapshot of a headless run of the editor on the same keys."""
+    def headless(self, keys, name, font=NATIVE, switches="/S /N"):
+        """The snapshot of a headless run of the editor on the same keys and switches."""
         work = os.path.join(self.folder, name)
         os.makedirs(os.path.join(work, "state"))
         edited = os.path.join(work, font.name)
@@ -451,16 +467,16 @@ class Test:
         os.utime(edited, (FONT_FILE_TIME, FONT_FILE_TIME))
         env = dict(os.environ, TULKA_DISPLAY="headless", TULKA_KEYS=keys, TULKA_SNAPSHOT=os.path.join(work, "snap"),
                    TULKA_STATE_DIR=os.path.join(work, "state"), TZ="UTC")
-        subprocess.run([os.path.join(self.args.build, "tulka"), font.name, "/S", "/N"], cwd=work, env=env,
+        subprocess.run([os.path.join(self.args.build, "tulka"), font.name] + switches.split(), cwd=work, env=env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
         snap = os.path.join(work, "snap")
         with open(os.path.join(snap, "font.bin"), "rb") as f:
             return snap, f.read()
 
-    def expect_state(self, guest, keys, what, font=NATIVE):
+    def expect_state(self, guest, keys, what, font=NATIVE, switches="/S /N"):
         """Polls the guest until its font and picture are the headless run's."""
         self.steps += 1
-        snap, font_bin = self.headless(keys, "step-%d" % self.steps, font)
+        snap, font_bin = self.headless(keys, "step-%d" % self.steps, font, switches)
         expected_font = adapter_glyphs(font_bin, font.height)
         expected_picture = read_png(os.path.join(snap, "screen.png"))
         deadline = time.monotonic() + 30
@@ -482,6 +498,28 @@ class Test:
                                          (what, len(wrong), wrong[:5], snap))
                 return
             time.sleep(1)
+
+    def expect_screen_bytes(self, guest, keys, what):
+        """The console's cells hold the font positions of the adapter's: each
+        byte the headless text names, where a blank of the text is 20h or 00h
+        (the text dump writes byte 00h as U+0020, code page 866 having no
+        character for it). The character table's first cell (row 20, column 9)
+        is code 00h in the adapter, so it is 00h on the console as well."""
+        snap, _ = self.headless(keys, "bytes-%d" % self.steps)
+        expected = dump_cells(snap)
+        shown = guest.screen_bytes()
+        top, left = (len(shown) - 25) // 2, (len(shown[0]) - 80) // 2
+        stamp = stamp_cells(snap)
+        wrong = [(column, row) for row in range(25) for column in range(80)
+                 if expected[row][column][0] is not None and (column, row) not in stamp and
+                 shown[top + row][left + column] not in ({0x20, 0x00} if expected[row][column][0] == 0x20
+                                                         else {expected[row][column][0]})]
+        if wrong:
+            self.fail("%s: %d cells hold other font positions than the adapter's, first %s" % (what, len(wrong), wrong[:5]))
+        elif shown[top + 19][left + 8] != 0x00:
+            self.fail("%s: the table's cell of code 00h holds %02Xh" % (what, shown[top + 19][left + 8]))
+        else:
+            print("ok: the console's cells hold the adapter's font positions in " + what, flush=True)
 
     def wait_for_end(self, guest):
         output, status = guest.run("while pidof tulka >/dev/null; do sleep 0.2; done", timeout=120)
@@ -535,7 +573,8 @@ class Test:
             print("ok: the font and map are what setfont leaves " + what, flush=True)
 
     def run(self, guest):
-        boot = guest.font().glyphs
+        boot_font = guest.font()
+        boot = boot_font.glyphs
         check(len(boot) in (256, 512), "the boot console has no font the kernel hands over")
 
         # Editing: each step's font and picture are the headless run's.
@@ -548,6 +587,8 @@ class Test:
             guest.type(step)
             keys += step
             self.expect_state(guest, keys, what)
+            if what == "the glyph editor":
+                self.expect_screen_bytes(guest, keys, what)
         _, edited = self.headless(keys, "edited")
         edited_glyphs = adapter_glyphs(edited)
 
@@ -594,6 +635,44 @@ class Test:
             guest.run("cp /opt/fonts/%s /opt/tulka/S.psf.gz" % source)
             self.run_in_console(guest, "./tulka S.psf.gz /SET", 0)
             self.expect_as_setfont_leaves(guest, "/opt/tulka/S.psf.gz", "after /SET of " + source)
+
+        self.default_font_at_the_end(guest, boot_font)
+
+    def default_font_at_the_end(self, guest, boot_font):
+        """"No, load the default font" at the closing question, and /D: on the
+        console the default font is the console's own, so the run gives back
+        the font and map the console had before the first run that left a font
+        installed (the boot font), not the default font file's glyphs; the
+        emulated adapter's state keeps the default font file's glyphs."""
+        for switches, steps, what in [
+                ("/N", [("", "the table"), ("<Esc>", "the question whether to set the font"),
+                        ("<Down><Enter>", "the default font loaded, the last question")],
+                 '"No, load the default font"'),
+                ("/D /N", [("", "the table"), ("<Esc>", "the default font loaded, the last question")], "/D")]:
+            # A font left installed first: the run takes the console with it
+            # on, and the state folder keeps the boot font.
+            self.run_in_console(guest, "./tulka S.psf.gz /SET", 0)
+            self.start_editor(guest, switches)
+            keys = ""
+            for step, shown in steps:
+                guest.type(step)
+                keys += step
+                self.expect_state(guest, keys, "%s: %s" % (what, shown), switches=switches)
+            _, adapter_font = self.headless(keys, "default-" + switches.split()[0][1:], switches=switches)
+            guest.type("<Down><Enter>")
+            self.wait_for_end(guest)
+            console = guest.font()
+            if console.glyphs != boot_font.glyphs:
+                self.fail("%s: the console is left without its boot font (%dx%d, %d glyphs)" %
+                          (what, console.width, console.height, len(console.glyphs)))
+            elif console.map != boot_font.map:
+                self.fail("%s: the console's map (%d entries) is not its boot map (%d entries)" %
+                          (what, len(console.map), len(boot_font.map)))
+            else:
+                print("ok: %s gives back the console's boot font and map" % what, flush=True)
+            output, status = guest.run("hexdump -v -e '1/1 \"%02x\"' /state/installed-font.bin")
+            if status != 0 or bytes.fromhex(output.strip()) != adapter_font:
+                self.fail("%s: the adapter's state does not keep the default font" % what)
 
     def run_in_console(self, guest, command, expected_status):
         output, status = guest.run("cd /opt/tulka && TULKA_STATE_DIR=/state setsid -c %s </dev/tty1 >/dev/tty1 2>&1"

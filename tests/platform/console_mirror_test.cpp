@@ -258,7 +258,25 @@ TEST_F(ConsoleTest, ASuspendedRunGivesTheConsoleItsFontAndTakesItBack) {
 
 // A run of the session: taken with the adapter's font, then what the run did
 // to the character generator, then the end; the line it reports.
-enum class Change { kNothing, kLoad, kBuiltIn };
+enum class Change {
+  kNothing,
+  kLoad,
+  kBuiltIn,
+  kDefaultFont,        // the program's default font put back at the end
+  kDefaultFontEdited,  // the default font loaded, then one of its glyphs changed
+};
+
+// The program's default font: 256 glyphs of 16 lines unlike the ROM font's.
+GlyphTable DefaultFont() {
+  GlyphTable glyphs;
+  for (size_t i = 0; i < glyphs.size(); ++i) glyphs[i] = static_cast<uint8_t>(i * 11 + 3);
+  return glyphs;
+}
+
+void Changed(Vga& vga, ConsoleSession& session) {
+  ++vga.font_generation;
+  session.FontChanged(vga);
+}
 
 std::string Play(RecordingConsole& console, Change change, bool run_error) {
   Vga vga = Adapter(9);
@@ -266,11 +284,23 @@ std::string Play(RecordingConsole& console, Change change, bool run_error) {
   EXPECT_TRUE(session.Take(vga));
   if (change == Change::kLoad) StorePattern(vga, 4);
   if (change == Change::kBuiltIn) platform::StoreFont(vga, RomFont());
-  if (change != Change::kNothing) {
-    ++vga.font_generation;
-    session.FontChanged(vga);
+  if (change == Change::kDefaultFont || change == Change::kDefaultFontEdited) {
+    platform::StoreFont(vga, DefaultFont());
+    session.DefaultFontLoaded(DefaultFont());
+  }
+  if (change != Change::kNothing) Changed(vga, session);
+  if (change == Change::kDefaultFontEdited) {
+    vga.Glyph('A')[3] ^= 0xFF;
+    Changed(vga, session);
   }
   return session.End(vga, run_error);
+}
+
+ConsoleFont EditedDefaultFont() {
+  Vga vga;
+  platform::StoreFont(vga, DefaultFont());
+  vga.Glyph('A')[3] ^= 0xFF;
+  return ConsoleFontOf(vga);
 }
 
 TEST_F(ConsoleTest, TheEndLeavesTheConsoleAsTheRunDecided) {
@@ -292,6 +322,10 @@ TEST_F(ConsoleTest, TheEndLeavesTheConsoleAsTheRunDecided) {
       {"a run-time error after a load", Change::kLoad, true, false, BootFont(), kBootMap, false},
       {"the built-in font, no default kept", Change::kBuiltIn, false, false, BootFont(), kBootMap, false},
       {"the built-in font gives the default", Change::kBuiltIn, false, true, own, own_map, false},
+      {"the default font, no default kept", Change::kDefaultFont, false, false, BootFont(), kBootMap, false},
+      {"the default font gives the default", Change::kDefaultFont, false, true, own, own_map, false},
+      {"the default font edited is left installed", Change::kDefaultFontEdited, false, false,
+       EditedDefaultFont(), AdapterUnimap(), true},
   };
   for (const Case& c : cases) {
     RemoveConsoleFont();
