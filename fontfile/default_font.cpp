@@ -4,6 +4,7 @@
 #include "adapter/mouse.h"
 #include "adapter/text_console.h"
 #include "fontfile/font_file.h"
+#include "platform/console/linux_console.h"
 #include "platform/dos/dir_search.h"
 #include "platform/dos/dos_file.h"
 #include "platform/dos/program.h"
@@ -62,6 +63,7 @@ DefaultFontFailure TryLoadDefaultFont() {
     adapter::WriteLine("Cannot recognize DEFAULT FONT file !");
   }
   adapter::LoadAdapterFont(DefaultFontImage);
+  platform::ConsoleDefaultFontLoaded(DefaultFontImage);
   adapter::MouseSetTextCursor();
   return {};
 }
