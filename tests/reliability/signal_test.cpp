@@ -1,7 +1,8 @@
 // SIGINT, SIGTERM and SIGHUP in the middle of an editing run (headless; the
 // terminal back-end's own restoring is tested with it): the run ends with
 // run-time error 255, and the font file is exactly as the last save that
-// finished left it, with no temporary file beside it.
+// finished left it, with no temporary file beside it. One break also ends a
+// run whose line of output waits on a pipe that nobody reads.
 
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -15,7 +16,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -180,7 +183,9 @@ class FullPipe {
   FullPipe& operator=(const FullPipe&) = delete;
 
   // The write end as a path the program opens as its output.
-  std::filesystem::path WriteEnd() const { return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(ends_[1]); }
+  std::filesystem::path WriteEnd() const {
+    return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(ends_[1]);
+  }
 
  private:
   int ends_[2] = {-1, -1};
