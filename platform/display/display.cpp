@@ -30,14 +30,24 @@ BackendFactory window_factory = nullptr;
 bool line_mode = true;
 int pending_row = -1;       // the row line mode is writing, -1 when none
 int pending_last_column = -1;
+bool pending_wraps = false;  // the pending row's last cell is written: the console wraps it
+// Standard output is not a terminal: a row the console wraps goes on as the
+// same line, so a script reads a long message whole.
+bool wraps_join = false;
+bool line_open = false;      // a wrapped row went out without its line's end
+// A break cut a write to standard output short: its reader is not taking the
+// lines, and the run is about to end. What is still written goes only as far
+// as it is taken without waiting.
+bool output_cut = false;
 bool stdout_colours = false;
 // On a terminal, lines are in its locale's character set; elsewhere UTF-8.
 std::optional<TerminalCharset> stdout_charset;
 
 
-// Cells 0..last_column of a row as one line, coloured and in the locale's
-// character set when standard output is a terminal, else UTF-8.
-std::string RowAsLine(const Vga& vga, int row, int last_column) {
+// Cells 0..last_column of a row as one line (or the start of one, when the
+// line goes on), coloured and in the locale's character set when standard
+// output is a terminal, else UTF-8.
+std::string RowAsLine(const Vga& vga, int row, int last_column, bool line_ends = true) {
   std::string line;
   int attribute = -1;
   for (int column = 0; column <= last_column; ++column) {
@@ -53,15 +63,41 @@ std::string RowAsLine(const Vga& vga, int row, int last_column) {
     }
   }
   if (stdout_colours && attribute >= 0) line += kSgrReset;
-  line += '\n';
+  if (line_ends) line += '\n';
   return line;
+}
+
+// Lines to standard output. A reader that stops taking them blocks the write
+// until a break, which ends it; the rest is dropped and the run ends at its
+// next look at the break.
+void WriteLines(std::string_view text) {
+  if (output_cut) {
+    WriteWithoutWaiting(STDOUT_FILENO, text);
+  } else if (WriteUnlessBreak(STDOUT_FILENO, text) == WriteEnd::kBroken) {
+    output_cut = true;
+  }
 }
 
 void EmitPendingRow() {
   if (pending_row < 0) return;
-  WriteAll(STDOUT_FILENO, RowAsLine(TheVga(), pending_row, pending_last_column));
+  line_open = wraps_join && pending_wraps;
+  WriteLines(RowAsLine(TheVga(), pending_row, pending_last_column, !line_open));
   pending_row = -1;
   pending_last_column = -1;
+  pending_wraps = false;
+}
+
+// The pending row, and the end of a line a wrap left open.
+void EndLines() {
+  EmitPendingRow();
+  if (line_open) WriteLines("\n");
+  line_open = false;
+}
+
+// A break that cut a line short ends the run here, where the run would
+// otherwise go on writing lines nobody takes.
+void EndRunAfterCut() {
+  if (output_cut) CheckBreak();
 }
 
 // The last column of a row that is not a blank on black.
@@ -82,7 +118,7 @@ void WriteRowsLeft(const Vga& vga) {
     const int last = std::min<int>(LastShownColumn(vga, vga.cursor_row), vga.cursor_column - 1);
     text += RowAsLine(vga, vga.cursor_row, last);
   }
-  WriteAll(STDOUT_FILENO, text);
+  WriteLines(text);
 }
 
 DisplayKind ParseDisplayKind(const std::string& value) {
@@ -145,6 +181,10 @@ void StartDisplay() {
   line_mode = true;
   pending_row = -1;
   pending_last_column = -1;
+  pending_wraps = false;
+  wraps_join = !isatty(STDOUT_FILENO);
+  line_open = false;
+  output_cut = false;
   // The headless back-end is there from the start: it owns the key script and
   // the virtual clock, and writes its dump however the run ends.
   backend = requested == DisplayKind::kHeadless ? MakeHeadlessBackend() : nullptr;
@@ -155,7 +195,7 @@ void StartDisplay() {
 
 void RequireFullScreen() {
   if (!line_mode) return;
-  EmitPendingRow();
+  EndLines();
   line_mode = false;
   if (!backend) backend = ChooseBackend();
   if (!backend) {
@@ -173,6 +213,9 @@ void LineModeRowWritten(int row, int last_column) {
     pending_row = row;
   }
   pending_last_column = std::max(pending_last_column, last_column);
+  // In line mode the console's window is the whole screen.
+  if (last_column == kScreenColumns - 1) pending_wraps = true;
+  EndRunAfterCut();
 }
 
 void LineModeRowFinished(int row) {
@@ -182,6 +225,7 @@ void LineModeRowFinished(int row) {
     pending_row = row;
   }
   EmitPendingRow();
+  EndRunAfterCut();
 }
 
 void PresentScreen() {
@@ -207,7 +251,7 @@ void Delay(int milliseconds) {
 }
 
 void EndDisplay() {
-  EmitPendingRow();
+  EndLines();
   if (!backend) {
     EndConsole();
     return;

@@ -27,9 +27,10 @@ class PlainBackend final : public DisplayBackend {
  public:
   void Begin(const Vga&) override {
     if (RequestedDisplay() != DisplayKind::kPlain && isatty(STDOUT_FILENO) && GetEnvironment("TERM") == "dumb") {
-      WriteAll(STDOUT_FILENO,
-               "The screen needs a terminal that can draw it, and TERM is dumb: set TERM to the terminal's "
-               "type, or use TULKA_DISPLAY=window on a display. Going on unseen.\n");
+      // A break while the terminal holds the line is seen at the first key read.
+      WriteUnlessBreak(STDOUT_FILENO,
+                       "The screen needs a terminal that can draw it, and TERM is dumb: set TERM to the terminal's "
+                       "type, or use TULKA_DISPLAY=window on a display. Going on unseen.\n");
     }
   }
   void Present(const Vga&) override {}

@@ -11,6 +11,19 @@ namespace platform {
 // would block. False when the descriptor refuses them.
 bool WriteAll(int fd, std::string_view bytes);
 
+// How a write that gives way to a break ended.
+enum class WriteEnd { kWritten, kBroken, kRefused };
+
+// Writes all bytes unless a break comes first. A descriptor that takes no
+// more (a pipe nobody reads, a terminal held with Ctrl+S) is waited on until
+// it does or a break comes; the break is not lost in the moment before the
+// wait begins. The bytes not written when a break comes are dropped.
+WriteEnd WriteUnlessBreak(int fd, std::string_view bytes);
+
+// Writes as much as the descriptor takes without waiting; the rest is
+// dropped.
+void WriteWithoutWaiting(int fd, std::string_view bytes);
+
 // Reads until count bytes or the end; the number read.
 size_t ReadUpTo(int fd, void* buffer, size_t count);
 

@@ -8,6 +8,8 @@
 namespace platform {
 namespace {
 
+constexpr int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 volatile std::sig_atomic_t break_pending = 0;
 EmergencyRestore emergency_restore = nullptr;
 
@@ -49,7 +51,7 @@ void SetSignalAction(int signal_number, void (*handler)(int), int flags, struct 
 
 void InstallBreakHandlers() {
   break_pending = 0;
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) Install(s, OnBreakSignal);
+  for (int s : kBreakSignals) Install(s, OnBreakSignal);
   for (int s : {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Install(s, OnFatalSignal);
   // The other signals whose default is to end the process, where they still
   // have that default: a run started with one ignored keeps it ignored, and a
@@ -68,6 +70,13 @@ void InstallBreakHandlers() {
 }
 
 bool BreakPending() { return break_pending != 0; }
+
+sigset_t BreakSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kBreakSignals) sigaddset(&set, s);
+  return set;
+}
 
 void ClearBreak() { break_pending = 0; }
 

@@ -20,6 +20,9 @@ void SetSignalAction(int signal_number, void (*handler)(int), int flags,
 
 void InstallBreakHandlers();
 bool BreakPending();
+// The signals that are a break: a wait that must end at a break blocks them
+// across its check of BreakPending and lets them in only inside the wait.
+sigset_t BreakSignals();
 void ClearBreak();
 // Notes a break that did not come as a signal (Ctrl+C read as a key).
 void RaiseBreak();

@@ -1,7 +1,12 @@
 // SIGINT, SIGTERM and SIGHUP in the middle of an editing run (headless; the
 // terminal back-end's own restoring is tested with it): the run ends with
 // run-time error 255, and the font file is exactly as the last save that
-// finished left it, with no temporary file beside it.
+// finished left it, with no temporary file beside it. One break also ends a
+// run whose line of output waits on a pipe that nobody reads.
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -10,7 +15,10 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <ostream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -151,6 +159,101 @@ TEST(SecondBreakTest, TakesTheProgramDownLeavingTheFileWhole) {
     EXPECT_EQ(TemporaryFiles(box.Dir()), std::vector<std::string>{});
   }
 }
+
+// A pipe whose reader never reads, filled to the brim: the next write to it
+// blocks.
+class FullPipe {
+ public:
+  FullPipe() {
+    if (pipe2(ends_, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    // The write end goes to the program as its output; it blocks again there.
+    fcntl(ends_[1], F_SETFD, 0);
+    const int flags = fcntl(ends_[1], F_GETFL);
+    fcntl(ends_[1], F_SETFL, flags | O_NONBLOCK);
+    const std::string block(4096, '.');
+    while (write(ends_[1], block.data(), block.size()) > 0) {
+    }
+    fcntl(ends_[1], F_SETFL, flags);
+  }
+  ~FullPipe() {
+    close(ends_[0]);
+    close(ends_[1]);
+  }
+  FullPipe(const FullPipe&) = delete;
+  FullPipe& operator=(const FullPipe&) = delete;
+
+  // The write end as a path the program opens as its output.
+  std::filesystem::path WriteEnd() const {
+    return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(ends_[1]);
+  }
+
+ private:
+  int ends_[2] = {-1, -1};
+};
+
+// Whether the one child of this test waits on its standard output: inside a
+// write to it, or a poll (the program's only poll in these runs is the one
+// that waits for its output to take bytes).
+bool ChildWaitingOnItsOutput() {
+  const std::string self = std::to_string(getpid());
+  std::ifstream children("/proc/" + self + "/task/" + self + "/children");
+  std::string pid;
+  children >> pid;
+  std::ifstream syscall("/proc/" + pid + "/syscall");
+  std::string number, fd;
+  syscall >> number >> fd;
+  return (number == std::to_string(SYS_write) && fd == "0x1") || number == std::to_string(SYS_ppoll) ||
+         number == std::to_string(SYS_poll);
+}
+
+struct BlockedCase {
+  const char* name;
+  bool editor;  // tulka, else dornavex
+  std::vector<std::string> args;
+  int signal_number;
+};
+
+void PrintTo(const BlockedCase& c, std::ostream* out) { *out << c.name; }
+
+class BlockedOutputTest : public ::testing::TestWithParam<BlockedCase> {};
+
+// Line mode's first line blocks on a full pipe that nobody reads: one break
+// ends the run at once, with run-time error 255 and the file untouched.
+TEST_P(BlockedOutputTest, OneBreakEndsTheRun) {
+  const BlockedCase& c = GetParam();
+  const std::string original = testing_support::FullFormFile(testing_support::PsfGlyphs("alt-antiq-8x16.psf"),
+                                                             testing_support::CommentBytes({"blocked output"}));
+  Sandbox box;
+  WriteFile(box.Path("FONT.FNT"), original);
+  const FullPipe output;
+  Launch launch = EditingRun(box, "");
+  if (!c.editor) launch.program = testing_support::DornavexPath();
+  launch.args = c.args;
+  launch.env = {{"TULKA_DISPLAY", "plain"}};
+  launch.output = output.WriteEnd();
+  SpawnedProgram program(launch);
+  const auto deadline = std::chrono::steady_clock::now() + kEndAfterSignal;
+  while (!ChildWaitingOnItsOutput() && std::chrono::steady_clock::now() < deadline)
+    SleepFor(std::chrono::milliseconds(5));
+  ASSERT_TRUE(ChildWaitingOnItsOutput()) << "the program never blocked on its output";
+  SleepFor(std::chrono::milliseconds(50));
+  program.Signal(c.signal_number);
+  const Ending ending = program.Wait(std::chrono::seconds(5));
+  ASSERT_FALSE(ending.timed_out) << "one break did not end the blocked run";
+  EXPECT_TRUE(ending.exited) << "ended by signal " << ending.signal;
+  EXPECT_EQ(ending.exit_code, 255);
+  EXPECT_TRUE(ReadFile(box.Path("FONT.FNT")) == original);
+  EXPECT_EQ(TemporaryFiles(box.Dir()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, BlockedOutputTest,
+    ::testing::Values(BlockedCase{"ConverterUsage", false, {}, SIGTERM},
+                      BlockedCase{"ConverterConverting", false, {"FONT.FNT", "OUT.PSF"}, SIGTERM},
+                      BlockedCase{"ConverterInterrupt", false, {"FONT.FNT", "OUT.PSF"}, SIGINT},
+                      BlockedCase{"EditorBanner", true, {"FONT.FNT"}, SIGTERM},
+                      BlockedCase{"EditorHangup", true, {"FONT.FNT"}, SIGHUP}),
+    [](const ::testing::TestParamInfo<BlockedCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace reliability
