@@ -380,6 +380,73 @@ std::vector<PngText> TextsOf(png_structp png, png_infop info) {
   return texts;
 }
 
+// --- The pixels' compressed data, judged before libpng decodes it ---
+
+// The bytes the rows take once inflated: a filter byte and the samples of
+// each row, of each of Adam7's seven passes for an interlaced picture (a
+// pass of no pixel across or down takes none).
+size_t FilteredBytes(png_structp png, png_infop info) {
+  const size_t width = png_get_image_width(png, info);
+  const size_t height = png_get_image_height(png, info);
+  const size_t bits = static_cast<size_t>(png_get_bit_depth(png, info)) * png_get_channels(png, info);
+  const auto rows_of = [bits](size_t across, size_t down) { return across == 0 ? 0 : down * (1 + (across * bits + 7) / 8); };
+  if (png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) return rows_of(width, height);
+  constexpr std::array<size_t, 7> kFirstX = {0, 4, 0, 2, 0, 1, 0};
+  constexpr std::array<size_t, 7> kStepX = {8, 8, 4, 4, 2, 2, 1};
+  constexpr std::array<size_t, 7> kFirstY = {0, 0, 4, 0, 2, 0, 1};
+  constexpr std::array<size_t, 7> kStepY = {8, 8, 8, 4, 4, 2, 2};
+  size_t bytes = 0;
+  for (size_t pass = 0; pass < 7; ++pass) {
+    const size_t across = (width + kStepX[pass] - 1 - kFirstX[pass]) / kStepX[pass];
+    const size_t down = (height + kStepY[pass] - 1 - kFirstY[pass]) / kStepY[pass];
+    bytes += rows_of(across, down);
+  }
+  return bytes;
+}
+
+// The most compressed data that rows of that many bytes take from any
+// encoder: stored, five bytes of block header to a block, or in fixed codes
+// at up to nine bits a byte, with room for zlib's header and check and empty
+// closing blocks. Inflating more, block header after block header, would
+// cost time for no pixel.
+size_t MostCompressedBytes(size_t filtered) { return filtered + filtered / 4 + 4096; }
+
+uint32_t BigEndian(std::string_view bytes, size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24 |
+         static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 8 | static_cast<uint8_t>(bytes[at + 3]);
+}
+
+// The data of the file's first run of IDAT chunks, joined as libpng reads
+// them, up to `most` bytes and one more: a longer run is refused unread.
+// Walks the chunks as they stand; where one is cut short, libpng finds it.
+std::string CompressedPixels(std::string_view bytes, size_t most) {
+  std::string data;
+  bool in_run = false;
+  for (size_t at = kPngSignature.size(); at + 12 <= bytes.size() && data.size() <= most;) {
+    const size_t length = std::min<size_t>(BigEndian(bytes, at), bytes.size() - at - 12);
+    const bool pixels = bytes.substr(at + 4, 4) == "IDAT";
+    if (in_run && !pixels) break;
+    in_run = pixels;
+    if (pixels) data.append(bytes.substr(at + 8, std::min(length, most + 1 - data.size())));
+    at += 12 + length;
+  }
+  return data;
+}
+
+// Whether the picture's compressed data inflates to no more than its rows
+// take, and is no longer than that many rows need. libpng inflates all of
+// it, past the last row too, at up to a gigabyte a megabyte; a file whose
+// data holds more than its rows is refused here, after inflating at most
+// those rows' bytes and one more.
+bool PixelDataFits(std::string_view bytes, size_t filtered) {
+  const size_t most = MostCompressedBytes(filtered);
+  const std::string data = CompressedPixels(bytes, most);
+  if (data.size() > most) return false;
+  std::string rows;
+  return InflateZlib(data, filtered, rows) != GunzipResult::kTooLarge;
+}
+
 PngRead Read(png_structp png, png_infop info, std::string_view bytes, const PngSize& wanted, const PngRow& row) {
   PngRead read;
   Source source{bytes};
@@ -388,6 +455,7 @@ PngRead Read(png_structp png, png_infop info, std::string_view bytes, const PngS
     read.status = PngRead::Status::kOtherSize;
     return read;
   }
+  if (!PixelDataFits(bytes, FilteredBytes(png, info))) return read;
   const int width = read.width;
   const int height = read.height;
   RowBuffers buffers{.interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE};

@@ -56,7 +56,10 @@ std::string EncodePalettePng(const PalettePicture& picture);
 // The text chunks before and after the pixels come back in file order; one
 // of more than 1 MB (once inflated), one not of its form, and every one past
 // the first eight are left out, as is any other chunk of more than 1 MB, so
-// that no file makes the reader hold more than a few megabytes.
+// that no file makes the reader hold more than a few megabytes. A picture
+// whose compressed pixels inflate to more than its rows, or are longer than
+// any encoder makes them, is broken, found before any row is decoded: no
+// file costs more than inflating its rows twice.
 struct PngRead {
   enum class Status { kRead, kBroken, kOtherSize } status = Status::kBroken;
   int width = 0;  // known for kRead and kOtherSize

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <unistd.h>
 
 #include "platform/codepage/cp866.h"
@@ -23,6 +24,9 @@ char** arguments = nullptr;
 ExitAction exit_action = nullptr;
 int exit_code = 0;
 RunErrorReport last_run_error;
+
+// DOS's run-time error for a heap that has no room left.
+constexpr int kHeapOverflow = 203;
 
 // A descriptor 0, 1 or 2 that the program was started without would be taken
 // by the first file it opens, and what it writes to the screen would go into
@@ -42,7 +46,17 @@ void RunExitAction() {
   try {
     action();
   } catch (const ProgramEnd&) {
+  } catch (const std::bad_alloc&) {
+    // The report is cut short; the exit code stands.
   }
+}
+
+// Keeps what a run-time error reported and its exit code.
+void NoteRunError(int code, std::string_view what, std::string_view file) {
+  last_run_error.is_run_error = true;
+  last_run_error.what.assign(what);
+  last_run_error.file.assign(file);
+  exit_code = code;
 }
 
 std::string BaseName(const std::string& path) {
@@ -74,6 +88,12 @@ int RunProgram(int argc, char** argv, ProgramMain main) {
     main();
   } catch (const ProgramEnd& end) {
     exit_code = end.code;
+  } catch (const std::bad_alloc&) {
+    // Memory ran out: DOS's heap overflow, a run-time error like any other,
+    // so the files not yet committed are dropped and the old ones kept.
+    // Unwinding has given back what the failed work held, enough for the
+    // report.
+    NoteRunError(kHeapOverflow, "heap overflow", {});
   }
   if (last_run_error.is_run_error) {
     DiscardUncommittedFiles();
@@ -93,10 +113,7 @@ void Halt(int code) {
 }
 
 void RunError(int code, std::string_view what, std::string_view file) {
-  last_run_error.is_run_error = true;
-  last_run_error.what.assign(what);
-  last_run_error.file.assign(file);
-  exit_code = code;
+  NoteRunError(code, what, file);
   throw ProgramEnd{code};
 }
 

@@ -16,7 +16,8 @@ namespace platform {
 using ProgramMain = void (*)();
 using ExitAction = void (*)();
 
-// Runs main inside the frame and gives the process exit status.
+// Runs main inside the frame and gives the process exit status. Memory that
+// runs out (std::bad_alloc out of main) is run-time error 203, heap overflow.
 int RunProgram(int argc, char** argv, ProgramMain main);
 
 // Installs the one exit action; a later call replaces nothing: there is one.

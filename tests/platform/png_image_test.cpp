@@ -233,5 +233,119 @@ TEST(PngReadTest, TheSizeIsAskedBeforeAnyRowIsDecoded) {
   EXPECT_EQ(pixels, (std::vector<uint32_t>{0xFF000000, kWhite}));
 }
 
+// --- The pixels' compressed data ---
+
+// A zlib stream as an encoder might write one: the rows, then `pieces`
+// megabytes of zeros more (each piece a kilobyte of repeats), then
+// `empty_blocks` empty stored blocks, and the check of all it holds.
+std::string ZlibStream(const std::string& rows, int pieces, int empty_blocks) {
+  z_stream stream{};
+  deflateInit(&stream, 9);
+  std::string out;
+  const auto deflate_all = [&stream, &out](const std::string& in, int flush) {
+    std::string produced;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    stream.avail_in = static_cast<uInt>(in.size());
+    do {
+      char buffer[65536];
+      stream.next_out = reinterpret_cast<Bytef*>(buffer);
+      stream.avail_out = sizeof buffer;
+      deflate(&stream, flush);
+      produced.append(buffer, sizeof buffer - stream.avail_out);
+    } while (stream.avail_out == 0);
+    return produced;
+  };
+  out = deflate_all(rows, Z_SYNC_FLUSH);
+  uLong check = adler32(1, reinterpret_cast<const Bytef*>(rows.data()), static_cast<uInt>(rows.size()));
+  const std::string megabyte(1 << 20, '\0');
+  const uLong megabyte_check = adler32(1, reinterpret_cast<const Bytef*>(megabyte.data()), static_cast<uInt>(megabyte.size()));
+  // After a first megabyte the window holds only zeros, so the next piece's
+  // bytes stand for any megabyte of zeros after it.
+  if (pieces > 0) out += deflate_all(megabyte, Z_SYNC_FLUSH);
+  const std::string piece = pieces > 1 ? deflate_all(megabyte, Z_SYNC_FLUSH) : "";
+  for (int i = 0; i < pieces; ++i) check = adler32_combine(check, megabyte_check, megabyte.size());
+  for (int i = 1; i < pieces; ++i) out += piece;
+  deflateEnd(&stream);
+  for (int i = 0; i < empty_blocks; ++i) out += std::string("\x00\x00\x00\xFF\xFF", 5);
+  out += std::string("\x03\x00", 2);  // an empty last block of fixed codes
+  for (const int shift : {24, 16, 8, 0}) out += static_cast<char>(check >> shift);
+  return out;
+}
+
+// A grey picture of 8 bits, 128x128, its rows all zero, the data in one
+// IDAT chunk.
+std::string GreyPicture(const std::string& idat) {
+  const std::string header = std::string("\0\0\0\x80\0\0\0\x80\x08\0\0\0\0", 13);
+  return std::string("\x89PNG\r\n\x1A\n", 8) + Chunk("IHDR", header) + Chunk("IDAT", idat) + Chunk("IEND", "");
+}
+
+struct PixelDataCase {
+  const char* name;
+  int rows;            // rows of pixels in the stream, of the picture's 128
+  int pieces;          // megabytes of zeros past them
+  int empty_blocks;
+  PngRead::Status status;  // and the rows handed on before it is known
+  int rows_read;
+};
+
+class PixelDataTest : public ::testing::TestWithParam<PixelDataCase> {};
+
+TEST_P(PixelDataTest, DataPastTheRowsIsRefusedUninflated) {
+  const PixelDataCase& c = GetParam();
+  const std::string rows(static_cast<size_t>(c.rows) * 129, '\0');
+  int rows_read = 0;
+  const PngRead read = ReadPng(
+      GreyPicture(ZlibStream(rows, c.pieces, c.empty_blocks)), [](int, int) { return true; },
+      [&rows_read](int, const uint32_t*) { ++rows_read; });
+  EXPECT_EQ(read.status, c.status);
+  EXPECT_EQ(rows_read, c.rows_read);
+}
+
+// 15 megabytes of data past the rows inflate to 15 gigabytes: libpng would
+// take half a minute over them.
+const PixelDataCase kPixelData[] = {
+    {"JustTheRows", 128, 0, 0, PngRead::Status::kRead, 128},
+    {"EmptyClosingBlocks", 128, 0, 100, PngRead::Status::kRead, 128},
+    {"TooFewRows", 100, 0, 0, PngRead::Status::kBroken, 100},
+    {"AMegabytePast", 128, 1, 0, PngRead::Status::kBroken, 0},
+    {"FifteenThousandMegabytesPast", 128, 15000, 0, PngRead::Status::kBroken, 0},
+    {"MegabytesOfEmptyBlocks", 128, 0, (3 << 20) / 5, PngRead::Status::kBroken, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Streams, PixelDataTest, ::testing::ValuesIn(kPixelData),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(PixelDataTest, StoredAndInterlacedPicturesAreRead) {
+  std::vector<uint8_t> pixels(300 * 200 * 3);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 + i / 300);
+  for (const int interlace : {PNG_INTERLACE_NONE, PNG_INTERLACE_ADAM7}) {
+    std::string png;
+    png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(writer);
+    png_set_write_fn(
+        writer, &png,
+        [](png_structp p, png_bytep data, png_size_t length) {
+          static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(data), length);
+        },
+        nullptr);
+    png_set_compression_level(writer, 0);
+    png_set_IHDR(writer, info, 300, 200, 8, PNG_COLOR_TYPE_RGB, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_bytep> rows;
+    for (size_t y = 0; y < 200; ++y) rows.push_back(pixels.data() + y * 900);
+    png_set_rows(writer, info, rows.data());
+    png_write_png(writer, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&writer, &info);
+    std::vector<uint32_t> read_pixels;
+    const PngRead read = ReadPng(
+        png, [](int, int) { return true; },
+        [&read_pixels](int, const uint32_t* line) { read_pixels.insert(read_pixels.end(), line, line + 300); });
+    ASSERT_EQ(read.status, PngRead::Status::kRead) << interlace;
+    ASSERT_EQ(read_pixels.size(), 300u * 200u);
+    EXPECT_EQ(read_pixels[301], 0xFF000000 | static_cast<uint32_t>(pixels[903]) << 16 |
+                                    static_cast<uint32_t>(pixels[904]) << 8 | pixels[905]);
+  }
+}
+
 }  // namespace
 }  // namespace platform

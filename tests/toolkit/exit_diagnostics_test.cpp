@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -214,6 +215,21 @@ TEST(ExitDiagnosticsRunErrorLineTest, StandsAloneAcrossTheWholeScreen) {
   // line starts the next row of the whole screen and clears what was there.
   const std::string line = "Runtime error 2: cannot open A.FNT";
   EXPECT_EQ(testing_support::ScreenRowText(7), line + std::string(80 - line.size(), ' '));
+}
+
+// A program whose memory runs out: the allocation that fails throws out of
+// its main, past every frame, as the converter's and the editor's would.
+void RunOutOfMemory() {
+  ToolkitStart();
+  QuietExit = true;
+  adapter::WriteText("loading");
+  throw std::bad_alloc();
+}
+
+TEST(ExitDiagnosticsRunErrorLineTest, MemoryRunningOutIsAHeapOverflow) {
+  EXPECT_EQ(RunAsProgram({}, RunOutOfMemory), 203);
+  const std::string line = "Runtime error 203: heap overflow";
+  EXPECT_EQ(testing_support::ScreenRowText(3), line + std::string(80 - line.size(), ' '));
 }
 
 }  // namespace
