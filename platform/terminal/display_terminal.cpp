@@ -289,6 +289,9 @@ class TerminalBackend final : public DisplayBackend {
     platform::WriteAll(STDOUT_FILENO, (frame_cut_ ? EndOfCutFrame(charset_) : "") + graphics_.Remove() +
                                           LeaveSequence(Capabilities(), protocol_pushed_));
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+    // Said once the screen is the shell's again, where it stays to be read.
+    platform::WriteAll(STDERR_FILENO, GraphicsChoiceNote(GetEnvironment("TULKA_GRAPHICS"), GetEnvironment("TERM"),
+                                                         !GetEnvironment("TMUX").empty(), !GetEnvironment("STY").empty()));
     // What the terminal or the user sent that the run did not read stays out
     // of the shell.
     tcflush(STDIN_FILENO, TCIFLUSH);

@@ -7,6 +7,9 @@ namespace {
 
 constexpr std::string_view kKittyQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 constexpr std::string_view kCellSizeQuery = "\x1b[16t";
+constexpr std::string_view kNameQuery = "\x1b[>q";
+// mlterm's type in the secondary device attributes; it does not answer XTVERSION.
+constexpr int kMltermType = 24;
 constexpr size_t kMaxAnswer = 256;
 
 // The numbers of CSI [marker] n ; n ... final, or nothing when the bytes are
@@ -58,9 +61,17 @@ GraphicsChoice GraphicsChoiceFor(std::string_view setting, std::string_view term
   return GraphicsChoice::kAuto;
 }
 
+std::string GraphicsChoiceNote(std::string_view setting, std::string_view term, bool in_tmux, bool in_screen) {
+  if (setting != "sixel" && setting != "kitty") return {};
+  if (GraphicsChoiceFor(setting, term, in_tmux, in_screen) != GraphicsChoice::kOff) return {};
+  const bool screen = !in_tmux && (in_screen || term.starts_with("screen"));
+  return "TULKA_GRAPHICS=" + std::string(setting) + " was ignored: " + (screen ? "screen" : "tmux") +
+         " passes no images on, so the screen was drawn as text\n";
+}
+
 std::string GraphicsProbe::Query() const {
   if (choice_ == GraphicsChoice::kOff) return {};
-  std::string query(kCellSizeQuery);
+  std::string query = std::string(kCellSizeQuery) + std::string(kNameQuery);
   if (choice_ != GraphicsChoice::kSixel) query.insert(0, kKittyQuery);
   return query;
 }
@@ -80,6 +91,19 @@ size_t GraphicsProbe::Take(std::string_view bytes, bool& waiting) {
     if (answer.starts_with("i=31;")) kitty_ok_ = answer.substr(5) == "OK";
     return end + 2;
   }
+  if (bytes.size() >= 2 && bytes[1] == 'P') {
+    // XTVERSION's answer: ESC P > | name ESC backslash.
+    if (bytes.size() >= 3 && bytes[2] != '>') return 0;
+    if (bytes.size() >= 4 && bytes[3] != '|') return 0;
+    const size_t end = bytes.find("\x1b\\");
+    if (end == std::string_view::npos) {
+      waiting = bytes.size() < kMaxAnswer;
+      return waiting ? 0 : bytes.size();
+    }
+    name_ = bytes.substr(4, end - 4);
+    return end + 2;
+  }
+  if (const Csi type = ReadCsi(bytes, '>'); type.complete && type.final == 'c') terminal_type_ = type.numbers[0];
   if (const Csi size = ReadCsi(bytes, 0); size.matches) {
     if (!size.complete) {
       waiting = true;
@@ -106,7 +130,14 @@ GraphicsProtocol GraphicsProbe::Protocol() const {
   return sixel_ ? GraphicsProtocol::kSixel : GraphicsProtocol::kNone;
 }
 
+SixelImages GraphicsProbe::SixelImagesKept() const {
+  const bool keeps_every = name_.starts_with("foot(") || terminal_type_ == kMltermType;
+  return keeps_every ? SixelImages::kEvery : SixelImages::kSixteen;
+}
+
 void GraphicsProbe::Reset() {
+  name_.clear();
+  terminal_type_ = -1;
   kitty_ok_ = false;
   sixel_ = false;
   reported_cell_ = {};

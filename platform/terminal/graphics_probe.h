@@ -5,7 +5,10 @@
 // OK means kitty graphics; a 4 among the device attributes means sixel.
 // TULKA_GRAPHICS = auto (default), sixel, kitty or off overrides the answers;
 // inside tmux or screen, which answer for themselves and pass no images on
-// unchanged, nothing is asked and the screen stays text.
+// unchanged, nothing is asked and the screen stays text. The terminal's name
+// (XTVERSION, CSI > q) and type (the secondary device attributes, asked with
+// the primary ones) tell the sixel terminals that keep every image (foot,
+// mlterm) from xterm and the rest, which are taken to keep xterm's 16.
 
 #include <cstddef>
 #include <string>
@@ -19,6 +22,10 @@ enum class GraphicsChoice : uint8_t { kAuto, kSixel, kKitty, kOff };
 
 // The choice of TULKA_GRAPHICS; kOff inside tmux or screen (TERM, TMUX, STY).
 GraphicsChoice GraphicsChoiceFor(std::string_view setting, std::string_view term, bool in_tmux, bool in_screen);
+
+// The line that says a protocol TULKA_GRAPHICS named was not used, inside
+// tmux or screen; empty otherwise.
+std::string GraphicsChoiceNote(std::string_view setting, std::string_view term, bool in_tmux, bool in_screen);
 
 // What the terminal answered so far.
 class GraphicsProbe {
@@ -37,6 +44,8 @@ class GraphicsProbe {
   GraphicsProtocol Protocol() const;
   // Whether TULKA_GRAPHICS named the protocol, so no answer is needed.
   bool Forced() const { return choice_ == GraphicsChoice::kSixel || choice_ == GraphicsChoice::kKitty; }
+  // What the sixel terminal keeps of its images.
+  SixelImages SixelImagesKept() const;
   // The cell size the terminal reported (0 where it did not).
   CellPixels ReportedCell() const { return reported_cell_; }
   // Forgets the answers, for asking again.
@@ -46,6 +55,8 @@ class GraphicsProbe {
   GraphicsChoice choice_;
   bool kitty_ok_ = false;
   bool sixel_ = false;
+  std::string name_;       // the answer to XTVERSION
+  int terminal_type_ = -1;  // the first number of the secondary device attributes
   CellPixels reported_cell_;
 };
 

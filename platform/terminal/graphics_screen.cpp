@@ -54,8 +54,9 @@ std::string LookOf(const Frame& frame, int column, int row, int cell_height) {
 
 }  // namespace
 
-GraphicsScreen::GraphicsScreen(GraphicsProtocol protocol)
+GraphicsScreen::GraphicsScreen(GraphicsProtocol protocol, SixelImages kept)
     : protocol_(protocol),
+      kept_(kept),
       next_(std::make_unique<platform::Frame>()),
       shown_(std::make_unique<platform::Frame>()),
       rendered_(std::make_unique<Rendered>()),
@@ -84,20 +85,18 @@ void GraphicsScreen::Layout() {
   picture_columns_ = 0;
   picture_rows_ = 0;
   if (cell_.width <= 0 || cell_.height <= 0) return;
-  scale_ = 1;
-  if (protocol_ == GraphicsProtocol::kKitty) {
-    scale_ = std::max(1, std::min(columns_ * cell_.width / kFrameWidth, rows_ * cell_.height / picture_height()));
-  }
+  const int reserved = protocol_ == GraphicsProtocol::kSixel ? 1 : 0;
+  scale_ = std::max(1, std::min(columns_ * cell_.width / kFrameWidth, (rows_ - reserved) * cell_.height / picture_height()));
+  if (SixelLimits()) scale_ = std::max(1, std::min(scale_, kSixelMaxDots / std::max(kFrameWidth, picture_height())));
   picture_columns_ = (kFrameWidth * scale_ + cell_.width - 1) / cell_.width;
   picture_rows_ = (picture_height() * scale_ + cell_.height - 1) / cell_.height;
-  const int reserved = protocol_ == GraphicsProtocol::kSixel ? 1 : 0;
   origin_column_ = std::max(0, (columns_ - picture_columns_) / 2);
   origin_row_ = std::max(0, (rows_ - reserved - picture_rows_) / 2);
 }
 
 bool GraphicsScreen::Fits() const {
   if (protocol_ == GraphicsProtocol::kNone || picture_columns_ == 0) return false;
-  if (protocol_ == GraphicsProtocol::kSixel && std::max(kFrameWidth, picture_height()) * scale_ > kSixelMaxDots) return false;
+  if (SixelLimits() && std::max(kFrameWidth, picture_height()) * scale_ > kSixelMaxDots) return false;
   const int reserved = protocol_ == GraphicsProtocol::kSixel ? 1 : 0;
   return columns_ >= picture_columns_ && rows_ >= picture_rows_ + reserved;
 }
@@ -203,23 +202,28 @@ std::vector<bool> GraphicsScreen::ChangedCells(const std::vector<bool>& dirty) c
 
 void GraphicsScreen::Show(const std::vector<bool>& changed) {
   for (int row = 0; row < kScreenRows; ++row) {
-    bool any = false;
-    for (int column = 0; column < kScreenColumns; ++column) {
-      if (!changed[static_cast<size_t>(row * kScreenColumns + column)]) continue;
-      any = true;
-      for (int line = 0; line < cell_height_; ++line) {
-        const auto at = static_cast<long>(DotOf(column, row, line, cell_height_));
-        std::copy_n(next_->begin() + at, kCellWidth, shown_->begin() + at);
-      }
-    }
-    if (any) whole_sixel_.Changed(row * cell_height_, row * cell_height_ + cell_height_ - 1);
+    if (CopyCells(changed, row, *next_, *shown_)) whole_sixel_.Changed(row * cell_height_, row * cell_height_ + cell_height_ - 1);
   }
+}
+
+bool GraphicsScreen::CopyCells(const std::vector<bool>& changed, int row, const platform::Frame& from,
+                               platform::Frame& to) const {
+  bool any = false;
+  for (int column = 0; column < kScreenColumns; ++column) {
+    if (!changed[static_cast<size_t>(row * kScreenColumns + column)]) continue;
+    any = true;
+    for (int line = 0; line < cell_height_; ++line) {
+      const auto at = static_cast<long>(DotOf(column, row, line, cell_height_));
+      std::copy_n(from.begin() + at, kCellWidth, to.begin() + at);
+    }
+  }
+  return any;
 }
 
 void GraphicsScreen::Prepare() {
   // Once half of xterm's images are used, a key may soon need the whole
   // picture; before that the work would mostly be done again.
-  if (protocol_ == GraphicsProtocol::kSixel && valid_ && sixel_images_ * 2 >= kSixelImageLimit) {
+  if (SixelLimits() && valid_ && sixel_images_ * 2 >= kSixelImageLimit) {
     whole_sixel_.Prepare(shown_->data(), kFrameWidth, {0, 0, kFrameWidth, picture_height()}, scale_);
   }
 }
@@ -331,22 +335,26 @@ std::string GraphicsScreen::SixelChanges(const std::vector<bool>& changed) {
   long long area = 0;
   for (const Rectangle& rectangle : rectangles) area += static_cast<long long>(rectangle.columns) * rectangle.rows;
   const int count = static_cast<int>(rectangles.size());
-  if (count >= kSixelImageLimit || area * 2 > static_cast<long long>(picture_columns_) * picture_rows_) {
+  if ((SixelLimits() && count >= kSixelImageLimit) || area * 2 > static_cast<long long>(picture_columns_) * picture_rows_) {
     Show(changed);
     return WholePicture();
   }
   // Past the terminal's image limit the whole picture goes first, as the
   // terminal shows it now (its bands kept from before, see Prepare), and the
   // changes over it.
-  std::string out = sixel_images_ + count > kSixelImageLimit ? WholePicture() : std::string();
+  std::string out = SixelLimits() && sixel_images_ + count > kSixelImageLimit ? WholePicture() : std::string();
   Show(changed);
   for (const Rectangle& rectangle : rectangles) {
+    // The image starts on the rectangle's first terminal cell, which may
+    // fall inside a scaled dot.
     const int x = rectangle.column * cell_.width;
     const int y = rectangle.row * cell_.height;
-    const PictureRegion region{x, y, std::min(kFrameWidth, (rectangle.column + rectangle.columns) * cell_.width) - x,
-                               std::min(picture_height(), (rectangle.row + rectangle.rows) * cell_.height) - y};
+    const int right = std::min(kFrameWidth * scale_, (rectangle.column + rectangle.columns) * cell_.width);
+    const int bottom = std::min(picture_height() * scale_, (rectangle.row + rectangle.rows) * cell_.height);
+    const PictureRegion region{x / scale_, y / scale_, (right + scale_ - 1) / scale_ - x / scale_,
+                               (bottom + scale_ - 1) / scale_ - y / scale_};
     out += MoveTo(rectangle.column, rectangle.row);
-    out += EncodeSixel(shown_->data(), kFrameWidth, region, scale_);
+    out += EncodeSixel(shown_->data(), kFrameWidth, region, scale_, x % scale_, y % scale_);
   }
   sixel_images_ += static_cast<int>(rectangles.size());
   return out;

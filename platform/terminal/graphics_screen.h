@@ -16,6 +16,9 @@
 // recycles the image nearest the top, which is the whole picture: an area a
 // window covered can then come back blank where nothing changed since.)
 // Images stay at most 1000 x 1000 dots, xterm's limit: the scale is 1.
+// Terminals that keep every image (mlterm, foot) have neither limit: the
+// picture is never sent whole again for their sake, and it takes the largest
+// whole scale that fits, as with kitty.
 //
 // Kitty: the whole picture is one image in layer 0; a changed cell gets an
 // image of its own in layer 1 over it, sent once for each look (glyph,
@@ -38,6 +41,10 @@ namespace platform {
 
 enum class GraphicsProtocol : uint8_t { kNone, kSixel, kKitty };
 
+// What a sixel terminal keeps of the images it was sent: xterm 16 (and it
+// draws none larger than 1000 dots); mlterm and foot every one, of any size.
+enum class SixelImages : uint8_t { kSixteen, kEvery };
+
 // A terminal cell in pixels; 0 where the terminal did not say.
 struct CellPixels {
   int width = 0;
@@ -46,7 +53,7 @@ struct CellPixels {
 
 class GraphicsScreen {
  public:
-  explicit GraphicsScreen(GraphicsProtocol protocol);
+  explicit GraphicsScreen(GraphicsProtocol protocol, SixelImages kept = SixelImages::kSixteen);
 
   // The terminal's size in cells and its cell in pixels. Forgets what the
   // terminal shows.
@@ -59,6 +66,7 @@ class GraphicsScreen {
   // Whether the whole picture fits the terminal in this protocol.
   bool Fits() const;
   GraphicsProtocol protocol() const { return protocol_; }
+  SixelImages sixel_images_kept() const { return kept_; }
   int scale() const { return scale_; }
   // The picture's first terminal cell (0-based) and its size in cells.
   int origin_column() const { return origin_column_; }
@@ -109,6 +117,8 @@ class GraphicsScreen {
   void Remember(const Vga& vga, bool blink_on, bool cursor_on);
   std::vector<bool> ChangedCells(const std::vector<bool>& dirty) const;
   void Show(const std::vector<bool>& changed);
+  // Copies the changed cells of one row; whether there were any.
+  bool CopyCells(const std::vector<bool>& changed, int row, const platform::Frame& from, platform::Frame& to) const;
   std::string WholePicture();
   std::string SixelChanges(const std::vector<bool>& changed);
   std::string KittyChanges(const std::vector<bool>& changed);
@@ -119,7 +129,11 @@ class GraphicsScreen {
   // The picture's height in dots, before scaling.
   int picture_height() const { return kScreenRows * cell_height_; }
 
+  // Whether the terminal keeps only 16 sixel images of 1000 dots at most.
+  bool SixelLimits() const { return protocol_ == GraphicsProtocol::kSixel && kept_ == SixelImages::kSixteen; }
+
   GraphicsProtocol protocol_;
+  SixelImages kept_;
   uint8_t glyph_height_ = kGlyphHeight;  // the font's scan lines the layout is for
   int cell_height_ = kGlyphHeight;       // a text cell of the picture, in dots
   int columns_ = kScreenColumns;

@@ -80,24 +80,25 @@ std::string Introducer(int width, int height, uint16_t colours) {
   return out;
 }
 
-int BandCount(const PictureRegion& region, int scale) { return (region.height * scale + kBandRows - 1) / kBandRows; }
+int BandCount(int height) { return (height + kBandRows - 1) / kBandRows; }
 
 // Encodes the bands of one region: for each colour a line of sixels, the
 // palette indices of one of the region's rows, and which dot of that row
 // each column of the image shows (no division a dot).
 class BandEncoder {
  public:
-  BandEncoder(const uint32_t* pixels, int stride, const PictureRegion& region, int scale)
+  BandEncoder(const uint32_t* pixels, int stride, const PictureRegion& region, int scale, int skip_x, int skip_y)
       : pixels_(pixels),
         stride_(stride),
         region_(region),
         scale_(scale),
-        width_(region.width * scale),
-        height_(region.height * scale),
+        skip_y_(skip_y),
+        width_(region.width * scale - skip_x),
+        height_(region.height * scale - skip_y),
         sixels_(static_cast<size_t>(kColours) * static_cast<size_t>(width_)),
         indices_(static_cast<size_t>(region.width)),
         source_column_(static_cast<size_t>(width_)) {
-    for (int x = 0; x < width_; ++x) source_column_[static_cast<size_t>(x)] = x / scale;
+    for (int x = 0; x < width_; ++x) source_column_[static_cast<size_t>(x)] = (x + skip_x) / scale;
   }
 
   // Appends one band's lines ("#colour runs", joined by '$'), and gives the
@@ -111,7 +112,7 @@ class BandEncoder {
     uint16_t colours = 0;
     int converted = -1;
     for (int bit = 0; bit < kBandRows && band * kBandRows + bit < height_; ++bit) {
-      const int source_row = (band * kBandRows + bit) / scale_;
+      const int source_row = (band * kBandRows + bit + skip_y_) / scale_;
       if (source_row != converted) {
         colours |= Convert(source_row);
         converted = source_row;
@@ -157,6 +158,7 @@ class BandEncoder {
   int stride_;
   PictureRegion region_;
   int scale_;
+  int skip_y_;
   int width_;
   int height_;
   std::vector<uint8_t> sixels_;
@@ -166,16 +168,19 @@ class BandEncoder {
 
 }  // namespace
 
-std::string EncodeSixel(const uint32_t* pixels, int stride, const PictureRegion& region, int scale) {
-  BandEncoder encoder(pixels, stride, region, scale);
+std::string EncodeSixel(const uint32_t* pixels, int stride, const PictureRegion& region, int scale,
+                        int skip_x, int skip_y) {
+  BandEncoder encoder(pixels, stride, region, scale, skip_x, skip_y);
+  const int width = region.width * scale - skip_x;
+  const int height = region.height * scale - skip_y;
   std::string bands;
-  bands.reserve(static_cast<size_t>(region.width * scale) * static_cast<size_t>(region.height * scale) / 8 + 64);
+  bands.reserve(static_cast<size_t>(width) * static_cast<size_t>(height) / 8 + 64);
   uint16_t colours = 0;
-  for (int band = 0; band < BandCount(region, scale); ++band) {
+  for (int band = 0; band < BandCount(height); ++band) {
     if (band > 0) bands += '-';
     colours = static_cast<uint16_t>(colours | encoder.Append(bands, band));
   }
-  return Introducer(region.width * scale, region.height * scale, colours) + bands + "\x1b\\";
+  return Introducer(width, height, colours) + bands + "\x1b\\";
 }
 
 void SixelImageCache::Changed(int first_row, int last_row) {
@@ -193,9 +198,9 @@ void SixelImageCache::Prepare(const uint32_t* pixels, int stride, const PictureR
     region_ = region;
     scale_ = scale;
   }
-  bands_.resize(static_cast<size_t>(BandCount(region, scale)));
+  bands_.resize(static_cast<size_t>(BandCount(region.height * scale)));
   if (std::all_of(bands_.begin(), bands_.end(), [](const Band& band) { return band.valid; })) return;
-  BandEncoder encoder(pixels, stride, region, scale);
+  BandEncoder encoder(pixels, stride, region, scale, 0, 0);
   for (size_t band = 0; band < bands_.size(); ++band) {
     Band& cached = bands_[band];
     if (cached.valid) continue;

@@ -13,8 +13,11 @@
 
 namespace platform {
 
-// pixels: the renderer's picture, stride dots a row.
-std::string EncodeSixel(const uint32_t* pixels, int stride, const PictureRegion& region, int scale);
+// pixels: the renderer's picture, stride dots a row. skip_x and
+// skip_y (less than scale) leave off the first columns and rows of the scaled
+// region, for an image that starts on a terminal cell inside a dot.
+std::string EncodeSixel(const uint32_t* pixels, int stride, const PictureRegion& region, int scale,
+                        int skip_x = 0, int skip_y = 0);
 
 // The same image, sent again and again as its rows change: each band of six
 // image rows keeps its bytes until a row it shows is marked changed, so that

@@ -53,7 +53,10 @@ void TerminalGraphics::Rebuild() {
     screen_.reset();
     return;
   }
-  if (!screen_ || screen_->protocol() != protocol_) screen_ = std::make_unique<GraphicsScreen>(protocol_);
+  const SixelImages kept = probe_.SixelImagesKept();
+  if (!screen_ || screen_->protocol() != protocol_ || screen_->sixel_images_kept() != kept) {
+    screen_ = std::make_unique<GraphicsScreen>(protocol_, kept);
+  }
   const CellPixels cell = window_cell_.width > 0 ? window_cell_ : probe_.ReportedCell();
   screen_->Resize(columns_, rows_, cell);
 }

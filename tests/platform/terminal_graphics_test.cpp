@@ -229,7 +229,10 @@ struct Geometry {
   int rows;  // for the 400-line picture of 16-line cells
   CellPixels cell;
   int scale;  // what the picture is scaled by on that terminal
+  SixelImages kept = SixelImages::kSixteen;
 };
+
+size_t KeptImages(SixelImages kept) { return kept == SixelImages::kEvery ? SIZE_MAX : 16; }
 
 void PrintTo(const Geometry& geometry, std::ostream* out) { *out << geometry.name; }
 
@@ -271,8 +274,8 @@ class GraphicsScreenTest : public ::testing::TestWithParam<Planned> {
     if (geometry().protocol == GraphicsProtocol::kSixel) {
       const std::vector<uint32_t> exposed =
           testing_support::Crop(terminal_.PixelsAfterExpose(), terminal_.width(), screen_.origin_column() * geometry().cell.width,
-                                screen_.origin_row() * geometry().cell.height, kFrameWidth, height);
-      ASSERT_EQ(FirstDifference(exposed, want, kFrameWidth), "") << step << ", after an expose";
+                                screen_.origin_row() * geometry().cell.height, kFrameWidth * scale, height * scale);
+      ASSERT_EQ(FirstDifference(exposed, want, kFrameWidth * scale), "") << step << ", after an expose";
     }
     // The back-end prepares after each frame it writes; every other frame
     // here, so that both ways to the whole picture are taken.
@@ -281,8 +284,8 @@ class GraphicsScreenTest : public ::testing::TestWithParam<Planned> {
 
   // Room for the font's picture and the native one's.
   const int rows_ = TerminalRows(geometry(), std::max(CellHeightOf(font()), kGlyphHeight));
-  GraphicsScreen screen_{geometry().protocol};
-  PixelTerminal terminal_{geometry().columns, rows_, geometry().cell.width, geometry().cell.height};
+  GraphicsScreen screen_{geometry().protocol, geometry().kept};
+  PixelTerminal terminal_{geometry().columns, rows_, geometry().cell.width, geometry().cell.height, KeptImages(geometry().kept)};
   std::string last_frame_;
   int frames_ = 0;
 };
@@ -360,6 +363,10 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Values(Geometry{"SixelCellsOfTheVga", GraphicsProtocol::kSixel, 80, 26, {9, 16}, 1},
                           Geometry{"SixelXtermFixedFont", GraphicsProtocol::kSixel, 130, 34, {6, 13}, 1},
                           Geometry{"SixelLargeCells", GraphicsProtocol::kSixel, 75, 23, {10, 20}, 1},
+                          Geometry{"SixelEveryImageScaledTwice", GraphicsProtocol::kSixel, 100, 31, {16, 32}, 2,
+                                   SixelImages::kEvery},
+                          Geometry{"SixelEveryImageOddCellsTwice", GraphicsProtocol::kSixel, 111, 60, {13, 15}, 2,
+                                   SixelImages::kEvery},
                           Geometry{"KittyCellsOfTheVga", GraphicsProtocol::kKitty, 80, 25, {9, 16}, 1},
                           Geometry{"KittyOddCells", GraphicsProtocol::kKitty, 110, 30, {7, 15}, 1},
                           Geometry{"KittyScaledTwice", GraphicsProtocol::kKitty, 100, 30, {16, 32}, 2}),
@@ -405,6 +412,55 @@ TEST(GraphicsScreenFitTest, ThePictureNeedsItsCellsAndSixelARowBelow) {
 }
 
 // ---------------------------------------------------------------------------
+// What blinks, over ten seconds at the window's rates (the cursor changes
+// every 8 frames of 70 Hz, blinking text every 16), on an editor's screen of
+// many colours: the bytes a second, within what a terminal link can spare.
+
+struct BlinkCase {
+  const char* name;
+  SixelImages kept;
+  bool blinking_text;
+  size_t bytes_a_second;
+};
+
+void PrintTo(const BlinkCase& blink, std::ostream* out) { *out << blink.name; }
+
+class SixelBlinkTest : public ::testing::TestWithParam<BlinkCase> {};
+
+TEST_P(SixelBlinkTest, TenSecondsOfBlinkingStayWithinTheBudget) {
+  const BlinkCase& c = GetParam();
+  GraphicsScreen screen(GraphicsProtocol::kSixel, c.kept);
+  PixelTerminal terminal(80, 26, 9, 16, KeptImages(c.kept));
+  screen.Resize(80, 26, {9, 16});
+  auto vga = BusyScreen();
+  for (Cell& cell : vga->cells) cell.attribute &= 0x7F;
+  if (c.blinking_text) vga->At(30, 12).attribute = 0x9E;
+  terminal.Feed(screen.Frame(*vga, true, true));
+  constexpr int kChanges = 10 * 70 / 8;
+  size_t bytes = 0;
+  for (int change = 1; change <= kChanges; ++change) {
+    const bool cursor_on = change % 2 == 0;
+    const bool text_on = change % 4 < 2;
+    const std::string frame = screen.Frame(*vga, text_on, cursor_on);
+    bytes += frame.size();
+    terminal.Feed(frame);
+    if (change % 2 == 0) screen.Prepare();
+    std::vector<uint32_t> want(static_cast<size_t>(kFrameWidth * kFrameHeight));
+    RenderScreen(*vga, want.data(), text_on, cursor_on);
+    for (uint32_t& pixel : want) pixel = ThroughPercent(pixel);
+    ASSERT_EQ(FirstDifference(Crop(terminal.Pixels(), terminal.width(), 0, 0, kFrameWidth, kFrameHeight), want, kFrameWidth), "")
+        << "change " << change;
+  }
+  EXPECT_LE(bytes / 10, c.bytes_a_second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, SixelBlinkTest,
+    ::testing::Values(BlinkCase{"EveryImageCursor", SixelImages::kEvery, false, 1024},
+                      BlinkCase{"EveryImageCursorAndText", SixelImages::kEvery, true, 1536}),
+    [](const ::testing::TestParamInfo<BlinkCase>& blink) { return std::string(blink.param.name); });
+
+// ---------------------------------------------------------------------------
 // The probe.
 
 TEST(GraphicsProbeTest, TheAnswersChooseTheProtocol) {
@@ -440,6 +496,29 @@ TEST(GraphicsProbeTest, TheAnswersChooseTheProtocol) {
   }
 }
 
+// xterm keeps 16 sixel images; mlterm (by its type, it has no XTVERSION) and
+// foot (by its name) keep every one.
+TEST(GraphicsProbeTest, TheAnswersTellWhichTerminalsKeepEveryImage) {
+  const std::vector<std::pair<std::string, SixelImages>> cases = {
+      {"\x1bP>|XTerm(379)\x1b\\\x1b[>19;379;0c\x1b[?63;1;2;4;6;9;15;16;22;28c", SixelImages::kSixteen},
+      {"\x1b[>24;279;0c\x1b[?63;1;2;3;4;6;7;15;18;22;29c", SixelImages::kEvery},
+      {"\x1bP>|foot(1.13.1)\x1b\\\x1b[>1;11301;0c\x1b[?62;4;22c", SixelImages::kEvery},
+      {"\x1b[?62;4c", SixelImages::kSixteen},
+  };
+  for (const auto& [answers, kept] : cases) {
+    GraphicsProbe probe(GraphicsChoice::kAuto);
+    std::string_view rest = answers;
+    while (!rest.empty()) {
+      bool waiting = false;
+      size_t taken = probe.Take(rest, waiting);
+      if (taken == 0) taken = rest.find('c') + 1;  // what the key decoder takes
+      rest.remove_prefix(taken);
+    }
+    EXPECT_EQ(probe.Protocol(), GraphicsProtocol::kSixel) << answers.substr(1);
+    EXPECT_EQ(probe.SixelImagesKept(), kept) << answers.substr(1);
+  }
+}
+
 TEST(GraphicsProbeTest, AnswersSplitAcrossReadsWaitAndKeysAreLeft) {
   GraphicsProbe probe(GraphicsChoice::kAuto);
   bool waiting = false;
@@ -465,6 +544,10 @@ TEST(GraphicsProbeTest, MultiplexersAndOffAskNothing) {
   EXPECT_EQ(GraphicsChoiceFor("", "xterm", true, false), GraphicsChoice::kOff);
   EXPECT_EQ(GraphicsChoiceFor("", "xterm", false, true), GraphicsChoice::kOff);
   EXPECT_EQ(GraphicsChoiceFor("off", "xterm", false, false), GraphicsChoice::kOff);
+  EXPECT_NE(GraphicsChoiceNote("sixel", "tmux-256color", true, false).find("tmux"), std::string::npos);
+  EXPECT_NE(GraphicsChoiceNote("kitty", "screen", false, true).find("screen"), std::string::npos);
+  EXPECT_EQ(GraphicsChoiceNote("", "tmux-256color", true, false), "");
+  EXPECT_EQ(GraphicsChoiceNote("sixel", "xterm", false, false), "");
   EXPECT_TRUE(GraphicsProbe(GraphicsChoice::kOff).Query().empty());
   EXPECT_NE(GraphicsProbe(GraphicsChoice::kAuto).Query().find("a=q"), std::string::npos);
 }

@@ -10,9 +10,6 @@
 namespace testing_support {
 namespace {
 
-// Sixel images kept to paint back; the next one drops the oldest.
-constexpr size_t kKeptSixelImages = 16;
-
 Picture ReadPng(png_image& image, bool begun) {
   Picture picture;
   if (!begun) return picture;
@@ -50,14 +47,15 @@ std::vector<uint32_t> Crop(const std::vector<uint32_t>& pixels, int width, int x
   return out;
 }
 
-PixelTerminal::PixelTerminal(int columns, int rows, int cell_width, int cell_height)
+PixelTerminal::PixelTerminal(int columns, int rows, int cell_width, int cell_height, size_t kept_images)
     : columns_(columns),
       rows_(rows),
       cell_width_(cell_width),
       cell_height_(cell_height),
       width_(columns * cell_width),
       height_(rows * cell_height),
-      sixel_canvas_(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0xFF000000u) {}
+      sixel_canvas_(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0xFF000000u),
+      kept_images_(kept_images) {}
 
 void PixelTerminal::Feed(std::string_view bytes) {
   pending_ += bytes;
@@ -80,7 +78,7 @@ void PixelTerminal::Feed(std::string_view bytes) {
         const SixelResult result = PaintSixel(body, sixel_canvas_, width_, height_, x, y);
         if (!result.ok) errors_.push_back("sixel: " + result.error);
         kept_sixels_.push_back({std::string(body), x, y});
-        if (kept_sixels_.size() > kKeptSixelImages) kept_sixels_.pop_front();
+        if (kept_sixels_.size() > kept_images_) kept_sixels_.pop_front();
       } else if (!body.empty() && body[0] == 'G') {
         const std::string error = kitty_.Command(body.substr(1), x, y);
         if (!error.empty()) errors_.push_back("kitty: " + error);

@@ -4,8 +4,9 @@
 // cells. Of the rest it follows only what moves images or clears them: the
 // absolute cursor position (CSI row ; column H) and erasing the display
 // (CSI 2 J); text is not drawn. Everywhere else it is black. It keeps the
-// last 16 sixel images, oldest out first, to paint back as after an expose:
-// the limit the program plans its sixel images for. (xterm 379 keeps 16 too,
+// last 16 sixel images (or as many as it is told: mlterm and foot keep every
+// one), oldest out first, to paint back as after an expose: the limit the
+// program plans its sixel images for. (xterm 379 keeps 16 too,
 // but once they are used it recycles the one nearest the top.)
 
 #include <cstdint>
@@ -20,7 +21,7 @@ namespace testing_support {
 
 class PixelTerminal {
  public:
-  PixelTerminal(int columns, int rows, int cell_width, int cell_height);
+  PixelTerminal(int columns, int rows, int cell_width, int cell_height, size_t kept_images = 16);
 
   // Bytes as the program wrote them; a sequence may be split between calls.
   void Feed(std::string_view bytes);
@@ -55,6 +56,7 @@ class PixelTerminal {
 
   std::vector<uint32_t> sixel_canvas_;
   std::deque<KeptSixel> kept_sixels_;
+  size_t kept_images_;
   KittyDecoder kitty_;
   std::string pending_;  // an unfinished sequence
   int cursor_column_ = 0;
