@@ -321,6 +321,10 @@ TEST_F(CommandLineTest, EditorStartsWithTheFontInstalled) {
     const std::vector<std::string> files = UserFiles(box);
     if (c.disk_name.empty()) {
       EXPECT_TRUE(files.empty() || files == std::vector<std::string>{name}) << files.size();
+    } else if (c.bytes.size() != fontfile::kShortFormBytes && c.bytes.size() != fontfile::kFullFormBytes) {
+      // The entry save keeps a file of another length whole first.
+      EXPECT_EQ(files, (std::vector<std::string>{name, name + ".saved"}));
+      EXPECT_TRUE(box.Read(name + ".saved") == c.bytes);
     } else {
       EXPECT_EQ(files, std::vector<std::string>{name});
     }
