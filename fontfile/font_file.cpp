@@ -197,7 +197,9 @@ void CollectNotes(FontFile& font_file) {
 void KeepUnusualFile(FontFile& font_file) {
   if (font_file.unusual_bytes.empty()) return;
   const std::string kept = platform::KeepCopy(font_file.path, font_file.unusual_bytes);
-  if (kept.empty()) platform::RunError(kAccessDenied, "would lose bytes to a save, and has no copy:", font_file.path);
+  if (kept.empty()) {
+    platform::RunError(kAccessDenied, "would lose bytes to a save, and has no copy:", font_file.path);
+  }
   font_file.notes.push_back(font_file.path + " was " + std::to_string(font_file.unusual_bytes.size()) +
                             " bytes long; all of them are kept in " + kept + ".");
   font_file.unusual_bytes.clear();

@@ -439,7 +439,8 @@ void DosFile::Remember() {
     seen_ = {};
     return;
   }
-  seen_ = {true, path_, info.st_dev, info.st_ino, info.st_size, Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim)};
+  seen_ = {true, path_, info.st_dev, info.st_ino, info.st_size, Nanoseconds(info.st_mtim),
+           Nanoseconds(info.st_ctim)};
 }
 
 // The editor's file is replaced only as this object last saw it: not while
@@ -545,7 +546,9 @@ void DosFile::PutBackSafetyCopy() {
   const std::string old = ReadWhole(copy_fd);
   close(copy_fd);
   if (ReadWhole(fd_) != old) {
-    if (const int error = WriteWhole(fd_, old, true); error != 0) Fail(DosErrorFromErrno(error), "cannot put back the safety copy of");
+    if (const int error = WriteWhole(fd_, old, true); error != 0) {
+      Fail(DosErrorFromErrno(error), "cannot put back the safety copy of");
+    }
     FileNotes().push_back(path_ + " was put back as it was before a save that did not finish.");
   }
   unlink(copy_path.c_str());
@@ -752,7 +755,8 @@ DosDateTime DosFile::DateTime() {
 // be opened to flush; the rename is all there is to do then.
 void DosFile::CommitRename() {
   if (Buffered()) {
-    if (const int error = WriteWhole(fd_, pending_, false); error != 0) SaveFailed(DosErrorFromErrno(error), "cannot write");
+    const int error = WriteWhole(fd_, pending_, false);
+    if (error != 0) SaveFailed(DosErrorFromErrno(error), "cannot write");
   }
   if (fchmod(fd_, final_mode_) != 0) SaveFailed(DosErrorFromErrno(errno), "cannot write");
   if (fsync(fd_) != 0 && errno != EINVAL) SaveFailed(DosErrorFromErrno(errno), "cannot write");
