@@ -358,6 +358,13 @@ TEST(HardwareFailureTest, AFailedFlushIsError162AndTheOldFileStays) {
   }
 }
 
+// What a program traced by strace runs with: a sanitized one without the
+// leak checker, which does not work under ptrace.
+std::map<std::string, std::string> TracedEnvironment() {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return {{"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
+}
+
 // A save of the editor's file that fails at its flush or its rename (the
 // faults injected by strace at the given call) leaves the file as the save
 // before left it and keeps the edited font beside it in FONT.FNT.saved,
@@ -388,6 +395,7 @@ TEST(HardwareFailureTest, AFailedSaveKeepsTheEditedFontBesideTheFile) {
     options.args.push_back("FONT.FNT");
     options.keys = InvertAndSaveKeys(2);
     options.cwd = folder;
+    options.env = TracedEnvironment();
     const RunResult run = box.Run("/usr/bin/strace", options);
     ExpectRunError(run, 162, KeptLine(c.what, "FONT.FNT.saved", "FONT.FNT"));
     EXPECT_TRUE(ReadFile(folder / "FONT.FNT") == original) << "the file as the entry save left it";

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -272,6 +273,10 @@ TEST(KillInPlaceTest, ALeftoverSafetyCopyIsPutBackAtTheNextOpen) {
     testing_support::RunOptions killed;
     killed.args = {"-f", "-o", "/dev/null", "-e", "trace=ftruncate", "-e", "inject=ftruncate:signal=SIGKILL",
                    testing_support::DornavexPath().string(), "b.dos", "t.fnt"};
+    // A sanitized program runs without the leak checker, which does not work
+    // under ptrace.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    killed.env = {{"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
     box.Run("/usr/bin/strace", killed);
     const std::string torn = box.Read("t.fnt");
     ASSERT_EQ(torn.size(), old_file.size());

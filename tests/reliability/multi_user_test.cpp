@@ -495,7 +495,8 @@ TEST(TwoEditorsTest, ASecondEditorStartedDuringASaveIsRefused) {
   Launch launch;
   launch.program = testing_support::TulkaPath();
   launch.args = {"FONT.FNT", "/S", "/N"};
-  launch.keys = InvertAndSaveKeys(4000);
+  // More saves than the second editors take time for, sanitized too.
+  launch.keys = InvertAndSaveKeys(20000);
   launch.cwd = box.Dir();
   launch.state_dir = box.StateDir();
   SpawnedProgram first(launch);
