@@ -600,11 +600,16 @@ void DosFile::CreateAnew(std::string_view name) {
 }
 
 // The temporary file for a replacement by rename. False (and no temporary
-// file) when the old file's group cannot be given to it.
+// file) when the old file's group cannot be given to it, or when the disk has
+// no room for a new file and the editor's existing file is to be rewritten
+// in place instead: a save that fails there still keeps its content.
 bool DosFile::CreateForRename(bool exists, gid_t old_group, mode_t mode) {
   std::string temp_path;
   const int fd = CreateTemporary(path_, temp_path);
-  if (fd < 0) Fail(DosErrorFromErrno(errno), "cannot create");
+  if (fd < 0) {
+    if (exists && sharing_ == Sharing::kDenyOthers && (errno == ENOSPC || errno == EDQUOT)) return false;
+    Fail(DosErrorFromErrno(errno), "cannot create");
+  }
   struct stat info;
   if (exists && (fstat(fd, &info) != 0 || (info.st_gid != old_group && fchown(fd, -1, old_group) != 0))) {
     close(fd);

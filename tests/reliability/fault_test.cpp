@@ -273,16 +273,21 @@ TEST(FullDiskTest, WritesFailWithError101AndTheOldFilesStay) {
   }
 }
 
-// No inode is left for the temporary file.
-TEST(FullDiskTest, NoRoomForANewFileIsError101OnCreating) {
+// No inode is left for the temporary file: the editor's file is to be
+// rewritten in place, which has no room for its safety copy either; the save
+// is kept in the state folder.
+TEST(FullDiskTest, NoRoomForANewFileIsError101AndTheSaveIsKept) {
   Sandbox box;
   // The root folder and FONT.FNT take the two inodes.
   SmallDisk disk(box.Path("disk"), "size=64k,nr_inodes=2");
   if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
   WriteFiles(box.Path("disk"), EditorFile());
   const FolderState before = StateOf(box.Path("disk"));
-  const FaultCase c{"editor", EditorFile(), Program::kTulka, {"FONT.FNT"}, 101, "cannot create FONT.FNT"};
+  const fs::path kept = box.StateDir() / "FONT.FNT.saved";
+  const FaultCase c{"editor", EditorFile(), Program::kTulka, {"FONT.FNT"}, 101,
+                    KeptLine("cannot create a safety copy of", kept, "FONT.FNT")};
   ExpectRunError(RunCase(box, c, box.Path("disk")), c.exit_code, c.error_line);
+  EXPECT_TRUE(IsWholeNativeFile(ReadFile(kept)));
   EXPECT_EQ(Differences(before, StateOf(box.Path("disk"))), "");
 }
 
