@@ -158,9 +158,11 @@ void SayFarewell() {
   adapter::WriteLine("software !");
 }
 
-// The saves of a file the user cannot write went to a copy.
+// What was done to the file unasked (put back from a safety copy, kept whole
+// in a copy), and where the saves of a file the user cannot write went.
 void NameTheCopy() {
   const fontfile::FontFile& font_file = screens::FontFile;
+  for (const std::string& note : font_file.notes) adapter::WriteLine(platform::Utf8ToCp866(note));
   if (font_file.kept_as.empty()) return;
   adapter::WriteLine("The font is kept in " + platform::Utf8ToCp866(font_file.kept_as) + "; " +
                      platform::Utf8ToCp866(font_file.path) + " cannot be written.");

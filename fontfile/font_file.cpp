@@ -187,6 +187,24 @@ const std::string& CopyFor(FontFile& font_file) {
   return font_file.kept_as;
 }
 
+// The lines of what the opens and creations of the file did unasked.
+void CollectNotes(FontFile& font_file) {
+  for (std::string& note : platform::TakeFileNotes()) font_file.notes.push_back(std::move(note));
+}
+
+// A native file of an unusual length is kept whole before its first save
+// rewrites it in full form.
+void KeepUnusualFile(FontFile& font_file) {
+  if (font_file.unusual_bytes.empty()) return;
+  const std::string kept = platform::KeepCopy(font_file.path, font_file.unusual_bytes);
+  if (kept.empty()) {
+    platform::RunError(kAccessDenied, "would lose bytes to a save, and has no copy:", font_file.path);
+  }
+  font_file.notes.push_back(font_file.path + " was " + std::to_string(font_file.unusual_bytes.size()) +
+                            " bytes long; all of them are kept in " + kept + ".");
+  font_file.unusual_bytes.clear();
+}
+
 void WriteOtherFormat(FontFile& font_file, const BitmapFont& font, const CommentBlock& comment) {
   if (HoldsFont(font_file, font, comment)) return;
   const std::string bytes = OtherFormatBytes(font_file, font, comment);
@@ -225,10 +243,14 @@ FontFileRead ReadFontFile(FontFile& font_file, BitmapFont& font, CommentBlock& c
   }
   DosFile& file = font_file.file;
   file.OpenExisting(font_file.path);
+  CollectNotes(font_file);
   if (ReadFontFileHeader(file)) {
     FontImage glyphs{};
     if (!ReadNativeFile(file, glyphs, comment)) return Unknown();
     font = FontOfImage(glyphs);
+    if (const int64_t length = file.Length(); length != kShortFormBytes && length != kFullFormBytes) {
+      font_file.unusual_bytes = ReadWholeFile(file);
+    }
     return Loaded();
   }
   if (file.Length() > kLargestFontFile) return Unknown();
@@ -237,10 +259,12 @@ FontFileRead ReadFontFile(FontFile& font_file, BitmapFont& font, CommentBlock& c
 
 void WriteFontFile(FontFile& font_file, const BitmapFont& font, const CommentBlock& comment) {
   if (font_file.format == Format::kNative) {
+    KeepUnusualFile(font_file);
     WriteFontFile(font_file, ImageOfFont(font), comment);
   } else {
     WriteOtherFormat(font_file, font, comment);
   }
+  CollectNotes(font_file);
 }
 
 void CloseFontFile(FontFile& font_file) {

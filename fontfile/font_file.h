@@ -32,6 +32,12 @@ struct FontFile {
   // last read or written. A save of the same writes nothing.
   std::vector<uint8_t> held_bits;
   CommentBlock held_comment{};
+  // A native file of a length other than the short and the full form's,
+  // whose bytes past the glyphs and the comment the first save would drop:
+  // all its bytes, until that save has kept them in a copy.
+  std::string unusual_bytes;
+  // The lines to show after the run of what was done to the file unasked.
+  std::vector<std::string> notes;
 };
 
 // Opens an existing file and loads the glyphs and, when the file carries one,
@@ -57,7 +63,9 @@ struct FontFileRead {
 // writing ends the run with access denied. The font's comment goes to
 // comment where its format holds one.
 FontFileRead ReadFontFile(FontFile& font_file, BitmapFont& font, CommentBlock& comment);
-// The save of every editor screen: a native file re-created in full form; a
+// The save of every editor screen: a native file re-created in full form (a
+// file of an unusual length is first kept whole in a copy beside it, else in
+// the state folder, with a note; the run ends when no copy can be made); a
 // font of another format written in it as it came (gzip-compressed if it
 // came so), or nothing when the file holds that font already; the font of a
 // file opened for reading goes to a copy (kept_as), made at its first save.

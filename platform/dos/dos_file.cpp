@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "platform/codepage/cp866.h"
@@ -147,17 +148,22 @@ int CreateUncommitted(const std::string& path) {
   return -1;
 }
 
-// A temporary file ".NAME.tulka-XXXXXXXX" beside target, registered as
+// A temporary file ".NAME.tulka-XXXXXXXX" in folder, registered as
 // uncommitted. The descriptor, or -1 with errno set.
-int CreateTemporary(const std::string& target, std::string& temp_path) {
-  const std::string prefix = "." + BaseNameOf(target) + ".tulka-";
+int CreateTemporaryIn(const std::string& folder, const std::string& base, std::string& temp_path) {
+  const std::string prefix = "." + base + ".tulka-";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_path = RandomFileName(DirectoryOf(target), prefix);
+    temp_path = RandomFileName(folder, prefix);
     const int fd = CreateUncommitted(temp_path);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
   return -1;
+}
+
+// The same beside target.
+int CreateTemporary(const std::string& target, std::string& temp_path) {
+  return CreateTemporaryIn(DirectoryOf(target), BaseNameOf(target), temp_path);
 }
 
 // The names of the files that keep a content aside: "NAME.saved",
@@ -172,53 +178,137 @@ bool NameFree(const std::string& path) {
   return lstat(path.c_str(), &info) != 0 && errno == ENOENT;
 }
 
+// Where a file that keeps a content meant for target goes (the folder as a
+// prefix of its name): beside target when its folder can be written, else
+// the state folder where that can be used. False when the one asked for
+// cannot take it.
+bool KeptFolder(const std::string& target, bool in_state, std::string& folder) {
+  if (!in_state) {
+    if (!FolderWritable(DirectoryOf(target))) return false;
+    folder = target.substr(0, target.size() - BaseNameOf(target).size());
+    return true;
+  }
+  if (!PrepareStateDirectory().empty()) return false;
+  folder = StateDirectory() + "/";
+  return true;
+}
+
+// The first free name of "NAME.saved", "NAME.saved.2" ... "NAME.saved.99" in
+// the folder, created and registered as uncommitted until flushed. The name
+// is no hidden one and starts with the file's own, so a listing shows it
+// next to the file. The descriptor, or -1 with errno set.
+int CreateKeptFileIn(const std::string& folder, const std::string& base, std::string& kept_path) {
+  for (int number = 1; number <= kSavedNames; ++number) {
+    kept_path = folder + SavedName(base, number);
+    const int fd = CreateUncommitted(kept_path);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 // The new file that keeps the content meant for target when target may not
-// be replaced: the first free name of "NAME.saved", "NAME.saved.2" ...
-// "NAME.saved.99", beside target when its folder can be written, else (or
-// when none is free there) in the state folder. The name is no hidden one
-// and starts with the file's own, so a listing shows it next to the file.
-// Registered as uncommitted until flushed. The descriptor, or -1 with errno
-// set.
+// be replaced: beside it, else (or when none is free there) in the state
+// folder. The descriptor, or -1 with errno set.
 int CreateKeptFile(const std::string& target, std::string& kept_path) {
-  const std::string base = BaseNameOf(target);
-  const bool beside = FolderWritable(DirectoryOf(target));
   int error = EACCES;
   for (const bool in_state : {false, true}) {
-    if (!in_state && !beside) continue;
-    if (in_state && !PrepareStateDirectory().empty()) break;
-    const std::string folder = in_state ? StateDirectory() + "/" : target.substr(0, target.size() - base.size());
-    for (int number = 1; number <= kSavedNames; ++number) {
-      kept_path = folder + SavedName(base, number);
-      const int fd = CreateUncommitted(kept_path);
-      if (fd >= 0) return fd;
-      error = errno;
-      if (error != EEXIST) break;
-    }
+    std::string folder;
+    if (!KeptFolder(target, in_state, folder)) continue;
+    const int fd = CreateKeptFileIn(folder, BaseNameOf(target), kept_path);
+    if (fd >= 0) return fd;
+    error = errno;
   }
   errno = error;
   return -1;
 }
 
-// The safety copy of a file about to be rewritten in place: beside it when
-// its folder is writable, else in the state folder. The descriptor, or -1.
-int CreateSafetyCopy(const std::string& target, std::string& copy_path) {
-  const std::string base = BaseNameOf(target);
-  std::string folder = DirectoryOf(target);
-  std::string prefix = "." + base + ".tulka-old-";
-  if (!FolderWritable(folder)) {
-    if (!PrepareStateDirectory().empty()) {
-      errno = EACCES;
-      return -1;
+// Flushes the folder that holds path, where it can be opened.
+void SyncFolderOf(const std::string& path) {
+  if (const int folder = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
+    SyncFolder(folder);
+    close(folder);
+  }
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+int64_t Nanoseconds(const timespec& time) { return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec; }
+
+// The name of a safety copy starts with its file's name and inode (which a
+// rewrite in place keeps): ".NAME.tulka-old-INODE-" beside the file,
+// "NAME.tulka-old-INODE-" in the state folder, where files of one name from
+// several folders meet.
+std::string SafetyPrefix(const std::string& target, bool in_state, ino_t inode) {
+  return (in_state ? "" : ".") + BaseNameOf(target) + ".tulka-old-" + std::to_string(inode) + "-";
+}
+
+// The folder a safety copy of target goes to: beside it when its folder is
+// writable, else the state folder. False when neither can take it.
+bool SafetyFolder(const std::string& target, std::string& folder, bool& in_state) {
+  in_state = !FolderWritable(DirectoryOf(target));
+  if (in_state && !PrepareStateDirectory().empty()) return false;
+  folder = in_state ? StateDirectory() : DirectoryOf(target);
+  return true;
+}
+
+// A safety copy that a save in place left behind: its path, or empty.
+std::string LeftSafetyCopy(const std::string& target, ino_t inode) {
+  for (const bool in_state : {false, true}) {
+    const std::string folder = in_state ? StateDirectory() : DirectoryOf(target);
+    if (folder.empty()) continue;
+    const std::string prefix = SafetyPrefix(target, in_state, inode);
+    DIR* directory = opendir(folder.c_str());
+    if (directory == nullptr) continue;
+    std::string found;
+    while (const dirent* entry = readdir(directory)) {
+      if (std::string_view(entry->d_name).starts_with(prefix)) found = folder + "/" + entry->d_name;
     }
-    folder = StateDirectory();
-    prefix = base + ".tulka-old-";
+    closedir(directory);
+    if (!found.empty()) return found;
   }
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    copy_path = RandomFileName(folder, prefix);
-    const int fd = CreatePrivateFile(copy_path);
-    if (fd >= 0 || errno != EEXIST) return fd;
+  return {};
+}
+
+std::string ReadWhole(int fd) {
+  std::string bytes;
+  char buffer[65536];
+  if (lseek(fd, 0, SEEK_SET) < 0) return bytes;
+  while (const size_t got = ReadUpTo(fd, buffer, sizeof buffer)) bytes.append(buffer, got);
+  return bytes;
+}
+
+std::vector<std::string>& FileNotes() {
+  static auto* notes = new std::vector<std::string>;
+  return *notes;
+}
+
+// The safety copy of a file about to be rewritten in place, under a
+// temporary name in its folder until it is complete (registered as
+// uncommitted). The descriptor, or -1 with errno set.
+int CreateSafetyCopy(const std::string& target, std::string& temp_path) {
+  std::string folder;
+  bool in_state = false;
+  if (!SafetyFolder(target, folder, in_state)) {
+    errno = EACCES;
+    return -1;
   }
-  return -1;
+  return CreateTemporaryIn(folder, BaseNameOf(target), temp_path);
+}
+
+// The complete, flushed safety copy takes its own name, and its folder is
+// flushed: from then on a leftover copy is always a whole one. 0 or errno.
+int PlaceSafetyCopy(const std::string& target, ino_t inode, const std::string& temp_path, std::string& copy_path) {
+  std::string folder;
+  bool in_state = false;
+  if (!SafetyFolder(target, folder, in_state)) return EACCES;
+  copy_path = RandomFileName(folder, SafetyPrefix(target, in_state, inode));
+  if (rename(temp_path.c_str(), copy_path.c_str()) != 0) return errno;
+  ReleaseUncommitted(temp_path);
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return errno == EACCES ? 0 : errno;
+  const int error = SyncFolder(dir);
+  close(dir);
+  return error;
 }
 
 // Copies count bytes from the start of one descriptor to the start of another
@@ -252,6 +342,7 @@ DosFile::~DosFile() {
 }
 
 void DosFile::Abandon() {
+  ReleaseHeld();
   if (!IsOpen()) return;
   // Not closed by the program: ended by a run-time error, so a file created
   // anew is left as it was.
@@ -269,6 +360,33 @@ void CloseFilesLeftOpen() {
 
 void DosFile::Fail(int code, std::string_view what) const { RunError(code, what, name_); }
 
+// A save of the editor's file that failed keeps its new content in a copy,
+// which the run-time error line names as a save over a change on disk does.
+void DosFile::SaveFailed(int code, std::string_view what) const {
+  if (sharing_ == Sharing::kDenyOthers && !pending_.empty()) {
+    const std::string kept = KeepCopy(path_, pending_);
+    if (!kept.empty()) RunError(code, std::string(what) + ", kept as", kept + ": " + name_);
+  }
+  Fail(code, what);
+}
+
+// The writes wait in memory until Commit: those of a file rewritten in place,
+// and those of the editor's file, so that a failed save still has them all.
+bool DosFile::Buffered() const {
+  return replace_ == Replace::kInPlace || (replace_ == Replace::kRename && sharing_ == Sharing::kDenyOthers);
+}
+
+void DosFile::ReleaseHeld() {
+  if (held_fd_ >= 0) close(held_fd_);
+  held_fd_ = -1;
+}
+
+// Whether fd is the file this object holds locked from its last open.
+bool DosFile::HoldsSameFile(int fd) const {
+  struct stat held, other;
+  return held_fd_ >= 0 && fstat(held_fd_, &held) == 0 && fstat(fd, &other) == 0 && SameFile(held, other);
+}
+
 void DosFile::Forget() {
   fd_ = -1;
   path_.clear();
@@ -279,8 +397,14 @@ void DosFile::Forget() {
   replace_ = Replace::kNone;
 }
 
-void DosFile::Begin(std::string_view name) {
+void DosFile::Begin(std::string_view name, bool keep_lock) {
   CheckBreak();
+  if (IsOpen() && keep_lock) {
+    if (replace_ != Replace::kNone) Commit();
+    ReleaseHeld();
+    held_fd_ = std::exchange(fd_, -1);
+    Forget();
+  }
   if (IsOpen()) Close();
   std::vector<DosFile*>& files = FilesInUse();
   if (std::find(files.begin(), files.end(), this) == files.end()) files.push_back(this);
@@ -315,8 +439,8 @@ void DosFile::Remember() {
     seen_ = {};
     return;
   }
-  seen_ = {true, path_, info.st_dev, info.st_ino, info.st_size,
-           static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+  seen_ = {true, path_, info.st_dev, info.st_ino, info.st_size, Nanoseconds(info.st_mtim),
+           Nanoseconds(info.st_ctim)};
 }
 
 // The editor's file is replaced only as this object last saw it: not while
@@ -330,12 +454,13 @@ const char* DosFile::HeldOrChanged() {
     if (errno == ENOENT && seen_.valid) return "removed from disk since it was read";
     return nullptr;  // the create reports what stands in the way
   }
-  const int error = Lock(fd);
+  // The file this object still holds is locked by it, by no other editor.
+  const int error = HoldsSameFile(fd) ? 0 : Lock(fd);
   struct stat info;
+  // The change time too: a write can be given back its old modification time.
   const bool same = error == 0 && fstat(fd, &info) == 0 && seen_.valid && info.st_dev == seen_.device &&
                     info.st_ino == seen_.inode && info.st_size == seen_.size &&
-                    static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec ==
-                        seen_.modified_ns;
+                    Nanoseconds(info.st_mtim) == seen_.modified_ns && Nanoseconds(info.st_ctim) == seen_.changed_ns;
   close(fd);
   if (error == EWOULDBLOCK) return "is in use by another editor";
   if (error != 0) Fail(DosErrorFromErrno(error), "cannot create");
@@ -387,15 +512,62 @@ int DosFile::TryOpenExisting(std::string_view name, Access access) {
   return 0;
 }
 
+// The lock is taken on the file that was opened; a save by another editor
+// may have renamed a new file over the name meanwhile, and that one is the
+// file to hold: it is opened again.
 void DosFile::OpenExisting(std::string_view name, Access access) {
-  const int code = TryOpenExisting(name, access);
-  if (code != 0) Fail(code, "cannot open");
-  TakeLock(fd_, "is in use by another editor, cannot open");
+  constexpr int kAttempts = 10;
+  for (int attempt = 1;; ++attempt) {
+    const int code = TryOpenExisting(name, access);
+    if (code != 0) Fail(code, "cannot open");
+    TakeLock(fd_, "is in use by another editor, cannot open");
+    if (sharing_ != Sharing::kDenyOthers || attempt == kAttempts || StillNamed()) break;
+  }
+  PutBackSafetyCopy();
   Remember();
 }
 
+bool DosFile::StillNamed() const {
+  struct stat named, open_file;
+  return stat(path_.c_str(), &named) == 0 && fstat(fd_, &open_file) == 0 && SameFile(named, open_file);
+}
+
+// A safety copy left by a save in place that did not finish holds the file's
+// whole content from before it, and the file may hold the new content only in
+// part: the copy is put back over the file (which keeps its inode) and goes,
+// and a note says so. Nothing is done to a file open for reading only.
+void DosFile::PutBackSafetyCopy() {
+  struct stat info;
+  if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || (fcntl(fd_, F_GETFL) & O_ACCMODE) != O_RDWR) return;
+  const std::string copy_path = LeftSafetyCopy(path_, info.st_ino);
+  if (copy_path.empty()) return;
+  const int copy_fd = open(copy_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (copy_fd < 0) return;
+  const std::string old = ReadWhole(copy_fd);
+  close(copy_fd);
+  if (ReadWhole(fd_) != old) {
+    if (const int error = WriteWhole(fd_, old, true); error != 0) {
+      Fail(DosErrorFromErrno(error), "cannot put back the safety copy of");
+    }
+    FileNotes().push_back(path_ + " was put back as it was before a save that did not finish.");
+  }
+  unlink(copy_path.c_str());
+  SyncFolderOf(copy_path);
+  if (lseek(fd_, 0, SEEK_SET) < 0) Fail(DosErrorFromErrno(errno), "cannot seek in");
+}
+
+// Writes bytes as the whole content of fd, flushed when asked. 0 or errno.
+int DosFile::WriteWhole(int fd, std::string_view bytes, bool flush) const {
+  errno = 0;
+  if (lseek(fd, 0, SEEK_SET) < 0 || !WriteAll(fd, bytes) || ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 ||
+      (flush && fsync(fd) != 0 && errno != EINVAL)) {
+    return errno != 0 ? errno : EIO;
+  }
+  return 0;
+}
+
 void DosFile::CreateAnew(std::string_view name) {
-  Begin(name);
+  Begin(name, sharing_ == Sharing::kDenyOthers);
   struct stat link_info;
   const bool exists = lstat(path_.c_str(), &link_info) == 0;
   if (!exists && errno != ENOENT) Fail(DosErrorFromErrno(errno), "cannot create");
@@ -428,11 +600,16 @@ void DosFile::CreateAnew(std::string_view name) {
 }
 
 // The temporary file for a replacement by rename. False (and no temporary
-// file) when the old file's group cannot be given to it.
+// file) when the old file's group cannot be given to it, or when the disk has
+// no room for a new file and the editor's existing file is to be rewritten
+// in place instead: a save that fails there still keeps its content.
 bool DosFile::CreateForRename(bool exists, gid_t old_group, mode_t mode) {
   std::string temp_path;
   const int fd = CreateTemporary(path_, temp_path);
-  if (fd < 0) Fail(DosErrorFromErrno(errno), "cannot create");
+  if (fd < 0) {
+    if (exists && sharing_ == Sharing::kDenyOthers && (errno == ENOSPC || errno == EDQUOT)) return false;
+    Fail(DosErrorFromErrno(errno), "cannot create");
+  }
   struct stat info;
   if (exists && (fstat(fd, &info) != 0 || (info.st_gid != old_group && fchown(fd, -1, old_group) != 0))) {
     close(fd);
@@ -452,7 +629,7 @@ bool DosFile::CreateForRename(bool exists, gid_t old_group, mode_t mode) {
 // content waits in memory until Commit. A dangling link makes its target.
 void DosFile::CreateInPlace(bool through_link) {
   const int flags = O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (through_link ? O_CREAT : 0);
-  const int fd = open(path_.c_str(), flags, 0666);
+  int fd = open(path_.c_str(), flags, 0666);
   if (fd < 0) Fail(OpenFailureCode(errno, path_), "cannot create");
   struct stat info;
   int code = 0;
@@ -467,14 +644,30 @@ void DosFile::CreateInPlace(bool through_link) {
     close(fd);
     Fail(code, "cannot create");
   }
-  if (const int error = Lock(fd); error != 0) {
+  if (const int error = LockInPlace(fd); error != 0) {
     close(fd);
     if (error != EWOULDBLOCK) Fail(DosErrorFromErrno(error), "cannot create");
     KeepAside("is in use by another editor");
     return;
   }
   fd_ = fd;
+  PutBackSafetyCopy();
   replace_ = Replace::kInPlace;
+}
+
+// The file to be rewritten in place, locked: the descriptor this object
+// still holds it by where that is open for writing (its lock never lapses),
+// else fd. 0, or the errno of the lock's refusal.
+int DosFile::LockInPlace(int& fd) {
+  if (HoldsSameFile(fd)) {
+    if ((fcntl(held_fd_, F_GETFL) & O_ACCMODE) == O_RDWR) {
+      close(fd);
+      fd = std::exchange(held_fd_, -1);
+      return 0;
+    }
+    ReleaseHeld();
+  }
+  return Lock(fd);
 }
 
 void DosFile::CreateOnDevice() {
@@ -486,7 +679,7 @@ void DosFile::CreateOnDevice() {
 void DosFile::Read(void* buffer, int64_t count) {
   RequireOpen();
   auto* bytes = static_cast<char*>(buffer);
-  if (replace_ == Replace::kInPlace) {
+  if (Buffered()) {
     const size_t available = pending_.size() - std::min(pending_at_, pending_.size());
     const size_t taken = std::min(available, static_cast<size_t>(count));
     std::memcpy(bytes, pending_.data() + pending_at_, taken);
@@ -510,7 +703,7 @@ void DosFile::Read(void* buffer, int64_t count) {
 void DosFile::Write(const void* buffer, int64_t count) {
   RequireOpen();
   const auto* bytes = static_cast<const char*>(buffer);
-  if (replace_ == Replace::kInPlace) {
+  if (Buffered()) {
     if (pending_.size() < pending_at_ + static_cast<size_t>(count)) pending_.resize(pending_at_ + count);
     std::memcpy(pending_.data() + pending_at_, bytes, static_cast<size_t>(count));
     pending_at_ += static_cast<size_t>(count);
@@ -531,7 +724,7 @@ void DosFile::Write(const void* buffer, int64_t count) {
 
 void DosFile::Seek(int64_t position) {
   RequireOpen();
-  if (replace_ == Replace::kInPlace) {
+  if (Buffered()) {
     if (position < 0) Fail(DosErrorFromErrno(EINVAL), "cannot seek in");
     pending_at_ = static_cast<size_t>(position);
     return;
@@ -543,7 +736,7 @@ void DosFile::Seek(int64_t position) {
 
 int64_t DosFile::Length() {
   RequireOpen();
-  if (replace_ == Replace::kInPlace) return static_cast<int64_t>(pending_.size());
+  if (Buffered()) return static_cast<int64_t>(pending_.size());
   struct stat info;
   if (fstat(fd_, &info) != 0) Fail(DosErrorFromErrno(errno), "cannot read the length of");
   return info.st_size;
@@ -566,14 +759,18 @@ DosDateTime DosFile::DateTime() {
 // content is on the disk. A folder that may be written but not read cannot
 // be opened to flush; the rename is all there is to do then.
 void DosFile::CommitRename() {
-  if (fchmod(fd_, final_mode_) != 0) Fail(DosErrorFromErrno(errno), "cannot write");
-  if (fsync(fd_) != 0 && errno != EINVAL) Fail(DosErrorFromErrno(errno), "cannot write");
+  if (Buffered()) {
+    const int error = WriteWhole(fd_, pending_, false);
+    if (error != 0) SaveFailed(DosErrorFromErrno(error), "cannot write");
+  }
+  if (fchmod(fd_, final_mode_) != 0) SaveFailed(DosErrorFromErrno(errno), "cannot write");
+  if (fsync(fd_) != 0 && errno != EINVAL) SaveFailed(DosErrorFromErrno(errno), "cannot write");
   const int folder = open(DirectoryOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0 && errno != EACCES) Fail(DosErrorFromErrno(errno), "cannot write");
+  if (folder < 0 && errno != EACCES) SaveFailed(DosErrorFromErrno(errno), "cannot write");
   if (rename(temp_path_.c_str(), path_.c_str()) != 0) {
     const int error = errno;
     if (folder >= 0) close(folder);
-    Fail(DosErrorFromErrno(error), "cannot create");
+    SaveFailed(DosErrorFromErrno(error), "cannot create");
   }
   ReleaseUncommitted(temp_path_);
   temp_path_.clear();
@@ -588,11 +785,7 @@ void DosFile::CommitRename() {
 // errno of what failed. On a failure the old content is put back from the
 // safety copy.
 int DosFile::WriteInPlace(int safety_fd, int64_t old_size) {
-  int error = 0;
-  if (lseek(fd_, 0, SEEK_SET) < 0 || !WriteAll(fd_, pending_) ||
-      ftruncate(fd_, static_cast<off_t>(pending_.size())) != 0 || (fsync(fd_) != 0 && errno != EINVAL)) {
-    error = errno != 0 ? errno : EIO;
-  }
+  const int error = WriteWhole(fd_, pending_, true);
   if (error == 0) return 0;
   if (old_size == 0 || (CopyContent(safety_fd, fd_, old_size) == 0 && ftruncate(fd_, old_size) == 0 &&
                         fsync(fd_) == 0)) {
@@ -601,34 +794,36 @@ int DosFile::WriteInPlace(int safety_fd, int64_t old_size) {
   return error;
 }
 
-// A complete copy of the old content is made and flushed first, then the new
-// content is written over the file; the copy goes once that is flushed. A
-// kill in between leaves the copy beside the file (or in the state folder).
+// A complete copy of the old content is made and flushed first, under its
+// own name in a flushed folder only once whole, then the new content is
+// written over the file; the copy goes once that is flushed. A kill in
+// between leaves the copy beside the file (or in the state folder), and the
+// next open of the file puts it back.
 void DosFile::CommitInPlace() {
   struct stat info;
-  if (fstat(fd_, &info) != 0) Fail(DosErrorFromErrno(errno), "cannot write");
+  if (fstat(fd_, &info) != 0) SaveFailed(DosErrorFromErrno(errno), "cannot write");
   std::string copy_path;
   int copy_fd = -1;
   if (info.st_size > 0) {
-    copy_fd = CreateSafetyCopy(path_, copy_path);
-    if (copy_fd < 0) Fail(DosErrorFromErrno(errno), "cannot create a safety copy of");
-    const int error = CopyContent(fd_, copy_fd, info.st_size);
-    if (error != 0 || (fsync(copy_fd) != 0 && errno != EINVAL)) {
-      const int failure = error != 0 ? error : errno;
+    std::string temp_path;
+    copy_fd = CreateSafetyCopy(path_, temp_path);
+    if (copy_fd < 0) SaveFailed(DosErrorFromErrno(errno), "cannot create a safety copy of");
+    int error = CopyContent(fd_, copy_fd, info.st_size);
+    if (error == 0 && fsync(copy_fd) != 0 && errno != EINVAL) error = errno;
+    if (error == 0) error = PlaceSafetyCopy(path_, info.st_ino, temp_path, copy_path);
+    if (error != 0) {
       close(copy_fd);
-      unlink(copy_path.c_str());
-      Fail(DosErrorFromErrno(failure), "cannot create a safety copy of");
+      unlink(copy_path.empty() ? temp_path.c_str() : copy_path.c_str());
+      ReleaseUncommitted(temp_path);
+      SaveFailed(DosErrorFromErrno(error), "cannot create a safety copy of");
     }
   }
-  errno = 0;
   const int result = WriteInPlace(copy_fd, info.st_size);
   if (copy_fd >= 0) {
     close(copy_fd);
     if (result <= 0) unlink(copy_path.c_str());
   }
-  if (result != 0) Fail(DosErrorFromErrno(result < 0 ? -result : result), "cannot write");
-  pending_.clear();
-  pending_at_ = 0;
+  if (result != 0) SaveFailed(DosErrorFromErrno(result < 0 ? -result : result), "cannot write");
   replace_ = Replace::kNone;
 }
 
@@ -637,10 +832,7 @@ void DosFile::CommitInPlace() {
 // with access denied, naming where the content was kept and the file itself.
 void DosFile::CommitAside() {
   if (fsync(fd_) != 0 && errno != EINVAL) Fail(DosErrorFromErrno(errno), "cannot write");
-  if (const int folder = open(DirectoryOf(temp_path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
-    SyncFolder(folder);
-    close(folder);
-  }
+  SyncFolderOf(temp_path_);
   ReleaseUncommitted(temp_path_);
   const std::string what = std::string(conflict_) + ", kept as";
   const std::string names = temp_path_ + ": " + name_;
@@ -651,6 +843,7 @@ void DosFile::CommitAside() {
 
 void DosFile::Commit() {
   RequireOpen();
+  const bool buffered = Buffered();
   switch (replace_) {
     case Replace::kAside:
       CommitAside();
@@ -664,7 +857,14 @@ void DosFile::Commit() {
       if (fsync(fd_) != 0 && errno != EINVAL) Fail(DosErrorFromErrno(errno), "cannot write");
       return;
   }
+  // Later writes go to the file itself, from where the last one ended.
+  if (buffered && lseek(fd_, static_cast<off_t>(pending_at_), SEEK_SET) < 0) {
+    Fail(DosErrorFromErrno(errno), "cannot seek in");
+  }
+  pending_.clear();
+  pending_at_ = 0;
   Remember();
+  ReleaseHeld();
 }
 
 void DosFile::Close() {
@@ -715,6 +915,25 @@ std::string FreeCopyName(std::string_view name) {
   }
   return {};
 }
+
+std::string KeepCopy(std::string_view name, std::string_view bytes) {
+  const std::string target = ResolveDosName(name);
+  for (const bool in_state : {false, true}) {
+    std::string folder, kept_path;
+    if (!KeptFolder(target, in_state, folder)) continue;
+    const int fd = CreateKeptFileIn(folder, BaseNameOf(target), kept_path);
+    if (fd < 0) continue;
+    const bool kept = WriteAll(fd, bytes) && (fsync(fd) == 0 || errno == EINVAL);
+    close(fd);
+    if (kept) SyncFolderOf(kept_path);
+    if (!kept) unlink(kept_path.c_str());
+    ReleaseUncommitted(kept_path);
+    if (kept) return kept_path;
+  }
+  return {};
+}
+
+std::vector<std::string> TakeFileNotes() { return std::exchange(FileNotes(), {}); }
 
 bool SameExistingFile(std::string_view first, std::string_view second) {
   struct stat a, b;

@@ -20,12 +20,17 @@
 // folder) that is removed once the new content is flushed, and keeps its
 // inode, owner, group, mode and links. Links are followed by the kernel, with
 // its protections. A run-time error discards every uncommitted temporary file.
+// A safety copy is made under a temporary name and renamed into place once it
+// is complete and flushed, with its folder; one that a kill left behind is
+// put back over its file at the next open or creation of that file, and a
+// note says so (TakeFileNotes).
 
 #include <sys/types.h>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -44,6 +49,11 @@ class DosFile {
   // ("NAME.saved", "NAME.saved.2", ...; in the state folder when its own
   // folder cannot be written), and its Commit or Close flushes that file and
   // ends the run with access denied, saying where the content was kept.
+  // The lock is held without a gap from the open through every save: the
+  // old file stays held until the new one has replaced it. A save of such a
+  // file that fails (a full disk, a failed flush or rename) keeps the new
+  // content the same way in "NAME.saved" and ends the run with the failure's
+  // error, naming the copy.
   enum class Sharing { kShared, kDenyOthers };
 
   DosFile() = default;
@@ -94,16 +104,24 @@ class DosFile {
     bool valid = false;
     std::string path;
     uint64_t device = 0, inode = 0;
-    int64_t size = 0, modified_ns = 0;
+    int64_t size = 0, modified_ns = 0, changed_ns = 0;
   };
 
   friend void CloseFilesLeftOpen();
   [[noreturn]] void Fail(int code, std::string_view what) const;
+  [[noreturn]] void SaveFailed(int code, std::string_view what) const;
+  bool Buffered() const;
+  void ReleaseHeld();
+  bool HoldsSameFile(int fd) const;
+  void PutBackSafetyCopy();
+  bool StillNamed() const;
+  int LockInPlace(int& fd);
   void Forget();
   // Closes a file the program did not close, committing nothing.
   void Abandon();
-  // Checks for a break, closes an open file, looks the name up.
-  void Begin(std::string_view name);
+  // Checks for a break, closes an open file (or, keep_lock, keeps it held in
+  // held_fd_), looks the name up.
+  void Begin(std::string_view name, bool keep_lock = false);
   void RequireOpen() const;
   int OpenDescriptor(Access access, int& fd);
   void CreateOnDevice();
@@ -118,6 +136,7 @@ class DosFile {
   void CommitRename();
   void CommitInPlace();
   int WriteInPlace(int safety_fd, int64_t old_size);
+  int WriteWhole(int fd, std::string_view bytes, bool flush) const;
 
   int fd_ = -1;
   Sharing sharing_ = Sharing::kShared;
@@ -127,7 +146,8 @@ class DosFile {
   std::string temp_path_;  // kRename: the temporary file until Commit; kAside: the new file
   const char* conflict_ = nullptr;  // kAside: why the file itself is not replaced
   mode_t final_mode_ = 0;  // kRename: the mode the new file gets
-  std::string pending_;    // kInPlace: the new content until Commit
+  int held_fd_ = -1;       // kDenyOthers: the old file, locked until the new one replaced it
+  std::string pending_;    // kInPlace, and kRename of kDenyOthers: the new content until Commit
   size_t pending_at_ = 0;  // kInPlace: where the next write goes
   Seen seen_;              // kDenyOthers: the file as last read or written
 };
@@ -144,6 +164,16 @@ std::string ResolveDosName(std::string_view name);
 // state folder when the current folder cannot be written. Empty when there
 // is none.
 std::string FreeCopyName(std::string_view name);
+
+// Keeps bytes in a new file, readable by this user only and flushed: the
+// first free "NAME.saved", "NAME.saved.2" ... "NAME.saved.99" beside the file
+// named, else (its folder cannot be written, or the copy fails there) in the
+// state folder. The copy's path, or empty when none could be made.
+std::string KeepCopy(std::string_view name, std::string_view bytes);
+
+// The lines of what the opens and creations did unasked (a file put back
+// from the safety copy of a save that did not finish), since the last call.
+std::vector<std::string> TakeFileNotes();
 
 // True when both names lead to the same existing file (links, letter case and
 // other paths included).

@@ -229,6 +229,48 @@ TEST_F(CommandLineTest, ExistingFileIsLoadedOrRefused) {
   }
 }
 
+struct UnusualLengthCase {
+  const char* what;
+  int64_t length;
+  bool kept;  // the save on entering the table would drop bytes of it
+};
+
+const UnusualLengthCase kUnusualLengthCases[] = {
+    {"short form", fontfile::kShortFormBytes, false},
+    {"between short and full: a cut comment", 4500, true},
+    {"full form", fontfile::kFullFormBytes, false},
+    {"longer than full", 6000, true},
+};
+
+// The save on entering the table rewrites a native file in full form; a file
+// of any other length is first kept whole beside it, and a line after the
+// run says where.
+TEST_F(CommandLineTest, ANativeFileOfAnUnusualLengthIsKeptWholeBeforeTheFirstSave) {
+  const std::string full = FullFormFile(glyphs_);
+  for (const UnusualLengthCase& c : kUnusualLengthCases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    std::string bytes = WithLength(full, static_cast<size_t>(c.length));
+    // A comment cut short, or bytes past it that the save would not keep.
+    for (size_t i = static_cast<size_t>(fontfile::kShortFormBytes); i < bytes.size(); ++i) {
+      bytes[i] = static_cast<char>('A' + i % 26);
+    }
+    box.Write("FONT.FNT", bytes);
+    const RunResult run = box.Tulka(Options({"FONT.FNT", "/S", "/N"}, "<Esc><Esc>"));
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(box.Read("FONT.FNT").size(), static_cast<size_t>(fontfile::kFullFormBytes));
+    const std::string line =
+        "FONT.FNT was " + std::to_string(c.length) + " bytes long; all of them are kept in FONT.FNT.saved.";
+    EXPECT_EQ(Contains(run.out, line + "\n"), c.kept) << run.out;
+    if (c.kept) {
+      EXPECT_TRUE(box.Read("FONT.FNT.saved") == bytes) << "the whole file, kept";
+      EXPECT_EQ(UserFiles(box), (std::vector<std::string>{"FONT.FNT", "FONT.FNT.saved"}));
+    } else {
+      EXPECT_EQ(UserFiles(box), std::vector<std::string>{"FONT.FNT"});
+    }
+  }
+}
+
 struct EditorStartCase {
   const char* what;
   std::string disk_name;  // empty: the file does not exist
@@ -279,6 +321,10 @@ TEST_F(CommandLineTest, EditorStartsWithTheFontInstalled) {
     const std::vector<std::string> files = UserFiles(box);
     if (c.disk_name.empty()) {
       EXPECT_TRUE(files.empty() || files == std::vector<std::string>{name}) << files.size();
+    } else if (c.bytes.size() != fontfile::kShortFormBytes && c.bytes.size() != fontfile::kFullFormBytes) {
+      // The entry save keeps a file of another length whole first.
+      EXPECT_EQ(files, (std::vector<std::string>{name, name + ".saved"}));
+      EXPECT_TRUE(box.Read(name + ".saved") == c.bytes);
     } else {
       EXPECT_EQ(files, std::vector<std::string>{name});
     }

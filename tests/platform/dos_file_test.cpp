@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -392,6 +393,36 @@ TEST_F(DosFileTest, TheHeldFileIsComparedOnlyWithItself) {
   EXPECT_EQ(Get("third.fnt"), "newer");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"first.fnt", "second.fnt", "third.fnt"}));
 }
+// Whether another holder is refused the file's lock now.
+bool LockedByAnother(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool locked = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  if (fd >= 0) close(fd);
+  return locked;
+}
+
+// The held file is locked from its open through every save, by rename and
+// in place (a second link): at no step can another holder take its name.
+TEST_F(DosFileTest, TheHeldFileStaysLockedThroughASave) {
+  for (const bool in_place : {false, true}) {
+    SCOPED_TRACE(in_place ? "in place" : "by rename");
+    Put("font.fnt", "old");
+    if (in_place) std::filesystem::create_hard_link(At("font.fnt"), At("link.fnt"));
+    DosFile file(DosFile::Sharing::kDenyOthers);
+    file.OpenExisting(At("font.fnt"));
+    EXPECT_TRUE(LockedByAnother(At("font.fnt"))) << "after the open";
+    file.CreateAnew(At("font.fnt"));
+    EXPECT_TRUE(LockedByAnother(At("font.fnt"))) << "after the creation";
+    file.Write("new", 3);
+    file.Commit();
+    EXPECT_TRUE(LockedByAnother(At("font.fnt"))) << "after the commit";
+    file.Close();
+    EXPECT_FALSE(LockedByAnother(At("font.fnt"))) << "after the close";
+    EXPECT_EQ(Get("font.fnt"), "new");
+    std::filesystem::remove(At("link.fnt"));
+  }
+}
+
 // A run ended by a run-time error while its file is open, as a process that
 // runs the program more than once sees it: the next run finds the old file,
 // no lock left on it, and the same object ready for it.

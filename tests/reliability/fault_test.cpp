@@ -93,10 +93,26 @@ bool HasReportLine(const std::string& out, const std::string& line) {
   return false;
 }
 
+// A line as a screen of 80 columns shows it.
+std::string Wrapped(const std::string& line) {
+  std::string wrapped;
+  for (size_t at = 0; at < line.size(); at += 80) wrapped += (at > 0 ? "\n" : "") + line.substr(at, 80);
+  return wrapped;
+}
+
 void ExpectRunError(const RunResult& run, int code, const std::string& line) {
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exit_code, code) << run.out;
-  EXPECT_TRUE(HasReportLine(run.out, "Runtime error " + std::to_string(code) + ": " + line)) << run.out;
+  const std::string report = "Runtime error " + std::to_string(code) + ": " + line;
+  // A line longer than the screen's row goes on into the next row, followed
+  // by what that row held.
+  const bool wrapped = report.size() > 80 && run.out.find("\n" + Wrapped(report)) != std::string::npos;
+  EXPECT_TRUE(HasReportLine(run.out, report) || wrapped) << run.out;
+}
+
+// The line of a failed save of the editor's file that kept the new content.
+std::string KeptLine(const std::string& what, const fs::path& kept, const std::string& name) {
+  return what + ", kept as " + kept.string() + ": " + name;
 }
 
 std::string Glyphs() { return testing_support::PsfGlyphs("alt-antiq-8x16.psf"); }
@@ -200,18 +216,19 @@ Files JoinFiles() { return {{"HALF.FNT", HalfFont()}, {"FULL.FNT", ShortForm()}}
 // The disk is full, or has room for a page but not for the whole file: the
 // write fails, the temporary file goes, and the old file stays.
 TEST(FullDiskTest, WritesFailWithError101AndTheOldFilesStay) {
+  // An editor's save keeps its content in the state folder (the disk takes
+  // no copy either), and the line names it.
   struct Case {
     FaultCase fault;
     int free_pages;
+    const char* kept = nullptr;
   };
   const std::map<std::string, std::string> to_native = {{"font.dos", Glyphs()}, {"font.out", ShortForm()}};
   const std::vector<std::string> join = {"/Join", "HALF.FNT", "FULL.FNT"};
   const Case cases[] = {
-      {{"editor, existing file", EditorFile(), Program::kTulka, {"FONT.FNT"}, 101, "cannot write FONT.FNT"},
-       0},
-      {{"editor, existing file", EditorFile(), Program::kTulka, {"FONT.FNT"}, 101, "cannot write FONT.FNT"},
-       1},
-      {{"editor, new file", {}, Program::kTulka, {"NEW.FNT"}, 101, "cannot write NEW.FNT"}, 0},
+      {{"editor, existing file", EditorFile(), Program::kTulka, {"FONT.FNT"}, 101, "FONT.FNT"}, 0, "FONT.FNT.saved"},
+      {{"editor, existing file", EditorFile(), Program::kTulka, {"FONT.FNT"}, 101, "FONT.FNT"}, 1, "FONT.FNT.saved"},
+      {{"editor, new file", {}, Program::kTulka, {"NEW.FNT"}, 101, "NEW.FNT"}, 0, "NEW.FNT.saved"},
       {{"join", JoinFiles(), Program::kTulka, join, 101, "cannot write FULL.FNT"}, 0},
       {{"join", JoinFiles(), Program::kTulka, join, 101, "cannot write FULL.FNT"}, 1},
       {{"converter to native",
@@ -244,21 +261,33 @@ TEST(FullDiskTest, WritesFailWithError101AndTheOldFilesStay) {
     WriteFiles(box.Path("disk"), c.fault.files);
     disk.Fill(c.free_pages);
     const FolderState before = StateOf(box.Path("disk"));
-    ExpectRunError(RunCase(box, c.fault, box.Path("disk")), c.fault.exit_code, c.fault.error_line);
+    const RunResult run = RunCase(box, c.fault, box.Path("disk"));
+    if (c.kept == nullptr) {
+      ExpectRunError(run, c.fault.exit_code, c.fault.error_line);
+    } else {
+      const fs::path kept = box.StateDir() / c.kept;
+      ExpectRunError(run, c.fault.exit_code, KeptLine("cannot write", kept, c.fault.error_line));
+      EXPECT_TRUE(IsWholeNativeFile(ReadFile(kept))) << "the save kept in the state folder";
+    }
     EXPECT_EQ(Differences(before, StateOf(box.Path("disk"))), "");
   }
 }
 
-// No inode is left for the temporary file.
-TEST(FullDiskTest, NoRoomForANewFileIsError101OnCreating) {
+// No inode is left for the temporary file: the editor's file is to be
+// rewritten in place, which has no room for its safety copy either; the save
+// is kept in the state folder.
+TEST(FullDiskTest, NoRoomForANewFileIsError101AndTheSaveIsKept) {
   Sandbox box;
   // The root folder and FONT.FNT take the two inodes.
   SmallDisk disk(box.Path("disk"), "size=64k,nr_inodes=2");
   if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
   WriteFiles(box.Path("disk"), EditorFile());
   const FolderState before = StateOf(box.Path("disk"));
-  const FaultCase c{"editor", EditorFile(), Program::kTulka, {"FONT.FNT"}, 101, "cannot create FONT.FNT"};
+  const fs::path kept = box.StateDir() / "FONT.FNT.saved";
+  const FaultCase c{"editor", EditorFile(), Program::kTulka, {"FONT.FNT"}, 101,
+                    KeptLine("cannot create a safety copy of", kept, "FONT.FNT")};
   ExpectRunError(RunCase(box, c, box.Path("disk")), c.exit_code, c.error_line);
+  EXPECT_TRUE(IsWholeNativeFile(ReadFile(kept)));
   EXPECT_EQ(Differences(before, StateOf(box.Path("disk"))), "");
 }
 
@@ -286,7 +315,8 @@ TEST(FullDiskTest, DiskFullDuringALaterSaveKeepsTheSaveBefore) {
     options.env = WithFaultLibrary({{"RELIABILITY_DISK_DIR", fs::canonical(box.Path("disk")).string()},
                                     {"RELIABILITY_DISK_FULL_AFTER", std::to_string(room)}});
     const RunResult run = box.Tulka(options);
-    ExpectRunError(run, 101, "cannot write FONT.FNT");
+    ExpectRunError(run, 101, KeptLine("cannot write", box.StateDir() / "FONT.FNT.saved", "FONT.FNT"));
+    EXPECT_TRUE(ReadFile(box.StateDir() / "FONT.FNT.saved") == SavedState(original, 3)) << "the third save, kept";
     const std::vector<std::string> left = TemporaryFiles(box.Path("disk"));
     if (!in_place) {
       EXPECT_TRUE(ReadFile(box.Path("disk/FONT.FNT")) == SavedState(original, 2))
@@ -305,7 +335,8 @@ TEST(FullDiskTest, DiskFullDuringALaterSaveKeepsTheSaveBefore) {
 // hardware failure, and the old file stays.
 TEST(HardwareFailureTest, AFailedFlushIsError162AndTheOldFileStays) {
   const FaultCase cases[] = {
-      {"editor", EditorFile(), Program::kTulka, {"FONT.FNT"}, 162, "cannot write FONT.FNT"},
+      // Every flush in the folder fails: the copy is kept in the state folder.
+      {"editor", EditorFile(), Program::kTulka, {"FONT.FNT"}, 162, "cannot write, kept as STATE/FONT.FNT.saved: FONT.FNT"},
       {"join", JoinFiles(), Program::kTulka, {"/Join", "HALF.FNT", "FULL.FNT"}, 162, "cannot write FULL.FNT"},
       {"converter",
        {{"font.dos", Glyphs()}, {"font.out", ShortForm()}},
@@ -322,8 +353,59 @@ TEST(HardwareFailureTest, AFailedFlushIsError162AndTheOldFileStays) {
     const RunResult run = RunCase(box, c, folder,
                                   WithFaultLibrary({{"RELIABILITY_DISK_DIR", fs::canonical(folder).string()},
                                                     {"RELIABILITY_FLUSH_FAILS", "1"}}));
-    ExpectRunError(run, c.exit_code, c.error_line);
+    std::string line = c.error_line;
+    if (const size_t state = line.find("STATE"); state != std::string::npos) {
+      line.replace(state, 5, box.StateDir().string());
+      EXPECT_TRUE(IsWholeNativeFile(ReadFile(box.StateDir() / "FONT.FNT.saved")));
+    }
+    ExpectRunError(run, c.exit_code, line);
     EXPECT_EQ(Differences(before, StateOf(folder)), "");
+  }
+}
+
+// What a program traced by strace runs with: a sanitized one without the
+// leak checker, which does not work under ptrace.
+std::map<std::string, std::string> TracedEnvironment() {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return {{"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
+}
+
+// A save of the editor's file that fails at its flush or its rename (the
+// faults injected by strace at the given call) leaves the file as the save
+// before left it and keeps the edited font beside it in FONT.FNT.saved,
+// named in the run-time error line.
+TEST(HardwareFailureTest, AFailedSaveKeepsTheEditedFontBesideTheFile) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  struct Case {
+    const char* fault;  // the call after the entry save's (a flush of the file, one of its folder)
+    const char* what;
+  };
+  const Case cases[] = {
+      {"trace=fsync -e inject=fsync:error=EIO:when=3", "cannot write"},
+      {"trace=rename -e inject=rename:error=EXDEV:when=2", "cannot create"},
+  };
+  const std::string original =
+      testing_support::FullFormFile(Glyphs(), testing_support::CommentBytes({"a failed save"}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    Sandbox box;
+    const fs::path folder = WorkFolderWith(box, {{"FONT.FNT", original}});
+    RunOptions options;
+    options.args = {"-f", "-o", "/dev/null", "-e"};
+    const std::string fault = c.fault;
+    options.args.push_back(fault.substr(0, fault.find(' ')));
+    options.args.push_back("-e");
+    options.args.push_back(fault.substr(fault.rfind(' ') + 1));
+    options.args.push_back(testing_support::TulkaPath().string());
+    options.args.push_back("FONT.FNT");
+    options.keys = InvertAndSaveKeys(2);
+    options.cwd = folder;
+    options.env = TracedEnvironment();
+    const RunResult run = box.Run("/usr/bin/strace", options);
+    ExpectRunError(run, 162, KeptLine(c.what, "FONT.FNT.saved", "FONT.FNT"));
+    EXPECT_TRUE(ReadFile(folder / "FONT.FNT") == original) << "the file as the entry save left it";
+    EXPECT_TRUE(ReadFile(folder / "FONT.FNT.saved") == SavedState(original, 1)) << "the edited font";
+    EXPECT_EQ(TemporaryFiles(folder), std::vector<std::string>{});
   }
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -240,6 +241,60 @@ TEST_F(KillTest, ConverterLeavesTheOldOutputOrTheWholeNewOne) {
     }
     Report(direction.what, figures);
     EXPECT_GT(figures.killed, 0);
+  }
+}
+
+// The names of the safety copies left beside the file.
+std::vector<std::string> SafetyCopies(const fs::path& folder) {
+  std::vector<std::string> copies;
+  for (const std::string& name : TemporaryFiles(folder)) {
+    if (name.find(".tulka-old-") != std::string::npos) copies.push_back(name);
+  }
+  return copies;
+}
+
+// A kill between the write in place and the truncation (strace kills the
+// converter at its ftruncate) leaves the new bytes followed by the old tail,
+// and the whole old file in the safety copy beside it. The next open of the
+// file by the editor, or the converter's next creation of it, puts the copy
+// back first; the editor says so after its run.
+TEST(KillInPlaceTest, ALeftoverSafetyCopyIsPutBackAtTheNextOpen) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  const std::string glyphs = testing_support::PsfGlyphs("alt-antiq-8x16.psf");
+  const std::string old_file =
+      testing_support::FullFormFile(testing_support::PsfGlyphs("Cyr_a8x16.psf"), testing_support::CommentBytes({"old"}));
+  const std::string converted = testing_support::ShortFormFile(glyphs);
+  for (const bool editor_next : {true, false}) {
+    SCOPED_TRACE(editor_next ? "the editor opens it next" : "the converter creates it next");
+    Sandbox box;
+    box.Write("b.dos", glyphs);
+    box.Write("t.fnt", old_file);
+    fs::create_hard_link(box.Path("t.fnt"), box.Path("link.fnt"));
+    testing_support::RunOptions killed;
+    killed.args = {"-f", "-o", "/dev/null", "-e", "trace=ftruncate", "-e", "inject=ftruncate:signal=SIGKILL",
+                   testing_support::DornavexPath().string(), "b.dos", "t.fnt"};
+    // A sanitized program runs without the leak checker, which does not work
+    // under ptrace.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    killed.env = {{"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
+    box.Run("/usr/bin/strace", killed);
+    const std::string torn = box.Read("t.fnt");
+    ASSERT_EQ(torn.size(), old_file.size());
+    ASSERT_TRUE(torn.substr(0, converted.size()) == converted) << "the kill came after the write";
+    ASSERT_EQ(SafetyCopies(box.Dir()).size(), 1u);
+
+    testing_support::RunOptions next;
+    next.args = editor_next ? std::vector<std::string>{"t.fnt", "/S", "/N"} : std::vector<std::string>{"b.dos", "t.fnt"};
+    next.keys = "<Esc><Esc>";
+    const testing_support::RunResult run = editor_next ? box.Tulka(next) : box.Dornavex(next);
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_TRUE(box.Read("t.fnt") == (editor_next ? old_file : converted));
+    if (editor_next) {
+      EXPECT_NE(run.out.find("t.fnt was put back as it was before a save that did not finish.\n"), std::string::npos)
+          << run.out;
+    }
+    EXPECT_TRUE(fs::equivalent(box.Path("t.fnt"), box.Path("link.fnt")));
+    EXPECT_EQ(SafetyCopies(box.Dir()), std::vector<std::string>{});
   }
 }
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "fontfile/font_types.h"
+#include "tests/reliability/saved_states.h"
 #include "tests/reliability/spawned_program.h"
 #include "tests/support/converter_fixtures.h"
 #include "tests/support/font_fixtures.h"
@@ -484,9 +485,43 @@ TEST(TwoEditorsTest, ASecondEditorIsRefused) {
   EXPECT_TRUE(box.Read("FONT.FNT") == original);
 }
 
+// A second editor started while the first one saves, again and again: the
+// lock is held through every save (the old file stays held until the new one
+// has replaced it), so no second editor ever gets in.
+TEST(TwoEditorsTest, ASecondEditorStartedDuringASaveIsRefused) {
+  Sandbox box;
+  const std::string glyphs = testing_support::PsfGlyphs("alt-antiq-8x16.psf");
+  box.Write("FONT.FNT", testing_support::FullFormFile(glyphs, testing_support::CommentBytes({"first"})));
+  Launch launch;
+  launch.program = testing_support::TulkaPath();
+  launch.args = {"FONT.FNT", "/S", "/N"};
+  // More saves than the second editors take time for, sanitized too.
+  launch.keys = InvertAndSaveKeys(20000);
+  launch.cwd = box.Dir();
+  launch.state_dir = box.StateDir();
+  SpawnedProgram first(launch);
+  const struct stat written = StatusOf(box.Path("FONT.FNT"));
+  ASSERT_TRUE(SavedOnEntryWithin(box.Path("FONT.FNT"), written, std::chrono::seconds(20)));
+  RunOptions second;
+  second.args = {"FONT.FNT", "/S", "/N"};
+  second.keys = "<Esc><Esc>";
+  const std::string refusal = "Runtime error 5: is in use by another editor, cannot open FONT.FNT";
+  constexpr int kTries = 150;
+  int got_in = 0;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    const RunResult run = box.Tulka(second);
+    if (run.exit_code != 5 || run.out.find(refusal) == std::string::npos) ++got_in;
+  }
+  const Ending ending = first.Wait(std::chrono::seconds(1));
+  EXPECT_TRUE(ending.timed_out) << "the first editor ended while the second ones ran: exit " << ending.exit_code;
+  EXPECT_EQ(got_in, 0) << "of " << kTries;
+}
+
 // What another program (that knows no lock) does to the editor's file while
 // the editor has it open.
-enum class Change { kRewrite, kReplace, kReplaceAndHold, kRemove };
+// kRewriteKeepingTime writes over the file's bytes without truncating it and
+// gives it back its modification time, as "dd conv=notrunc" and "touch -d".
+enum class Change { kRewrite, kRewriteKeepingTime, kReplace, kReplaceAndHold, kRemove };
 
 struct ConflictCase {
   const char* what;
@@ -497,6 +532,7 @@ struct ConflictCase {
 
 const ConflictCase kConflictCases[] = {
     {"rewritten in place", Change::kRewrite, true, false},
+    {"rewritten in place, its time stamp put back", Change::kRewriteKeepingTime, true, false},
     {"replaced by another file", Change::kReplace, true, false},
     {"replaced by a file another editor holds", Change::kReplaceAndHold, true, false},
     {"removed", Change::kRemove, true, false},
@@ -542,6 +578,15 @@ TEST(TwoEditorsTest, ASaveOverAChangeOnDiskKeepsTheWorkInANewFile) {
         << ReadFile(box.Path("first.out"));
     int holder = -1;
     if (c.change == Change::kRewrite) box.Write("w/F.FNT", others);
+    if (c.change == Change::kRewriteKeepingTime) {
+      const struct stat before = StatusOf(box.Path("w/F.FNT"));
+      {
+        std::fstream file(box.Path("w/F.FNT"), std::ios::in | std::ios::out | std::ios::binary);
+        file.write(others.data(), static_cast<std::streamsize>(others.size()));
+      }
+      const timespec times[2] = {before.st_atim, before.st_mtim};
+      ASSERT_EQ(utimensat(AT_FDCWD, box.Path("w/F.FNT").c_str(), times, 0), 0);
+    }
     if (c.change == Change::kReplace || c.change == Change::kReplaceAndHold) {
       box.Write("w/other.fnt", others);
       fs::rename(box.Path("w/other.fnt"), box.Path("w/F.FNT"));
