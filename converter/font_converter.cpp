@@ -209,6 +209,8 @@ void ConvertFontFile() {
   platform::DosFile output;
   input.OpenExisting(line.from, platform::DosFile::Access::kRead);
   output.CreateAnew(line.to);
+  // A file put back from a save that a kill cut short is said first.
+  for (const std::string& note : platform::TakeFileNotes()) WriteLine(note);
   input.Read(header.data(), fontfile::kHeaderBytes);
   const Format source = fontfile::InputFormat(header);
   const Output target = OutputFormat(line.to, source);

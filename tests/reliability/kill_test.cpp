@@ -289,10 +289,8 @@ TEST(KillInPlaceTest, ALeftoverSafetyCopyIsPutBackAtTheNextOpen) {
     const testing_support::RunResult run = editor_next ? box.Tulka(next) : box.Dornavex(next);
     EXPECT_EQ(run.exit_code, 0) << run.out;
     EXPECT_TRUE(box.Read("t.fnt") == (editor_next ? old_file : converted));
-    if (editor_next) {
-      EXPECT_NE(run.out.find("t.fnt was put back as it was before a save that did not finish.\n"), std::string::npos)
-          << run.out;
-    }
+    EXPECT_NE(run.out.find("t.fnt was put back as it was before a save that did not finish.\n"), std::string::npos)
+        << run.out;
     EXPECT_TRUE(fs::equivalent(box.Path("t.fnt"), box.Path("link.fnt")));
     EXPECT_EQ(SafetyCopies(box.Dir()), std::vector<std::string>{});
   }
