@@ -1,15 +1,9 @@
 #include "platform/console/console_font_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
 
 #include "platform/codepage/cp866.h"
-#include "platform/dos/descriptor_io.h"
-#include "platform/dos/private_file.h"
-#include "platform/dos/state_folder.h"
+#include "platform/dos/state_file.h"
 
 namespace platform {
 namespace {
@@ -58,10 +52,7 @@ bool DecodeEntry(std::string_view& table, uint16_t position, Unimap& map) {
 
 }  // namespace
 
-std::string ConsoleFontPath() {
-  const std::string folder = StateDirectory();
-  return folder.empty() ? "" : folder + "/console-font.psf";
-}
+std::string ConsoleFontPath() { return StateFilePath("console-font.psf"); }
 
 std::string EncodeConsoleFont(const SavedConsoleFont& saved) {
   const ConsoleFont& font = saved.font;
@@ -117,36 +108,19 @@ std::optional<SavedConsoleFont> DecodeConsoleFont(std::string_view bytes) {
   return saved;
 }
 
-// Only a regular file is read: a link, a FIFO or a device in its place is not.
 std::optional<SavedConsoleFont> ReadConsoleFont() {
-  const std::string path = ConsoleFontPath();
-  if (path.empty()) return std::nullopt;
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
-  struct stat info;
-  std::string bytes(kMaxFileBytes + 1, '\0');
-  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  bytes.resize(regular ? ReadUpTo(fd, bytes.data(), bytes.size()) : 0);
-  close(fd);
-  if (!regular) return std::nullopt;
-  return DecodeConsoleFont(bytes);
+  const std::optional<std::string> bytes = ReadStateFile(ConsoleFontPath(), kMaxFileBytes);
+  if (!bytes) return std::nullopt;
+  return DecodeConsoleFont(*bytes);
 }
 
-// Written to a private temporary file and renamed over the old one.
 bool WriteConsoleFont(const SavedConsoleFont& saved) {
-  if (ConsoleFontPath().empty() || !PrepareStateDirectory().empty()) return false;
-  const std::string temp = RandomFileName(StateDirectory(), ".console-font.psf.");
-  const int fd = CreatePrivateFile(temp);
-  if (fd < 0) return false;
-  const bool complete = WriteAll(fd, EncodeConsoleFont(saved)) && fsync(fd) == 0;
-  close(fd);
-  if (complete && rename(temp.c_str(), ConsoleFontPath().c_str()) == 0) return true;
-  unlink(temp.c_str());
-  return false;
+  const std::string path = ConsoleFontPath();
+  return !path.empty() && WriteStateFile(path, EncodeConsoleFont(saved)).empty();
 }
 
 void RemoveConsoleFont() {
-  if (const std::string path = ConsoleFontPath(); !path.empty()) unlink(path.c_str());
+  if (const std::string path = ConsoleFontPath(); !path.empty()) RemoveStateFile(path);
 }
 
 }  // namespace platform
