@@ -24,10 +24,14 @@ std::string ManyGlyphs() {
   return bdf + "ENDFONT\n";
 }
 
-TEST(OutOfMemoryTest, IsRunTimeError203AndKeepsTheOldFile) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
+constexpr bool kAddressSanitizer = true;
 #else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+TEST(OutOfMemoryTest, IsRunTimeError203AndKeepsTheOldFile) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
   Sandbox box;
   box.Write("big.bdf", ManyGlyphs());
   box.Write("o.fnt", "the old file");
@@ -41,7 +45,6 @@ TEST(OutOfMemoryTest, IsRunTimeError203AndKeepsTheOldFile) {
   EXPECT_NE(run.out.find("Runtime error 203: heap overflow\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.err.find("bad_alloc"), std::string::npos) << run.err;
   EXPECT_EQ(box.Read("o.fnt"), "the old file");
-#endif
 }
 
 }  // namespace
