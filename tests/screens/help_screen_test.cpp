@@ -8,27 +8,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "adapter/text_console.h"
-#include "platform/display/png_image.h"
 #include "platform/display/renderer.h"
 #include "platform/machine/vga.h"
 #include "screens/character_table.h"
 #include "toolkit/toolkit_settings.h"
 #include "tests/support/machine.h"
 #include "tests/support/program_run.h"
+#include "tests/support/screen_picture.h"
 #include "tests/support/table_screen_fixture.h"
 
 namespace screens {
 namespace {
 
-namespace fs = std::filesystem;
 using testing_support::ExitCodeOf;
 using testing_support::FreshMachine;
 using testing_support::ScreenBytes;
@@ -69,46 +65,11 @@ const HelpCase kHelpCases[] = {
 
 class HelpCaseTest : public HelpScreenTest, public ::testing::WithParamInterface<HelpCase> {};
 
-fs::path FixturePath(const std::string& name) {
-  return fs::path(TULKA_SOURCE_DIR) / "tests" / "screens" / "fixtures" / (name + ".png");
-}
-
-std::vector<uint32_t> Picture() {
-  std::vector<uint32_t> frame(static_cast<size_t>(platform::kFrameWidth) * platform::kMaxFrameHeight);
-  platform::RenderScreen(platform::TheVga(), frame.data(), true, true);
-  frame.resize(static_cast<size_t>(platform::kFrameWidth) * kPictureHeight);
-  return frame;
-}
-
-std::vector<uint32_t> FixtureDots(const std::string& name) {
-  std::vector<uint32_t> dots;
-  const auto wanted = [](int w, int h) { return w == platform::kFrameWidth && h == kPictureHeight; };
-  const auto row = [&dots](int, const uint32_t* pixels) {
-    dots.insert(dots.end(), pixels, pixels + platform::kFrameWidth);
-  };
-  const std::string png = testing_support::ReadFile(FixturePath(name));
-  if (platform::ReadPng(png, wanted, row).status != platform::PngRead::Status::kRead) dots.clear();
-  for (uint32_t& dot : dots) dot |= 0xFF000000u;
-  return dots;
-}
-
 TEST_P(HelpCaseTest, HelpLooksAsItsFixture) {
   const HelpCase& c = GetParam();
   ASSERT_EQ(RunTableScreen(c.place + "<F1>"), kScriptUsedUp);
   ASSERT_EQ(platform::FrameHeight(platform::TheVga()), kPictureHeight);
-  std::vector<uint32_t> picture = Picture();
-  const char* update = std::getenv("TULKA_UPDATE_PICTURES");
-  if (update != nullptr && std::string(update) == "1") {
-    ASSERT_TRUE(platform::WritePng(FixturePath(c.name).string(), picture.data(), platform::kFrameWidth, kPictureHeight));
-    return;
-  }
-  for (uint32_t& dot : picture) dot |= 0xFF000000u;
-  if (picture != FixtureDots(c.name)) {
-    const fs::path seen = fs::path(TULKA_BINARY_DIR) / "tests" / "screens-pictures" / (std::string(c.name) + ".png");
-    fs::create_directories(seen.parent_path());
-    platform::WritePng(seen.string(), picture.data(), platform::kFrameWidth, kPictureHeight);
-    ADD_FAILURE() << "the help differs from " << FixturePath(c.name) << "; the picture is " << seen;
-  }
+  testing_support::ExpectPictureAsFixture(platform::TheVga(), c.name);
 }
 
 // The key that closes the help does nothing else: the screen is the one of

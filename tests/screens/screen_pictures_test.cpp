@@ -9,23 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "fontfile/bitmap_font.h"
-#include "platform/display/png_image.h"
 #include "platform/display/renderer.h"
 #include "platform/machine/vga.h"
-#include "tests/support/program_run.h"
+#include "tests/support/screen_picture.h"
 #include "tests/support/table_screen_fixture.h"
 
 namespace screens {
 namespace {
 
-namespace fs = std::filesystem;
 
 constexpr int kScriptUsedUp = 255;
 
@@ -72,29 +67,6 @@ const PictureCase kPictures[] = {
      800},
 };
 
-fs::path FixturePath(const std::string& name) {
-  return fs::path(TULKA_SOURCE_DIR) / "tests" / "screens" / "fixtures" / (name + ".png");
-}
-
-// The fixture's dots, or none when it is missing or not a picture of that size.
-std::vector<uint32_t> FixtureDots(const std::string& name, int height) {
-  std::vector<uint32_t> dots;
-  const std::string png = testing_support::ReadFile(FixturePath(name));
-  const auto wanted = [height](int w, int h) { return w == platform::kFrameWidth && h == height; };
-  const auto row = [&dots](int, const uint32_t* pixels) {
-    dots.insert(dots.end(), pixels, pixels + platform::kFrameWidth);
-  };
-  if (platform::ReadPng(png, wanted, row).status != platform::PngRead::Status::kRead) dots.clear();
-  return dots;
-}
-
-size_t DifferentDots(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-  if (a.size() != b.size()) return std::max(a.size(), b.size());
-  size_t count = 0;
-  for (size_t i = 0; i < a.size(); ++i) count += (a[i] | 0xFF000000u) != (b[i] | 0xFF000000u) ? 1 : 0;
-  return count;
-}
-
 class PictureTest : public testing_support::TableScreenTest, public ::testing::WithParamInterface<PictureCase> {
  protected:
   PictureTest() : TableScreenTest("font.psf") {}
@@ -111,22 +83,7 @@ TEST_P(PictureTest, ScreenLooksAsItsFixture) {
   platform::Vga vga = platform::TheVga();
   for (int column = 12; column < 34; ++column) vga.At(column, 15).character = ' ';
   ASSERT_EQ(platform::FrameHeight(vga), c.height);
-  std::vector<uint32_t> frame(static_cast<size_t>(platform::kFrameWidth) * platform::kMaxFrameHeight);
-  platform::RenderScreen(vga, frame.data(), true, true);
-  frame.resize(static_cast<size_t>(platform::kFrameWidth) * static_cast<size_t>(c.height));
-
-  const char* update = std::getenv("TULKA_UPDATE_PICTURES");
-  if (update != nullptr && std::string(update) == "1") {
-    ASSERT_TRUE(platform::WritePng(FixturePath(c.name).string(), frame.data(), platform::kFrameWidth, c.height));
-    return;
-  }
-  const size_t different = DifferentDots(frame, FixtureDots(c.name, c.height));
-  if (different != 0) {
-    const fs::path seen = fs::path(TULKA_BINARY_DIR) / "tests" / "screens-pictures" / (std::string(c.name) + ".png");
-    fs::create_directories(seen.parent_path());
-    platform::WritePng(seen.string(), frame.data(), platform::kFrameWidth, c.height);
-    ADD_FAILURE() << different << " dots differ from " << FixturePath(c.name) << "; the picture is " << seen;
-  }
+  testing_support::ExpectPictureAsFixture(vga, c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, PictureTest, ::testing::ValuesIn(kPictures),
