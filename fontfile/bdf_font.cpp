@@ -235,7 +235,9 @@ class BdfReader {
     const size_t end = rest_.find('\n');
     line_ = rest_.substr(0, end);
     rest_ = end == std::string_view::npos ? std::string_view() : rest_.substr(end + 1);
-    if (line_.ends_with('\r')) line_.remove_suffix(1);
+    // CRLF and the CRs a file damaged by conversions doubles are all the
+    // line's end: a name ending in one would not read back once written.
+    while (line_.ends_with('\r')) line_.remove_suffix(1);
     ++line_number_;
     SplitWords(line_, words_);
     return true;

@@ -218,6 +218,10 @@ const FoldCase kFolds[] = {
      {{U(0x41)}, {U(0x42)}, {U(0x391)}}},
     {"NothingToName", Named("A", 0x41, "18") + Named("A.1", -1, "18"), {{U(0x41)}, {}}},
     {"OneCharacterIsNoSequence", Named("uni0041", -1, "18") + Named("C", 0x43, "18"), {{}, {U(0x43)}}},
+    // Carriage returns before a line's end are part of its end, so a name
+    // written back with a further name after it still reads as that name.
+    {"CarriageReturnsEndTheName", Named("A\r\r", 0x41, "18") + Named("A.1\r", 0x391, "18"),
+     {{U(0x41), U(0x391)}}},
 };
 
 class BdfFoldTest : public ::testing::TestWithParam<FoldCase> {};
