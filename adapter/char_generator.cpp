@@ -21,7 +21,9 @@ void LoadAdapterGlyph(std::span<const uint8_t> glyphs, int height, int code) {
                              height);
 }
 
-void SetAdapterFontMeanings(platform::GlyphMeanings meanings) { platform::SetFontMeanings(std::move(meanings)); }
+void SetAdapterFontMeanings(platform::GlyphMeanings meanings) {
+  platform::SetFontMeanings(std::move(meanings));
+}
 
 void RestoreBuiltInFont() { TextMode3(); }
 

@@ -118,20 +118,13 @@ void SetTextAttr(uint8_t value) { attribute = value; }
 
 void WriteChar(uint8_t character) {
   switch (character) {
-    case ascii::kBell:
-      platform::SpeakerBell();
-      break;
+    case ascii::kBell: platform::SpeakerBell(); break;
     case ascii::kBackspace:
       if (CursorColumn() > window.left) PlaceCursor(CursorColumn() - 1, CursorRow());
       break;
-    case ascii::kLineFeed:
-      LineFeed();
-      break;
-    case ascii::kEnter:
-      PlaceCursor(window.left, CursorRow());
-      break;
-    default:
-      PutGlyph(character);
+    case ascii::kLineFeed: LineFeed(); break;
+    case ascii::kEnter: PlaceCursor(window.left, CursorRow()); break;
+    default: PutGlyph(character);
   }
 }
 

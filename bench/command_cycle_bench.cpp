@@ -205,7 +205,8 @@ void BM_CharacterTableCommandCycle(benchmark::State& state) {
     least_extra_file_calls = std::min(least_extra_file_calls, long_run.file_calls - short_run.file_calls);
   }
   state.counters["allocs_per_cycle"] = std::max(0.0, static_cast<double>(least_extra_allocations) / kMoves);
-  state.counters["file_calls_per_cycle"] = std::max(0.0, static_cast<double>(least_extra_file_calls) / kMoves);
+  state.counters["file_calls_per_cycle"] =
+      std::max(0.0, static_cast<double>(least_extra_file_calls) / kMoves);
   if (least_extra_allocations > 0) state.SkipWithError("a command cycle allocates");
   if (least_extra_file_calls > 0) state.SkipWithError("a command cycle reads or writes a file");
 }

@@ -28,8 +28,8 @@
 
 #include "fontfile/bitmap_font.h"
 #include "fontfile/psf_font.h"
-#include "platform/terminal/terminal_output.h"
 #include "platform/machine/vga.h"
+#include "platform/terminal/terminal_output.h"
 
 namespace {
 
@@ -62,7 +62,9 @@ class EditorOnTerminal {
       setenv("TULKA_STATE_DIR", (folder_ / "state").c_str(), 1);
       setenv("TERM", "xterm-256color", 1);
       setenv("LANG", "C.UTF-8", 1);
-      for (const char* name : {"LC_ALL", "LC_CTYPE", "COLORTERM", "DISPLAY", "WAYLAND_DISPLAY", "TULKA_KEYS", "TULKA_DUMP"}) unsetenv(name);
+      for (const char* name :
+           {"LC_ALL", "LC_CTYPE", "COLORTERM", "DISPLAY", "WAYLAND_DISPLAY", "TULKA_KEYS", "TULKA_DUMP"})
+        unsetenv(name);
       const std::string program = std::string(TULKA_BINARY_DIR) + "/tulka";
       execl(program.c_str(), "tulka", file.c_str(), static_cast<char*>(nullptr));
       _exit(127);
@@ -89,7 +91,9 @@ class EditorOnTerminal {
 
   // The bytes of one answer to what was sent: everything until the terminal
   // has been quiet for a while.
-  size_t BytesOfOneFrame(int quiet_milliseconds = 150) { return OneFrame(Clock::now(), quiet_milliseconds).bytes; }
+  size_t BytesOfOneFrame(int quiet_milliseconds = 150) {
+    return OneFrame(Clock::now(), quiet_milliseconds).bytes;
+  }
 
   struct Answer {
     size_t bytes = 0;
@@ -106,7 +110,8 @@ class EditorOnTerminal {
       const ssize_t n = read(master_, chunk, sizeof chunk);
       if (n <= 0) return answer;
       if (answer.bytes == 0) {
-        answer.milliseconds_to_first_byte = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+        answer.milliseconds_to_first_byte =
+            std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
       }
       answer.bytes += static_cast<size_t>(n);
       wait = quiet_milliseconds;
@@ -135,8 +140,9 @@ void BM_TerminalBytesOfTheEditor(benchmark::State& state) {
     // redrawn (the back-end clears and redraws everything on SIGWINCH).
     std::vector<size_t> arrow_bytes, full_bytes;
     std::vector<double> arrow_ms, full_ms;
-    for (const char* arrow : {"\x1b[C", "\x1b[C", "\x1b[C", "\x1b[C", "\x1b[C", "\x1b[C", "\x1b[B", "\x1b[B",
-                              "\x1b[B", "\x1b[D", "\x1b[D", "\x1b[D", "\x1b[A", "\x1b[A", "\x1b[C", "\x1b[B", "\x1b[D"}) {
+    for (const char* arrow :
+         {"\x1b[C", "\x1b[C", "\x1b[C", "\x1b[C", "\x1b[C", "\x1b[C", "\x1b[B", "\x1b[B", "\x1b[B", "\x1b[D",
+          "\x1b[D", "\x1b[D", "\x1b[A", "\x1b[A", "\x1b[C", "\x1b[B", "\x1b[D"}) {
       Clock::time_point sent = Clock::now();
       editor.Send(arrow);
       const EditorOnTerminal::Answer own = editor.OneFrame(sent);

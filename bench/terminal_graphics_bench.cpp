@@ -67,7 +67,8 @@ class EditorOnGraphicsTerminal {
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
     folder_ = pattern;
     const std::string file = height == 16 ? "BENCH.FNT" : "BENCH.PSF";
-    if (height != 16) std::ofstream(folder_ / file, std::ios::binary) << fontfile::WritePsf(MadeFont(height), 1);
+    if (height != 16)
+      std::ofstream(folder_ / file, std::ios::binary) << fontfile::WritePsf(MadeFont(height), 1);
     winsize size{static_cast<unsigned short>(terminal.rows), static_cast<unsigned short>(terminal.columns),
                  static_cast<unsigned short>(terminal.columns * terminal.cell_width),
                  static_cast<unsigned short>(terminal.rows * terminal.cell_height)};
@@ -82,8 +83,8 @@ class EditorOnGraphicsTerminal {
       setenv("TULKA_DISPLAY", "terminal", 1);
       setenv("TULKA_STATE_DIR", (folder_ / "state").c_str(), 1);
       setenv("TERM", "xterm-256color", 1);
-      for (const char* name : {"COLORTERM", "DISPLAY", "WAYLAND_DISPLAY", "TULKA_KEYS", "TULKA_DUMP", "TMUX", "STY",
-                               "TULKA_GRAPHICS"}) {
+      for (const char* name : {"COLORTERM", "DISPLAY", "WAYLAND_DISPLAY", "TULKA_KEYS", "TULKA_DUMP", "TMUX",
+                               "STY", "TULKA_GRAPHICS"}) {
         unsetenv(name);
       }
       const std::string program = std::string(TULKA_BINARY_DIR) + "/tulka";
@@ -168,8 +169,10 @@ class EditorOnGraphicsTerminal {
   void AnswerQuestions(std::string_view bytes) {
     std::string answers;
     if (bytes.find("a=q,") != std::string_view::npos && terminal_.kitty) answers += "\x1b_Gi=31;OK\x1b\\";
-    if (bytes.find("\x1b[c") != std::string_view::npos) answers += terminal_.kitty ? "\x1b[?62;22c" : "\x1b[?63;1;2;4;6;22c";
-    if (!answers.empty() && write(master_, answers.data(), answers.size()) != static_cast<ssize_t>(answers.size())) {
+    if (bytes.find("\x1b[c") != std::string_view::npos)
+      answers += terminal_.kitty ? "\x1b[?62;22c" : "\x1b[?63;1;2;4;6;22c";
+    if (!answers.empty() &&
+        write(master_, answers.data(), answers.size()) != static_cast<ssize_t>(answers.size())) {
       throw std::runtime_error("write to the terminal");
     }
   }
@@ -212,7 +215,8 @@ void CountKeys(benchmark::State& state, EditorOnGraphicsTerminal& editor, const 
   }
   state.counters[what + "_bytes_median"] = Median(bytes);
   state.counters[what + "_bytes_max"] = *std::max_element(bytes.begin(), bytes.end());
-  state.counters[what + "_bytes_mean"] = std::accumulate(bytes.begin(), bytes.end(), 0.0) / static_cast<double>(bytes.size());
+  state.counters[what + "_bytes_mean"] =
+      std::accumulate(bytes.begin(), bytes.end(), 0.0) / static_cast<double>(bytes.size());
   state.counters[what + "_ms_median"] = Median(times);
   state.counters[what + "_ms_p99"] = Percentile(times, 99);
   state.counters[what + "_ms_max"] = *std::max_element(times.begin(), times.end());
@@ -233,11 +237,14 @@ void BM_GraphicsBytesOfTheEditor(benchmark::State& state, Answering terminal) {
   }
 }
 BENCHMARK_CAPTURE(BM_GraphicsBytesOfTheEditor, sixel_9x16, Answering{82, 27, 9, 16, false})
-    ->Iterations(1)->Unit(benchmark::kMillisecond);
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GraphicsBytesOfTheEditor, sixel_xterm_6x13, Answering{130, 34, 6, 13, false})
-    ->Iterations(1)->Unit(benchmark::kMillisecond);
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GraphicsBytesOfTheEditor, kitty_9x16, Answering{80, 25, 9, 16, true})
-    ->Iterations(1)->Unit(benchmark::kMillisecond);
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // A glyph kept: Enter into the glyph editor, a pixel flipped, Enter back to
 // the table, which shows the changed glyph; counted is the last Enter.
@@ -253,13 +260,17 @@ void BM_GraphicsKeptGlyph(benchmark::State& state, Answering terminal, int heigh
   }
 }
 BENCHMARK_CAPTURE(BM_GraphicsKeptGlyph, sixel_9x16_font_8x16, Answering{82, 52, 9, 16, false}, 16)
-    ->Iterations(1)->Unit(benchmark::kMillisecond);
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GraphicsKeptGlyph, sixel_9x16_font_8x32, Answering{82, 52, 9, 16, false}, 32)
-    ->Iterations(1)->Unit(benchmark::kMillisecond);
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GraphicsKeptGlyph, kitty_9x16_font_8x16, Answering{80, 50, 9, 16, true}, 16)
-    ->Iterations(1)->Unit(benchmark::kMillisecond);
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GraphicsKeptGlyph, kitty_9x16_font_8x32, Answering{80, 50, 9, 16, true}, 32)
-    ->Iterations(1)->Unit(benchmark::kMillisecond);
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // A screen of all 256 codes in many colours, in the ROM font or one of
 // another height.

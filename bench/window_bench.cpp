@@ -1,7 +1,7 @@
 // The cost of the window back-end's frames. SDL's offscreen video driver
 // unless SDL_VIDEODRIVER names another (x11 under Xvfb, or a real display);
-// drawn into the window's surface unless SDL_RENDER_DRIVER names a renderer. The CPU of a window that waits is measured by
-// bench/idle_window_cpu.sh, which needs ten seconds.
+// drawn into the window's surface unless SDL_RENDER_DRIVER names a renderer. The CPU of a window that waits
+// is measured by bench/idle_window_cpu.sh, which needs ten seconds.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>

@@ -27,7 +27,8 @@ std::optional<int> Height(std::string_view word) {
 
 // Takes the value of an option, given after "=" or as the next word; false
 // when the word is no such option.
-bool OptionValue(std::string_view option, const std::string& word, int& index, std::optional<std::string>& value) {
+bool OptionValue(std::string_view option, const std::string& word, int& index,
+                 std::optional<std::string>& value) {
   if (word == option) {
     value = index < platform::ParamCount() ? std::optional(platform::ParamPath(++index)) : std::string();
     return true;

@@ -14,7 +14,7 @@ namespace converter {
 struct CommandLine {
   std::string from;  // empty when not given
   std::string to;
-  std::optional<std::string> codepage;  // as typed
+  std::optional<std::string> codepage;     // as typed
   std::optional<platform::CodePage> page;  // the code page it names
   std::optional<int> height;
   // The line that says why an option's value does not work; empty when all do.

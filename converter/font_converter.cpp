@@ -63,7 +63,10 @@ void NativeToDos(platform::DosFile& input, platform::DosFile& output) {
 // editor's own format is converted, one otherwise.
 void WriteDirection(Format from, Format to) {
   std::string line = from == Format::kNative ? "Changing type:  " : "Changing type: ";
-  line.append(fontfile::FormatName(from)).append(" format --> ").append(fontfile::FormatName(to)).append(" format.");
+  line.append(fontfile::FormatName(from))
+      .append(" format --> ")
+      .append(fontfile::FormatName(to))
+      .append(" format.");
   WriteLine(line);
 }
 
@@ -88,7 +91,8 @@ Format Inflate(std::string& bytes) {
   fontfile::Inflated inflated = fontfile::InflateFontFile(bytes);
   if (!inflated.refusal.empty()) Refuse(inflated.refusal);
   const Format format = fontfile::InputFormatOf(inflated.bytes);
-  if (format == Format::kDos || format == Format::kGzip) Refuse("The gzip file holds no PSF, BDF, PNG, hex or CPI font.");
+  if (format == Format::kDos || format == Format::kGzip)
+    Refuse("The gzip file holds no PSF, BDF, PNG, hex or CPI font.");
   bytes = std::move(inflated.bytes);
   return format;
 }
@@ -116,7 +120,8 @@ std::optional<platform::CodePage> ChosenPage(const CommandLine& line, std::optio
   if (!file_page) return platform::DefaultCodePage();
   std::optional<platform::CodePage> page = platform::FindCodePage(std::to_string(*file_page));
   if (!page) {
-    WriteLine("Code page " + std::to_string(*file_page) + " is not known; the font goes without a Unicode table.");
+    WriteLine("Code page " + std::to_string(*file_page) +
+              " is not known; the font goes without a Unicode table.");
   }
   return page;
 }

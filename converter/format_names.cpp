@@ -16,9 +16,9 @@ struct Extension {
 };
 
 constexpr Extension kExtensions[] = {
-    {".psf", Format::kPsf1}, {".psfu", Format::kPsf1}, {".psf2", Format::kPsf2}, {".bdf", Format::kBdf},
-    {".png", Format::kPng},  {".hex", Format::kHex},   {".h", Format::kC},       {".c", Format::kC},
-    {".raw", Format::kDos},
+    {".psf", Format::kPsf1}, {".psfu", Format::kPsf1}, {".psf2", Format::kPsf2},
+    {".bdf", Format::kBdf},  {".png", Format::kPng},   {".hex", Format::kHex},
+    {".h", Format::kC},      {".c", Format::kC},       {".raw", Format::kDos},
 };
 constexpr std::string_view kGzipExtension = ".gz";
 
@@ -72,7 +72,8 @@ Output OutputFormat(std::string_view name, Format input) {
   const std::string base = LowerBaseName(name);
   std::string_view extension = ExtensionOf(base);
   if (extension == kGzipExtension) {
-    const std::string_view inner = ExtensionOf(std::string_view(base).substr(0, base.size() - kGzipExtension.size()));
+    const std::string_view inner =
+        ExtensionOf(std::string_view(base).substr(0, base.size() - kGzipExtension.size()));
     const std::optional<Format> format = KnownExtension(inner);
     if (format == Format::kPsf1 || format == Format::kPsf2 || format == Format::kBdf) return {*format, true};
   }

@@ -39,15 +39,30 @@ struct Question {
 constexpr Question kKeepFont = {"       Would You like to set font you've edited ???",
                                 "Yes, set this font",
                                 "No, load the default font",
-                                25, 20, 55, 23, {kBrown, kWhite, kCyan, kLightGreen, kBlue}, 7};
+                                25,
+                                20,
+                                55,
+                                23,
+                                {kBrown, kWhite, kCyan, kLightGreen, kBlue},
+                                7};
 constexpr Question kEditComment = {"           Would You like to add / edit comment???",
                                    "Yes, edit the comment",
                                    "No, do not edit the comment",
-                                   20, 20, 60, 23, {kBrown, kWhite, kCyan, kLightGreen, kBlue}, 17};
+                                   20,
+                                   20,
+                                   60,
+                                   23,
+                                   {kBrown, kWhite, kCyan, kLightGreen, kBlue},
+                                   17};
 constexpr Question kUpdateFile = {"           Would You like to update the font file???",
                                   "Yes, save the font and the comment",
                                   "No, do not save the font and the comment",
-                                  19, 20, 61, 23, {kRed, kWhite, kYellow, kLightGreen, kBlue}, 17};
+                                  19,
+                                  20,
+                                  61,
+                                  23,
+                                  {kRed, kWhite, kYellow, kLightGreen, kBlue},
+                                  17};
 
 void SetMenu(const Question& question) {
   toolkit::WindowBack = question.colours.window_back;

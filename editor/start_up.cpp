@@ -84,9 +84,7 @@ bool FirstWordIsASwitch() {
   return false;
 }
 
-bool FileExists(const std::string& name) {
-  return platform::FindFirst(name, platform::attribute::kAnyEntry);
-}
+bool FileExists(const std::string& name) { return platform::FindFirst(name, platform::attribute::kAnyEntry); }
 
 // The exit code for a font the editor does not edit.
 constexpr int kNotEditableExit = 1;

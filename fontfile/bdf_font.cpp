@@ -161,7 +161,6 @@ UnicodeNames WrittenNames(const UnicodeNames& names) {
   return written;
 }
 
-
 // A COMMENT line's text as a line of the comment: the one blank after the
 // keyword taken off, in code page 866, cut to 70 characters.
 CommentLine CommentOfLine(std::string_view line) {
@@ -257,7 +256,8 @@ class BdfReader {
   // Numbers from the words after the keyword, the first count of them.
   bool Numbers(std::vector<int>& values, size_t count) {
     values.clear();
-    if (words_.size() < count + 1) return Fail(std::string(words_[0]) + " needs " + std::to_string(count) + " numbers");
+    if (words_.size() < count + 1)
+      return Fail(std::string(words_[0]) + " needs " + std::to_string(count) + " numbers");
     for (size_t i = 1; i <= count; ++i) {
       const std::optional<int> value = Number(words_[i]);
       if (!value) return Fail(Quoted(words_[i]) + " is not a number");
@@ -338,8 +338,8 @@ class BdfReader {
       return Refuse(SizeOutside("BDF", width, height));
     }
     if (*descent_ < 0 || *descent_ > height) {
-      return Refuse("The BDF font's baseline lies outside its cell of " + SizeName(width, height) + " (FONT_DESCENT " +
-                    std::to_string(*descent_) + ").");
+      return Refuse("The BDF font's baseline lies outside its cell of " + SizeName(width, height) +
+                    " (FONT_DESCENT " + std::to_string(*descent_) + ").");
     }
     font_.width = width;
     font_.height = height;
@@ -359,7 +359,8 @@ class BdfReader {
     if (!registry_.empty()) {
       const std::optional<platform::CodePage> page = PageOfCharset(registry_, details.charset);
       if (!page) {
-        return Refuse("The BDF font's charset " + Quoted(details.charset, 32) + " is no 8-bit code page known here.");
+        return Refuse("The BDF font's charset " + Quoted(details.charset, 32) +
+                      " is no 8-bit code page known here.");
       }
       charset_ = Charset::kCodePage;
       font_.has_table = true;
@@ -443,7 +444,8 @@ class BdfReader {
           half_width_seen_ = true;
         } else if (advance != font_.width) {
           return Refuse("The BDF font is proportional: encoding " + std::to_string(*encoding) + " is " +
-                        std::to_string(advance) + " pixels wide, its cell " + std::to_string(font_.width) + ".");
+                        std::to_string(advance) + " pixels wide, its cell " + std::to_string(font_.width) +
+                        ".");
         } else {
           full_width_seen_ = true;
         }
@@ -477,12 +479,13 @@ class BdfReader {
       }
     }
     if (count == kMaxBdfGlyphs) {
-      return Refuse("The BDF font has more than " + std::to_string(kMaxBdfGlyphs) + " glyphs; fonts of up to " +
-                    std::to_string(kMaxBdfGlyphs) + " convert.");
+      return Refuse("The BDF font has more than " + std::to_string(kMaxBdfGlyphs) +
+                    " glyphs; fonts of up to " + std::to_string(kMaxBdfGlyphs) + " convert.");
     }
     font_.bits.insert(font_.bits.end(), glyph_.begin(), glyph_.end());
     font_.names.emplace_back();
-    if (std::optional<UnicodeName> own = NameOfChar(encoding, name)) font_.names.back().push_back(std::move(*own));
+    if (std::optional<UnicodeName> own = NameOfChar(encoding, name))
+      font_.names.back().push_back(std::move(*own));
     details.glyph_names.push_back(std::move(name));
     details.encodings.push_back(encoding);
     details.swidths.push_back(std::move(swidth));
@@ -493,7 +496,8 @@ class BdfReader {
   // several for one position, and one beyond the 256, is left out.
   bool PlaceGlyph(std::string name, int encoding, std::string swidth) {
     BdfDetails& details = font_.bdf;
-    if (encoding < 0 || encoding >= kPositions || details.encodings[static_cast<size_t>(encoding)] >= 0) return true;
+    if (encoding < 0 || encoding >= kPositions || details.encodings[static_cast<size_t>(encoding)] >= 0)
+      return true;
     std::copy(glyph_.begin(), glyph_.end(), font_.Glyph(encoding));
     details.glyph_names[static_cast<size_t>(encoding)] = std::move(name);
     details.encodings[static_cast<size_t>(encoding)] = encoding;
@@ -542,7 +546,8 @@ class BdfWriter {
  public:
   explicit BdfWriter(const BitmapFont& font) : font_(font) {
     descent_ = font.descent >= 0 && font.descent <= font.height ? font.descent : font.height / 4;
-    cell_ = " " + std::to_string(font.width) + " " + std::to_string(font.height) + " 0 " + std::to_string(-descent_);
+    cell_ = " " + std::to_string(font.width) + " " + std::to_string(font.height) + " 0 " +
+            std::to_string(-descent_);
     const int swidth = (960 * font.width + font.height / 2) / font.height;  // at 75 dpi, one point a pixel
     swidth_ = std::to_string(swidth) + " 0";
     metrics_ = "DWIDTH " + std::to_string(font.width) + " 0\nBBX" + cell_ + "\nBITMAP\n";
@@ -551,8 +556,8 @@ class BdfWriter {
   std::string Write() {
     const BdfDetails& details = font_.bdf;
     const size_t count = static_cast<size_t>(font_.Count());
-    const bool kept = details.present && details.glyph_names.size() == count && details.encodings.size() == count &&
-                      details.swidths.size() == count;
+    const bool kept = details.present && details.glyph_names.size() == count &&
+                      details.encodings.size() == count && details.swidths.size() == count;
     const bool unicode = !kept || IsUnicodeCharset(details.charset);
     if (kept && !unicode && count != kPositions) return BdfWriter(WithoutDetails()).Write();
     out_.reserve(count * static_cast<size_t>(64 + font_.height * (font_.RowBytes() * 2 + 1)));
@@ -567,7 +572,8 @@ class BdfWriter {
         AppendPosition(glyph);
       } else if (kept) {
         AppendUnicodeGlyph(glyph, &details.glyph_names[static_cast<size_t>(glyph)],
-                           details.encodings[static_cast<size_t>(glyph)], details.swidths[static_cast<size_t>(glyph)]);
+                           details.encodings[static_cast<size_t>(glyph)],
+                           details.swidths[static_cast<size_t>(glyph)]);
       } else {
         AppendUnicodeGlyph(glyph, nullptr, -1, swidth_);
       }
@@ -716,7 +722,8 @@ class BdfWriter {
 
   // A glyph of a Unicode font, once for each of its names: the first char
   // keeps the file's STARTCHAR name where it still says the same.
-  void AppendUnicodeGlyph(int glyph, const std::string* kept_name, int kept_encoding, std::string_view swidth) {
+  void AppendUnicodeGlyph(int glyph, const std::string* kept_name, int kept_encoding,
+                          std::string_view swidth) {
     const UnicodeNames names = WrittenNames(NamesOf(glyph));
     const bool single = !names.empty() && names[0].size() == 1;
     const int encoding = single ? static_cast<int>(names[0][0]) : -1;
@@ -746,7 +753,8 @@ class BdfWriter {
   }
 
   bool IsBlankGlyph(int glyph) const {
-    return std::all_of(font_.Glyph(glyph), font_.Glyph(glyph) + font_.GlyphBytes(), [](uint8_t b) { return b == 0; });
+    return std::all_of(font_.Glyph(glyph), font_.Glyph(glyph) + font_.GlyphBytes(),
+                       [](uint8_t b) { return b == 0; });
   }
 
   // A position of an 8-bit font, written where the file had a glyph or the
@@ -779,7 +787,8 @@ bool IsBdf(std::string_view bytes) {
     const size_t end = bytes.find('\n');
     const std::string_view line = Trimmed(bytes.substr(0, end));
     if (line.starts_with("STARTFONT")) return true;
-    if (end == std::string_view::npos || !(line.empty() || line == "\r" || line.starts_with("COMMENT"))) return false;
+    if (end == std::string_view::npos || !(line.empty() || line == "\r" || line.starts_with("COMMENT")))
+      return false;
     bytes.remove_prefix(end + 1);
   }
 }

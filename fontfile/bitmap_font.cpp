@@ -27,8 +27,9 @@ FontImage ImageOfFont(const BitmapFont& font) {
 std::string SizeName(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 std::string SizeOutside(std::string_view kind, int64_t width, int64_t height) {
-  return "The " + std::string(kind) + " font's glyphs are " + std::to_string(width) + "x" + std::to_string(height) +
-         "; fonts of up to " + SizeName(kMaxFontWidth, kMaxFontHeight) + " pixels convert.";
+  return "The " + std::string(kind) + " font's glyphs are " + std::to_string(width) + "x" +
+         std::to_string(height) + "; fonts of up to " + SizeName(kMaxFontWidth, kMaxFontHeight) +
+         " pixels convert.";
 }
 
 std::string SizeRefusal(int64_t glyphs, int64_t width, int64_t height) {

@@ -81,7 +81,9 @@ struct BitmapFont {
   int RowBytes() const { return (width + 7) / 8; }
   int GlyphBytes() const { return RowBytes() * height; }
   int Count() const { return GlyphBytes() == 0 ? 0 : static_cast<int>(bits.size()) / GlyphBytes(); }
-  uint8_t* Glyph(int index) { return bits.data() + static_cast<size_t>(index) * static_cast<size_t>(GlyphBytes()); }
+  uint8_t* Glyph(int index) {
+    return bits.data() + static_cast<size_t>(index) * static_cast<size_t>(GlyphBytes());
+  }
   const uint8_t* Glyph(int index) const {
     return bits.data() + static_cast<size_t>(index) * static_cast<size_t>(GlyphBytes());
   }

@@ -61,8 +61,9 @@ bool IsCodePageFile(std::string_view bytes) {
   const int height = Byte(bytes, kCodePageFontAt);
   return Word(bytes, kDeviceAt) == kScreen &&
          std::all_of(name.begin(), name.end(), [](char c) { return c >= ' ' && c <= '~'; }) &&
-         version < kIndexedVersion && fonts >= 1 && fonts <= kMostFonts && height >= 1 && height <= kMaxFontHeight &&
-         Byte(bytes, kCodePageFontAt + 1) == kCpiWidth && Word(bytes, kCodePageFontAt + 4) == kGlyphs;
+         version < kIndexedVersion && fonts >= 1 && fonts <= kMostFonts && height >= 1 &&
+         height <= kMaxFontHeight && Byte(bytes, kCodePageFontAt + 1) == kCpiWidth &&
+         Word(bytes, kCodePageFontAt + 4) == kGlyphs;
 }
 
 enum class Kind { kFont, kDrFont, kCodePage };
@@ -119,9 +120,11 @@ bool IsEntry(std::string_view bytes, uint64_t at) {
 std::string ReadSharedFonts(std::string_view bytes, Layout& layout) {
   if (!Holds(bytes, kSharedCountAt, 1)) return Damaged("it ends inside its header");
   const int count = Byte(bytes, kSharedCountAt);
-  if (count < 1 || count > kMostFonts) return Damaged("its header claims " + std::to_string(count) + " fonts a page");
+  if (count < 1 || count > kMostFonts)
+    return Damaged("its header claims " + std::to_string(count) + " fonts a page");
   const uint64_t offsets_at = kSharedHeightsAt + static_cast<uint64_t>(count);
-  if (!Holds(bytes, kSharedHeightsAt, static_cast<uint64_t>(count) * 5)) return Damaged("it ends inside its header");
+  if (!Holds(bytes, kSharedHeightsAt, static_cast<uint64_t>(count) * 5))
+    return Damaged("it ends inside its header");
   for (int i = 0; i < count; ++i) {
     layout.shared.push_back({Byte(bytes, kSharedHeightsAt + static_cast<uint64_t>(i)),
                              Dword(bytes, offsets_at + 4 * static_cast<uint64_t>(i))});
@@ -140,13 +143,17 @@ std::string ReadEntries(std::string_view bytes, Layout& layout) {
   const int count = Word(bytes, info);
   uint64_t at = info + 2;
   for (int i = 0; i < count; ++i) {
-    if (!IsEntry(bytes, at)) return Damaged("its code page entry " + std::to_string(i + 1) + " cannot be found");
-    const uint64_t size = static_cast<uint64_t>(Word(bytes, at)) == kShortEntryBytes ? kShortEntryBytes : kEntryBytes;
-    if (!Holds(bytes, at, size)) return Damaged("its code page entry " + std::to_string(i + 1) + " is cut short");
+    if (!IsEntry(bytes, at))
+      return Damaged("its code page entry " + std::to_string(i + 1) + " cannot be found");
+    const uint64_t size =
+        static_cast<uint64_t>(Word(bytes, at)) == kShortEntryBytes ? kShortEntryBytes : kEntryBytes;
+    if (!Holds(bytes, at, size))
+      return Damaged("its code page entry " + std::to_string(i + 1) + " is cut short");
     const uint64_t data = size == kShortEntryBytes ? static_cast<uint64_t>(Word(bytes, at + kFontDataAt))
                                                    : Dword(bytes, at + kFontDataAt);
     // An entry without data is a dummy one some files end with.
-    if (Word(bytes, at + kDeviceAt) == kScreen && data != 0) layout.pages.push_back({Word(bytes, at + kPageAt), data});
+    if (Word(bytes, at + kDeviceAt) == kScreen && data != 0)
+      layout.pages.push_back({Word(bytes, at + kPageAt), data});
     const uint64_t next = Dword(bytes, at + kNextEntryAt);
     at = IsEntry(bytes, at + size) || next <= at ? at + size : next;
   }
@@ -164,7 +171,8 @@ std::string ReadLayout(std::string_view bytes, Layout& layout) {
     return {};
   }
   std::string refusal = ReadEntries(bytes, layout);
-  if (refusal.empty() && layout.pages.empty()) return "The code page file holds no screen font, only printer fonts.";
+  if (refusal.empty() && layout.pages.empty())
+    return "The code page file holds no screen font, only printer fonts.";
   return refusal;
 }
 
@@ -187,16 +195,19 @@ std::string ReadIndexedFonts(std::string_view bytes, const Layout& layout, const
       return Damaged(PageName(page) + " has a font of height " + std::to_string(Byte(bytes, header)) +
                      " where the file has one of " + std::to_string(shared.height));
     }
-    fonts.push_back({shared.height, Byte(bytes, header + 1), Word(bytes, header + 4), shared.glyphs, true, index});
+    fonts.push_back(
+        {shared.height, Byte(bytes, header + 1), Word(bytes, header + 4), shared.glyphs, true, index});
   }
   return {};
 }
 
-std::string ReadFontsInTurn(std::string_view bytes, const Page& page, int count, std::vector<PageFont>& fonts) {
+std::string ReadFontsInTurn(std::string_view bytes, const Page& page, int count,
+                            std::vector<PageFont>& fonts) {
   uint64_t at = page.data + kDataHeaderBytes;
   for (int i = 0; i < count; ++i) {
     if (!Holds(bytes, at, kFontHeaderBytes)) return Damaged(PageName(page) + "'s fonts lie past its end");
-    const PageFont font{Byte(bytes, at), Byte(bytes, at + 1), Word(bytes, at + 4), at + kFontHeaderBytes, false, 0};
+    const PageFont font{
+        Byte(bytes, at), Byte(bytes, at + 1), Word(bytes, at + 4), at + kFontHeaderBytes, false, 0};
     fonts.push_back(font);
     at = font.glyphs + static_cast<uint64_t>(font.characters) * static_cast<uint64_t>(font.height) *
                            static_cast<uint64_t>((font.width + 7) / 8);
@@ -207,13 +218,16 @@ std::string ReadFontsInTurn(std::string_view bytes, const Page& page, int count,
 // The fonts of a page in file order.
 std::string ReadPageFonts(std::string_view bytes, const Layout& layout, const Page& page,
                           std::vector<PageFont>& fonts) {
-  if (!Holds(bytes, page.data, kDataHeaderBytes)) return Damaged(PageName(page) + "'s fonts lie past its end");
+  if (!Holds(bytes, page.data, kDataHeaderBytes))
+    return Damaged(PageName(page) + "'s fonts lie past its end");
   const int version = Word(bytes, page.data);
   const int count = Word(bytes, page.data + 2);
-  if (count < 1 || count > kMostFonts) return Damaged(PageName(page) + " claims " + std::to_string(count) + " fonts");
+  if (count < 1 || count > kMostFonts)
+    return Damaged(PageName(page) + " claims " + std::to_string(count) + " fonts");
   if (version == kIndexedVersion) return ReadIndexedFonts(bytes, layout, page, count, fonts);
   if (version > kIndexedVersion) {
-    return Damaged(PageName(page) + "'s fonts are of version " + std::to_string(version) + "; 0 to 2 are known");
+    return Damaged(PageName(page) + "'s fonts are of version " + std::to_string(version) +
+                   "; 0 to 2 are known");
   }
   return ReadFontsInTurn(bytes, page, count, fonts);
 }
@@ -221,9 +235,11 @@ std::string ReadPageFonts(std::string_view bytes, const Layout& layout, const Pa
 std::string NoSuchPage(int asked, const Layout& layout) {
   std::vector<int> numbers;
   for (const Page& page : layout.pages) {
-    if (std::find(numbers.begin(), numbers.end(), page.number) == numbers.end()) numbers.push_back(page.number);
+    if (std::find(numbers.begin(), numbers.end(), page.number) == numbers.end())
+      numbers.push_back(page.number);
   }
-  return "The code page file holds no code page " + std::to_string(asked) + "; it holds " + ListOf(numbers) + ".";
+  return "The code page file holds no code page " + std::to_string(asked) + "; it holds " + ListOf(numbers) +
+         ".";
 }
 
 std::string NoSuchHeight(int asked, const Page& page, const std::vector<PageFont>& fonts) {
@@ -236,20 +252,22 @@ std::string NoSuchHeight(int asked, const Page& page, const std::vector<PageFont
 // The font's 256 glyphs, each found inside the file.
 FontRead GlyphsOf(std::string_view bytes, const Page& page, const PageFont& font) {
   if (font.width != kCpiWidth || font.characters != kGlyphs) {
-    return Refused("The code page file's font of height " + std::to_string(font.height) + " for " + PageName(page) +
-                   " is " + std::to_string(font.width) + " wide with " + std::to_string(font.characters) +
+    return Refused("The code page file's font of height " + std::to_string(font.height) + " for " +
+                   PageName(page) + " is " + std::to_string(font.width) + " wide with " +
+                   std::to_string(font.characters) +
                    " characters; only fonts 8 wide with 256 characters are read.");
   }
   const uint64_t glyph_bytes = static_cast<uint64_t>(font.height);
   FontRead read;
   read.font = BlankFont(kCpiWidth, font.height, kGlyphs);
   for (int c = 0; c < kGlyphs; ++c) {
-    const uint64_t number = font.indexed ? static_cast<uint64_t>(Word(bytes, font.index + 2 * static_cast<uint64_t>(c)))
-                                         : static_cast<uint64_t>(c);
+    const uint64_t number =
+        font.indexed ? static_cast<uint64_t>(Word(bytes, font.index + 2 * static_cast<uint64_t>(c)))
+                     : static_cast<uint64_t>(c);
     const uint64_t at = font.glyphs + number * glyph_bytes;
     if (!Holds(bytes, at, glyph_bytes)) {
-      return Refused(
-          Damaged(PageName(page) + "'s font of height " + std::to_string(font.height) + " runs past its end"));
+      return Refused(Damaged(PageName(page) + "'s font of height " + std::to_string(font.height) +
+                             " runs past its end"));
     }
     std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), glyph_bytes, read.font.Glyph(c));
   }
@@ -259,7 +277,8 @@ FontRead GlyphsOf(std::string_view bytes, const Page& page, const PageFont& font
 }  // namespace
 
 bool IsCpi(std::string_view first_bytes) {
-  return first_bytes.starts_with(kFontId) || first_bytes.starts_with(kDrFontId) || IsCodePageFile(first_bytes);
+  return first_bytes.starts_with(kFontId) || first_bytes.starts_with(kDrFontId) ||
+         IsCodePageFile(first_bytes);
 }
 
 FontRead ReadCpi(std::string_view bytes, int height, std::optional<int> code_page, int& page_used) {

@@ -41,8 +41,8 @@ std::string DefaultFontFilePath() {
   const size_t slash = beside.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : beside.substr(0, slash);
   const std::string name = slash == std::string::npos ? beside : beside.substr(slash + 1);
-  for (const std::string& path : {beside, folder + "/" TULKA_DATA_FROM_BIN "/" + name,
-                                  std::string(TULKA_DATA_DIR) + "/" + name}) {
+  for (const std::string& path :
+       {beside, folder + "/" TULKA_DATA_FROM_BIN "/" + name, std::string(TULKA_DATA_DIR) + "/" + name}) {
     if (platform::FindFirst(path, platform::attribute::kAnyEntry)) return path;
   }
   return beside;  // missing: opening it reports the run-time error

@@ -66,7 +66,9 @@ std::string_view KindName(Format format) {
 }
 
 // The editor edits glyphs 8 dots wide, 256 or 512 of them.
-bool Editable(const BitmapFont& font) { return font.width == 8 && (font.Count() == 256 || font.Count() == 512); }
+bool Editable(const BitmapFont& font) {
+  return font.width == 8 && (font.Count() == 256 || font.Count() == 512);
+}
 
 std::string SizeOf(const BitmapFont& font) {
   return std::to_string(font.Count()) + " glyphs of " + SizeName(font.width, font.height);
@@ -82,8 +84,9 @@ std::string NotEditable(const BitmapFont& font) {
 std::string NotWrittenBack(Format format, std::string_view bytes) {
   std::optional<int> page;
   const FontRead read = DecodeFont(format, bytes, {}, page);
-  const std::string what = read.Refused() ? "The file is a " + std::string(KindName(format))
-                                          : "The " + std::string(KindName(format)) + " has " + SizeOf(read.font);
+  const std::string what = read.Refused()
+                               ? "The file is a " + std::string(KindName(format))
+                               : "The " + std::string(KindName(format)) + " has " + SizeOf(read.font);
   return what + ": convert it to PSF with dornavex.";
 }
 
@@ -92,7 +95,8 @@ FontFileRead Unknown() { return {FontFileRead::Result::kUnknown, {}}; }
 FontFileRead Refusal(std::string line) { return {FontFileRead::Result::kRefused, std::move(line)}; }
 
 // A file of another format than the native one, open, read whole.
-FontFileRead ReadOtherFormat(FontFile& font_file, std::string bytes, BitmapFont& font, CommentBlock& comment) {
+FontFileRead ReadOtherFormat(FontFile& font_file, std::string bytes, BitmapFont& font,
+                             CommentBlock& comment) {
   Format format = InputFormatOf(bytes);
   font_file.gzip = format == Format::kGzip;
   if (font_file.gzip) {
@@ -182,7 +186,8 @@ std::string OtherFormatBytes(const FontFile& font_file, const BitmapFont& font, 
 const std::string& CopyFor(FontFile& font_file) {
   if (font_file.kept_as.empty()) {
     font_file.kept_as = platform::FreeCopyName(font_file.path);
-    if (font_file.kept_as.empty()) platform::RunError(kAccessDenied, "cannot be written, and has no copy:", font_file.path);
+    if (font_file.kept_as.empty())
+      platform::RunError(kAccessDenied, "cannot be written, and has no copy:", font_file.path);
   }
   return font_file.kept_as;
 }

@@ -46,7 +46,9 @@ std::string SizeLine(const BitmapFont& font) {
 }
 
 Encoded Unfit(std::string_view format, std::string_view holds, const BitmapFont& font) {
-  return {{}, "The font has " + SizeLine(font) + "; " + std::string(format) + " holds " + std::string(holds) + "."};
+  return {
+      {},
+      "The font has " + SizeLine(font) + "; " + std::string(format) + " holds " + std::string(holds) + "."};
 }
 
 FontRead BareFont(std::string_view bytes, BareShape shape) {
@@ -100,7 +102,8 @@ Inflated InflateFontFile(std::string_view gzip_bytes) {
   return inflated;
 }
 
-FontRead DecodeFont(Format format, std::string_view bytes, const ReadChoice& choice, std::optional<int>& page) {
+FontRead DecodeFont(Format format, std::string_view bytes, const ReadChoice& choice,
+                    std::optional<int>& page) {
   switch (format) {
     case Format::kPsf1:
     case Format::kPsf2: return ReadPsf(bytes);
@@ -143,13 +146,13 @@ FontRead DecodeBareFont(std::string_view bytes, std::optional<int> height) {
   const std::string length = "The file of " + std::to_string(bytes.size()) + " bytes";
   if (shapes.size() == 2) {
     return Refused(length + " is 256 glyphs of 8x" + std::to_string(shapes[0].height) + " or 512 of 8x" +
-                             std::to_string(shapes[1].height) + ": give --height.");
+                   std::to_string(shapes[1].height) + ": give --height.");
   }
   // Longer than one font and of no shape: its first 4096 bytes, as always.
   if (!height && bytes.size() > kNativeBytes) return BareFont(bytes, {256, 16});
   if (height) {
     return Refused(length + " is no bare font of height " + std::to_string(*height) + " (" +
-                             std::to_string(256 * *height) + " or " + std::to_string(512 * *height) + " bytes).");
+                   std::to_string(256 * *height) + " or " + std::to_string(512 * *height) + " bytes).");
   }
   return Refused(length + " is no bare font of 256 or 512 glyphs 1 to 32 high.");
 }

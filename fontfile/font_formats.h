@@ -50,7 +50,8 @@ struct ReadChoice {
 // Reads a font in one of the formats that are recognised by content (never
 // kNative, kDos or kGzip). A code page file's page number, when it names one,
 // goes to page.
-FontRead DecodeFont(Format format, std::string_view bytes, const ReadChoice& choice, std::optional<int>& page);
+FontRead DecodeFont(Format format, std::string_view bytes, const ReadChoice& choice,
+                    std::optional<int>& page);
 
 // The shapes of a bare font that a length allows: 256 or 512 glyphs of a
 // height from 1 to 32 (of the height given, when one is), 256 glyphs first.

@@ -19,9 +19,7 @@ constexpr uint8_t kHeaderReference[kHeaderLength] = {
 // No reader looks at the last byte of the header.
 constexpr uint8_t kReservedByte = 0;
 
-std::string_view Reference() {
-  return {reinterpret_cast<const char*>(kHeaderReference), kHeaderLength};
-}
+std::string_view Reference() { return {reinterpret_cast<const char*>(kHeaderReference), kHeaderLength}; }
 
 }  // namespace
 

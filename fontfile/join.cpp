@@ -15,7 +15,9 @@ FontImage joined{};
 
 bool JoinAcceptsLength(int64_t length) { return length == kOldFormBytes || length == kShortFormBytes; }
 
-bool JoinAccepts(platform::DosFile& file) { return ReadFontFileHeader(file) && JoinAcceptsLength(file.Length()); }
+bool JoinAccepts(platform::DosFile& file) {
+  return ReadFontFileHeader(file) && JoinAcceptsLength(file.Length());
+}
 
 [[noreturn]] void Refuse() {
   adapter::WriteLine("Cannot recognize file !");

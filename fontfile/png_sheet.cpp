@@ -64,7 +64,8 @@ constexpr std::array<uint16_t, 256> kRowIndices = [] {
   for (int bits = 0; bits < 256; ++bits) {
     for (int column = 0; column < 8; ++column) {
       const int index = (bits & (0x80 >> column)) ? kInkIndex : kPaperIndex;
-      indices[static_cast<size_t>(bits)] = static_cast<uint16_t>(indices[static_cast<size_t>(bits)] | index << (14 - 2 * column));
+      indices[static_cast<size_t>(bits)] =
+          static_cast<uint16_t>(indices[static_cast<size_t>(bits)] | index << (14 - 2 * column));
     }
   }
   return indices;
@@ -101,10 +102,12 @@ struct CellRows {
   Place place;
 };
 
-inline void PutGlyph(const CellRows& cell, const uint8_t* glyph, int height, int row_bytes, const uint16_t* in_glyph) {
+inline void PutGlyph(const CellRows& cell, const uint8_t* glyph, int height, int row_bytes,
+                     const uint16_t* in_glyph) {
   uint8_t* line = cell.line;
   for (int row = 0; row < height; ++row, line += cell.sheet_row_bytes) {
-    for (int byte = 0; byte < row_bytes; ++byte) PutIndices(line + 2 * byte, cell.place, kRowIndices[*glyph++] & in_glyph[byte]);
+    for (int byte = 0; byte < row_bytes; ++byte)
+      PutIndices(line + 2 * byte, cell.place, kRowIndices[*glyph++] & in_glyph[byte]);
   }
 }
 
@@ -142,8 +145,8 @@ std::string TableText(const BitmapFont& font) {
 }
 
 bool FitsModel(const BitmapFont& font) {
-  return font.width >= 1 && font.width <= kMaxFontWidth && font.height >= 1 && font.height <= kMaxFontHeight &&
-         font.Count() >= 1 && font.Count() <= kMaxFontGlyphs &&
+  return font.width >= 1 && font.width <= kMaxFontWidth && font.height >= 1 &&
+         font.height <= kMaxFontHeight && font.Count() >= 1 && font.Count() <= kMaxFontGlyphs &&
          font.bits.size() == static_cast<size_t>(font.Count()) * static_cast<size_t>(font.GlyphBytes());
 }
 
@@ -328,8 +331,9 @@ SheetTable ReadTable(std::string_view text) {
 }
 
 SheetTable TableOf(const std::vector<platform::PngText>& texts) {
-  const auto chunk = std::find_if(texts.begin(), texts.end(),
-                                  [](const platform::PngText& text) { return text.keyword == kTableKeyword; });
+  const auto chunk = std::find_if(texts.begin(), texts.end(), [](const platform::PngText& text) {
+    return text.keyword == kTableKeyword;
+  });
   return chunk == texts.end() ? SheetTable{} : ReadTable(chunk->text);
 }
 
@@ -362,7 +366,8 @@ std::string SheetsOfSize(const platform::PngRead& read) {
 
 FontRead Refusal(const platform::PngRead& read) {
   if (read.status == platform::PngRead::Status::kBroken) return Refused("The PNG file is damaged.");
-  return Refused("The picture is " + SizeOf(read) + "; sheets of WxH glyphs are 16(W+1)+1 x 16 or 32(H+1)+1.");
+  return Refused("The picture is " + SizeOf(read) +
+                 "; sheets of WxH glyphs are 16(W+1)+1 x 16 or 32(H+1)+1.");
 }
 
 // The glyphs in their cells, with the chunk's table.
@@ -387,12 +392,13 @@ std::string WriteSheet(const BitmapFont& font) {
   const int count = font.Count();
   const Layout layout{font.width, font.height, count <= kFewRows * kColumns ? kFewRows : kManyRows};
   const size_t row_bytes = (static_cast<size_t>(layout.PictureWidth()) * kBitsPerIndex + 7) / 8;
-  platform::PalettePicture sheet{.width = layout.PictureWidth(),
-                                 .height = layout.PictureHeight(),
-                                 .bits = kBitsPerIndex,
-                                 .rows = std::vector<uint8_t>(row_bytes * static_cast<size_t>(layout.PictureHeight()), 0),
-                                 .palette = {kGrid, kPaper, kInk},
-                                 .texts = {}};
+  platform::PalettePicture sheet{
+      .width = layout.PictureWidth(),
+      .height = layout.PictureHeight(),
+      .bits = kBitsPerIndex,
+      .rows = std::vector<uint8_t>(row_bytes * static_cast<size_t>(layout.PictureHeight()), 0),
+      .palette = {kGrid, kPaper, kInk},
+      .texts = {}};
   // Of each byte of a glyph row, the pixels in the glyph: all but in a last
   // byte that the glyph's width does not fill.
   const int glyph_row_bytes = font.RowBytes();
@@ -403,8 +409,8 @@ std::string WriteSheet(const BitmapFont& font) {
   const std::vector<uint8_t> blank(static_cast<size_t>(font.GlyphBytes()), 0);
   for (int position = 0; position < layout.Cells(); ++position) {
     const uint8_t* glyph = position < count ? font.Glyph(position) : blank.data();
-    const CellRows cell{sheet.rows.data() + static_cast<size_t>(layout.CellY(position)) * row_bytes, row_bytes,
-                        PlaceOf(layout.CellX(position))};
+    const CellRows cell{sheet.rows.data() + static_cast<size_t>(layout.CellY(position)) * row_bytes,
+                        row_bytes, PlaceOf(layout.CellX(position))};
     // Rows of one byte, as most fonts have, apart: the loop over bytes goes.
     if (glyph_row_bytes == 1) {
       PutGlyph(cell, glyph, font.height, 1, in_glyph.data());
@@ -441,8 +447,8 @@ FontRead ReadSheet(std::string_view png, std::optional<int> height) {
   const int count = table.count == 0 ? layout.Cells() : table.count;
   if (count > layout.Cells()) {
     return Refused("The sheet's table counts " + std::to_string(count) + " glyphs; its " + SizeOf(read) +
-                   " picture holds " + std::to_string(layout.Cells()) + " of " + SizeName(layout.width, layout.height) +
-                   ".");
+                   " picture holds " + std::to_string(layout.Cells()) + " of " +
+                   SizeName(layout.width, layout.height) + ".");
   }
   return FontOf(ink, layout, count, table);
 }

@@ -31,7 +31,8 @@ constexpr size_t kMaxTableCodePoints = 65536;
 
 uint32_t Word(std::string_view bytes, size_t offset) {
   uint32_t value = 0;
-  for (size_t i = 0; i < 4; ++i) value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[offset + i])) << (8 * i);
+  for (size_t i = 0; i < 4; ++i)
+    value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[offset + i])) << (8 * i);
   return value;
 }
 
@@ -44,10 +45,9 @@ std::string TrailingBytes(size_t extra) {
   return "The PSF file has " + std::to_string(extra) + (extra == 1 ? " byte" : " bytes") + " after its font.";
 }
 
-
 std::string CountOutside(int64_t count) {
-  return "The PSF2 font has " + std::to_string(count) + " glyphs; fonts of 1 to " + std::to_string(kMaxFontGlyphs) +
-         " glyphs convert.";
+  return "The PSF2 font has " + std::to_string(count) + " glyphs; fonts of 1 to " +
+         std::to_string(kMaxFontGlyphs) + " glyphs convert.";
 }
 
 bool Within(int64_t value, int64_t most) { return value >= 1 && value <= most; }
@@ -66,7 +66,8 @@ struct TableStep {
 
 TableStep Psf1Step(std::string_view rest) {
   if (rest.size() < 2) return {Step::kCut};
-  const auto value = static_cast<char32_t>(static_cast<uint8_t>(rest[0]) | static_cast<uint8_t>(rest[1]) << 8);
+  const auto value =
+      static_cast<char32_t>(static_cast<uint8_t>(rest[0]) | static_cast<uint8_t>(rest[1]) << 8);
   if (value == kPsf1Separator) return {Step::kEntryEnd, 0, 2};
   if (value == kPsf1SequenceStart) return {Step::kSequenceStart, 0, 2};
   // Half of a UTF-16 pair stands for no character; PSF2 and the model could
@@ -105,7 +106,8 @@ std::string StepRefusal(const TableStep& step) {
 // after a sequence mark starts a new name and those after it, up to the next
 // mark, extend that name. Gives the refusal line, or empty with used set to
 // the table's length.
-std::string ReadTable(std::string_view table, bool psf1, int count, std::vector<UnicodeNames>& names, size_t& used) {
+std::string ReadTable(std::string_view table, bool psf1, int count, std::vector<UnicodeNames>& names,
+                      size_t& used) {
   names.assign(static_cast<size_t>(count), {});
   size_t at = 0;
   size_t code_points = 0;
@@ -141,7 +143,8 @@ std::string ReadTable(std::string_view table, bool psf1, int count, std::vector<
 // The font whose header says it holds count glyphs of width x height from
 // glyphs_at, with a table after them when has_table; the file is long enough
 // for the glyphs.
-FontRead Font(std::string_view bytes, size_t glyphs_at, int width, int height, int count, bool has_table, bool psf1) {
+FontRead Font(std::string_view bytes, size_t glyphs_at, int width, int height, int count, bool has_table,
+              bool psf1) {
   FontRead read;
   BitmapFont& font = read.font;
   font = BlankFont(width, height, count);
@@ -204,11 +207,12 @@ FontRead ReadPsf2(std::string_view bytes) {
   if (!Within(count, kMaxFontGlyphs)) return Refused(CountOutside(count));
   const uint64_t glyphs_end = uint64_t{header_size} + uint64_t{count} * glyph_bytes;
   if (bytes.size() < glyphs_end) return Refused(CutShort(static_cast<int64_t>(glyphs_end), bytes.size()));
-  FontRead read = Font(bytes, header_size, static_cast<int>(width), static_cast<int>(height), static_cast<int>(count),
-                       (flags & kPsf2HasTable) != 0, false);
+  FontRead read = Font(bytes, header_size, static_cast<int>(width), static_cast<int>(height),
+                       static_cast<int>(count), (flags & kPsf2HasTable) != 0, false);
   read.font.psf.version = 2;
   read.font.psf.psf2_flags = flags;
-  read.font.psf.psf2_header_rest = std::string(bytes.substr(kPsf2HeaderBytes, header_size - kPsf2HeaderBytes));
+  read.font.psf.psf2_header_rest =
+      std::string(bytes.substr(kPsf2HeaderBytes, header_size - kPsf2HeaderBytes));
   return read;
 }
 
@@ -288,11 +292,13 @@ std::string Psf1Header(const BitmapFont& font) {
 std::string Psf2Header(const BitmapFont& font) {
   const bool kept = font.psf.version == 2;
   const std::string_view rest = kept ? std::string_view(font.psf.psf2_header_rest) : std::string_view();
-  const uint32_t flags = ((kept ? font.psf.psf2_flags : 0) & ~kPsf2HasTable) | (font.has_table ? kPsf2HasTable : 0);
+  const uint32_t flags =
+      ((kept ? font.psf.psf2_flags : 0) & ~kPsf2HasTable) | (font.has_table ? kPsf2HasTable : 0);
   std::string out(kPsf2Magic);
-  for (const uint32_t word : {0u, static_cast<uint32_t>(kPsf2HeaderBytes + static_cast<int64_t>(rest.size())), flags,
-                              static_cast<uint32_t>(font.Count()), static_cast<uint32_t>(font.GlyphBytes()),
-                              static_cast<uint32_t>(font.height), static_cast<uint32_t>(font.width)}) {
+  for (const uint32_t word :
+       {0u, static_cast<uint32_t>(kPsf2HeaderBytes + static_cast<int64_t>(rest.size())), flags,
+        static_cast<uint32_t>(font.Count()), static_cast<uint32_t>(font.GlyphBytes()),
+        static_cast<uint32_t>(font.height), static_cast<uint32_t>(font.width)}) {
     AppendWord(out, word);
   }
   out += rest;
@@ -315,7 +321,8 @@ bool FitsPsf1(const BitmapFont& font) {
   if (!font.has_table) return true;
   return std::all_of(font.names.begin(), font.names.end(), [](const UnicodeNames& names) {
     return std::all_of(names.begin(), names.end(), [](const UnicodeName& name) {
-      return std::all_of(name.begin(), name.end(), [](char32_t code_point) { return code_point < kPsf1SequenceStart; });
+      return std::all_of(name.begin(), name.end(),
+                         [](char32_t code_point) { return code_point < kPsf1SequenceStart; });
     });
   });
 }

@@ -88,7 +88,8 @@ std::string ForEachLine(std::string_view bytes, EachGlyph glyph) {
                          "and the glyph's rows in hex digits.");
     }
     if (split.code_point > kLastCodePoint) {
-      return LineRefusal(number, "gives " + CodeName(split.code_point) + ", past the last code point U+10FFFF.");
+      return LineRefusal(number,
+                         "gives " + CodeName(split.code_point) + ", past the last code point U+10FFFF.");
     }
     if (split.digits.size() != kNarrowDigits && split.digits.size() != kWideDigits) {
       return LineRefusal(number, "holds a glyph of " + std::to_string(split.digits.size()) +
@@ -151,8 +152,10 @@ FontRead ReadHex(std::string_view bytes) {
   bool wide = false;
   std::vector<bool> given(kLastCodePoint + 1);
   std::string refusal = ForEachLine(bytes, [&](int number, const HexLine& line) -> std::string {
-    if (given[line.code_point]) return LineRefusal(number, "gives " + CodeName(line.code_point) + " a second glyph.");
-    if (count == kMostHexGlyphs) return "The hex file holds more than " + std::to_string(kMostHexGlyphs) + " glyphs.";
+    if (given[line.code_point])
+      return LineRefusal(number, "gives " + CodeName(line.code_point) + " a second glyph.");
+    if (count == kMostHexGlyphs)
+      return "The hex file holds more than " + std::to_string(kMostHexGlyphs) + " glyphs.";
     given[line.code_point] = true;
     wide = wide || line.digits.size() == kWideDigits;
     ++count;
@@ -183,7 +186,9 @@ void NarrowToHalfWidth(BitmapFont& font) {
   font.width = 8;
 }
 
-bool FitsHex(const BitmapFont& font) { return font.height == kHexHeight && (font.width == 8 || font.width == 16); }
+bool FitsHex(const BitmapFont& font) {
+  return font.height == kHexHeight && (font.width == 8 || font.width == 16);
+}
 
 std::string WriteHex(const BitmapFont& font) {
   std::vector<std::pair<char32_t, int>> lines;
@@ -192,8 +197,10 @@ std::string WriteHex(const BitmapFont& font) {
       if (name.size() == 1) lines.emplace_back(name[0], glyph);
     }
   }
-  std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  lines.erase(std::unique(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  lines.erase(std::unique(lines.begin(), lines.end(),
+                          [](const auto& a, const auto& b) { return a.first == b.first; }),
               lines.end());
   std::string out;
   out.reserve(lines.size() * static_cast<size_t>(8 + 2 * font.GlyphBytes()));

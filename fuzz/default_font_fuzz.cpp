@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (has_header) {
     fuzzing::Require(std::memcmp(DefaultFontImage.data(), data + kHeaderBytes, kDosFormBytes) == 0,
                      "the default font is the file's glyphs");
-    fuzzing::Require(platform::HoldsFont(platform::TheVga(), DefaultFontImage), "the default font is installed");
+    fuzzing::Require(platform::HoldsFont(platform::TheVga(), DefaultFontImage),
+                     "the default font is installed");
   }
   return 0;
 }

@@ -33,12 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fontfile::FontRead read = fontfile::ReadHex(bytes);
   if (read.Refused()) return 0;
   const fontfile::BitmapFont& font = read.font;
-  fuzzing::Require(fontfile::FitsHex(font) && font.has_table && font.names.size() == static_cast<size_t>(font.Count()),
-                   "a font read from hex is one hex holds, every glyph named");
+  fuzzing::Require(
+      fontfile::FitsHex(font) && font.has_table && font.names.size() == static_cast<size_t>(font.Count()),
+      "a font read from hex is one hex holds, every glyph named");
   const std::string written = fontfile::WriteHex(font);
   fuzzing::Require(fontfile::IsHex(written), "written hex is taken for hex");
   const fontfile::FontRead again = fontfile::ReadHex(written);
-  fuzzing::Require(!again.Refused() && again.font.width == font.width && GlyphsByCode(again.font) == GlyphsByCode(font),
-                   "written hex reads back to the same glyphs");
+  fuzzing::Require(
+      !again.Refused() && again.font.width == font.width && GlyphsByCode(again.font) == GlyphsByCode(font),
+      "written hex reads back to the same glyphs");
   return 0;
 }

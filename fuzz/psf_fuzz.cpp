@@ -24,14 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fontfile::FontRead read = fontfile::ReadPsf(bytes);
   if (read.Refused()) return 0;
   const fontfile::BitmapFont& font = read.font;
-  fuzzing::Require(font.Count() >= 1 && font.Count() <= fontfile::kMaxFontGlyphs, "a font read has 1 to 512 glyphs");
+  fuzzing::Require(font.Count() >= 1 && font.Count() <= fontfile::kMaxFontGlyphs,
+                   "a font read has 1 to 512 glyphs");
   for (const int version : {1, 2}) {
     if (version == 1 && !fontfile::FitsPsf1(font)) continue;
     const std::string written = fontfile::WritePsf(font, version);
     const fontfile::FontRead again = fontfile::ReadPsf(written);
     fuzzing::Require(!again.Refused() && SameFont(again.font, font), "a written PSF reads back");
     if (version == font.psf.version) {
-      fuzzing::Require(fontfile::WritePsf(again.font, version) == written, "a PSF read back writes the same bytes");
+      fuzzing::Require(fontfile::WritePsf(again.font, version) == written,
+                       "a PSF read back writes the same bytes");
     }
   }
   return 0;

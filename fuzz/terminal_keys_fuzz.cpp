@@ -22,7 +22,8 @@ using platform::TerminalDecodeStep;
 using platform::TerminalInput;
 
 // Decodes what is pending as far as it goes and keeps the rest.
-void Drain(std::string& pending, bool timed_out, const KeyConventions& conventions, std::vector<TerminalInput>& inputs) {
+void Drain(std::string& pending, bool timed_out, const KeyConventions& conventions,
+           std::vector<TerminalInput>& inputs) {
   while (!pending.empty()) {
     const TerminalDecodeStep step = DecodeTerminalInput(pending, timed_out, conventions);
     fuzzing::Require(step.consumed <= pending.size(), "a step stays within the bytes");
@@ -33,7 +34,8 @@ void Drain(std::string& pending, bool timed_out, const KeyConventions& conventio
   }
 }
 
-std::vector<TerminalInput> Decode(const std::vector<std::string_view>& reads, const KeyConventions& conventions) {
+std::vector<TerminalInput> Decode(const std::vector<std::string_view>& reads,
+                                  const KeyConventions& conventions) {
   std::vector<TerminalInput> inputs;
   std::string pending;
   for (std::string_view read : reads) {
@@ -63,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t split = bytes.empty() ? 0 : data[0] % (bytes.size() + 1);
   const KeyConventions conventions = ConventionsOf(data[1]);
   const std::vector<TerminalInput> whole = Decode({bytes}, conventions);
-  const std::vector<TerminalInput> parted = Decode({bytes.substr(0, split), bytes.substr(split)}, conventions);
+  const std::vector<TerminalInput> parted =
+      Decode({bytes.substr(0, split), bytes.substr(split)}, conventions);
   fuzzing::Require(whole == parted, "two reads decode as one");
   return 0;
 }

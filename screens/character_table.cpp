@@ -301,7 +301,8 @@ uint8_t CommandCycle() {
   WholeScreen();
   TextColor(kLightGreen);
   TextBackground(kBlue);
-  CurrentGlyph = static_cast<uint16_t>(selection.half * kHalfGlyphs + CellCode(selection.column, selection.row));
+  CurrentGlyph =
+      static_cast<uint16_t>(selection.half * kHalfGlyphs + CellCode(selection.column, selection.row));
   ShowCurrentSymbol();
   ShowGlyphView();
   adapter::HideCursor();

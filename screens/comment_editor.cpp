@@ -76,32 +76,15 @@ int EndColumn(const fontfile::CommentLine& text) {
 void ApplyExtendedKey(EditorCursor& cursor, uint8_t code) {
   fontfile::CommentLine& text = LineAt(cursor.line);
   switch (code) {
-    case platform::key::kIns:
-      cursor.insert = !cursor.insert;
-      break;
-    case platform::key::kDown:
-      ++cursor.line;
-      break;
-    case platform::key::kUp:
-      --cursor.line;
-      break;
-    case platform::key::kRight:
-      ++cursor.column;
-      break;
-    case platform::key::kLeft:
-      --cursor.column;
-      break;
-    case platform::key::kHome:
-      cursor.column = HomeColumn(text);
-      break;
-    case platform::key::kEnd:
-      cursor.column = EndColumn(text);
-      break;
-    case platform::key::kDel:
-      DeleteAt(text, cursor.column);
-      break;
-    default:
-      break;
+    case platform::key::kIns: cursor.insert = !cursor.insert; break;
+    case platform::key::kDown: ++cursor.line; break;
+    case platform::key::kUp: --cursor.line; break;
+    case platform::key::kRight: ++cursor.column; break;
+    case platform::key::kLeft: --cursor.column; break;
+    case platform::key::kHome: cursor.column = HomeColumn(text); break;
+    case platform::key::kEnd: cursor.column = EndColumn(text); break;
+    case platform::key::kDel: DeleteAt(text, cursor.column); break;
+    default: break;
   }
 }
 

@@ -37,8 +37,8 @@ constexpr size_t kHeapBlockBytes = 16;
 // bookkeeping, its codes and its glyphs. Its vectors do not change once it is
 // kept, so the figure is the same when it is forgotten.
 size_t BytesOf(const FontStep& step) {
-  return sizeof(FontStep) + 3 * kHeapBlockBytes + step.codes.capacity() * sizeof(int) + step.before.capacity() +
-         step.after.capacity();
+  return sizeof(FontStep) + 3 * kHeapBlockBytes + step.codes.capacity() * sizeof(int) +
+         step.before.capacity() + step.after.capacity();
 }
 
 void Forget(std::deque<FontStep>& steps) {
@@ -49,7 +49,8 @@ void Forget(std::deque<FontStep>& steps) {
 // The glyphs of one side of the step into the font and the adapter.
 void Apply(const FontStep& step, const std::vector<uint8_t>& glyphs) {
   for (size_t i = 0; i < step.codes.size(); ++i) {
-    std::copy_n(glyphs.begin() + static_cast<long>(i * GlyphBytes()), GlyphBytes(), FontImage.Glyph(step.codes[i]));
+    std::copy_n(glyphs.begin() + static_cast<long>(i * GlyphBytes()), GlyphBytes(),
+                FontImage.Glyph(step.codes[i]));
   }
   ShowFontGlyphs(step.codes);
 }

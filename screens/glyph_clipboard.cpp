@@ -15,7 +15,8 @@ namespace {
 // The file: the glyphs' height, their count (two bytes, low first), then the
 // glyphs at that height.
 constexpr size_t kHeadBytes = 3;
-constexpr size_t kLargestFile = kHeadBytes + static_cast<size_t>(fontfile::kMaxFontGlyphs) * fontfile::kMaxFontHeight;
+constexpr size_t kLargestFile =
+    kHeadBytes + static_cast<size_t>(fontfile::kMaxFontGlyphs) * fontfile::kMaxFontHeight;
 
 ClipboardGlyphs clipboard;
 bool read = false;
@@ -35,7 +36,8 @@ std::optional<ClipboardGlyphs> Parse(const std::string& bytes) {
 
 std::string FileBytes(const ClipboardGlyphs& glyphs) {
   const int count = glyphs.Count();
-  std::string bytes = {static_cast<char>(glyphs.height), static_cast<char>(count & 0xFF), static_cast<char>(count >> 8)};
+  std::string bytes = {static_cast<char>(glyphs.height), static_cast<char>(count & 0xFF),
+                       static_cast<char>(count >> 8)};
   bytes.append(glyphs.bits.begin(), glyphs.bits.end());
   return bytes;
 }

@@ -27,8 +27,7 @@ namespace key = platform::key;
 namespace ascii = platform::ascii;
 namespace colour = adapter::colour;
 
-constexpr std::string_view kEditorKeys =
-    "Spc,-,+,:on/off,ENTER-Keep char,ESC-Cancel,Del,Ins-Clear,TAB -Inv";
+constexpr std::string_view kEditorKeys = "Spc,-,+,:on/off,ENTER-Keep char,ESC-Cancel,Del,Ins-Clear,TAB -Inv";
 static_assert(kEditorKeys.size() == 65);
 
 constexpr uint8_t kGridGlyph = 176;  // light shade
@@ -98,11 +97,8 @@ void MoveCursor(uint8_t code, Cursor& cursor) {
 // Every key other than the four arrows; true when the editor is done.
 bool ApplyEditKey(uint8_t code, GlyphCells& grid, Cursor& cursor) {
   switch (code) {
-    case ascii::kEnter:
-      GlyphGrid = grid;
-      return true;
-    case ascii::kEsc:
-      return true;
+    case ascii::kEnter: GlyphGrid = grid; return true;
+    case ascii::kEsc: return true;
     case key::kDel: std::fill(grid.data(), LinesEnd(grid), uint8_t{0}); break;
     case key::kIns: std::fill(grid.data(), LinesEnd(grid), uint8_t{1}); break;
     case ascii::kTab:
@@ -151,10 +147,14 @@ void ApplyGridKey(uint8_t code, GlyphCells& grid) {
     case '2': ShiftDown(grid, Height()); break;
     case '4': ShiftLeft(grid, Height()); break;
     case '6': ShiftRight(grid, Height()); break;
-    case 'F': case 'f': FlipLeftRight(grid, Height()); break;
-    case 'E': case 'e': FlipUpsideDown(grid, Height()); break;
-    case 'B': case 'b': Embolden(grid, Height()); break;
-    case 'V': case 'v': PasteIntoGrid(grid); break;
+    case 'F':
+    case 'f': FlipLeftRight(grid, Height()); break;
+    case 'E':
+    case 'e': FlipUpsideDown(grid, Height()); break;
+    case 'B':
+    case 'b': Embolden(grid, Height()); break;
+    case 'V':
+    case 'v': PasteIntoGrid(grid); break;
     default: break;
   }
 }
@@ -195,9 +195,12 @@ class GridHistory {
 // is a step of its own.
 void ApplyHistoryKey(uint8_t code, GlyphCells& grid, GridHistory& history) {
   switch (code) {
-    case 'U': case 'u': history.Undo(grid); break;
-    case 'Y': case 'y': history.Redo(grid); break;
-    case 'C': case 'c': CopyGrid(grid); break;
+    case 'U':
+    case 'u': history.Undo(grid); break;
+    case 'Y':
+    case 'y': history.Redo(grid); break;
+    case 'C':
+    case 'c': CopyGrid(grid); break;
     default: break;
   }
 }

@@ -76,7 +76,8 @@ constexpr std::array<HelpLine, 18> kEditorLines = {{
 template <size_t N>
 constexpr bool FitTheFrame(const std::array<HelpLine, N>& lines) {
   for (const HelpLine& line : lines) {
-    if (line.keys.size() > kKeysWidth || kKeysWidth + kDash.size() + line.action.size() > kTextRoom) return false;
+    if (line.keys.size() > kKeysWidth || kKeysWidth + kDash.size() + line.action.size() > kTextRoom)
+      return false;
   }
   return kTop + static_cast<int>(N) + 2 < platform::kScreenRows;
 }
@@ -101,7 +102,7 @@ struct KeptScreen {
 };
 
 KeptScreen KeepScreen() {
-  return {platform::TheVga().cells, adapter::WhereX(),    adapter::WhereY(),  adapter::TextAttr(),
+  return {platform::TheVga().cells, adapter::WhereX(),  adapter::WhereY(),  adapter::TextAttr(),
           toolkit::WindowBack,      toolkit::TitleFore, toolkit::FrameTitle};
 }
 

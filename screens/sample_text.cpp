@@ -29,8 +29,9 @@ void UseSampleColours() {
 
 void SetSampleTextDefaults() {
   constexpr std::string_view kDefaults[] = {
-      "Sample Text:",        "THE QUICK BROWN FOX", "JUMPED OVER A LAZY", "DOG.",
-      "the quick brown fox", "jumped over a lazy",  "dog.",
+      "Sample Text:", "THE QUICK BROWN FOX", "JUMPED OVER A LAZY",
+      "DOG.",         "the quick brown fox", "jumped over a lazy",
+      "dog.",
   };
   for (auto& line : SampleText.lines) line = toolkit::Spaces(kLineWidth);
   for (size_t i = 0; i < std::size(kDefaults); ++i) SampleText.lines[i].Assign(kDefaults[i]);

@@ -11,8 +11,8 @@ namespace screens {
 
 struct SampleTextState {
   std::array<platform::ShortString<20>, 10> lines;  // lines[0] is line 1
-  int8_t fore = 0;  // 0 to 15
-  int8_t back = 0;  // 0 to 7
+  int8_t fore = 0;                                  // 0 to 15
+  int8_t back = 0;                                  // 0 to 7
 };
 extern SampleTextState SampleText;
 

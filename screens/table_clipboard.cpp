@@ -55,7 +55,8 @@ void Copy(int selected) {
 void Cut(int selected) {
   const Range range = TakeRange(selected);
   CopyGlyphs(range.first, range.count);
-  ChangeGlyphs(CodesOf(range), [range] { std::fill_n(GlyphsFrom(range.first), BytesOf(range.count), uint8_t{0}); });
+  ChangeGlyphs(CodesOf(range),
+               [range] { std::fill_n(GlyphsFrom(range.first), BytesOf(range.count), uint8_t{0}); });
 }
 
 void Paste(int selected) {
@@ -86,11 +87,16 @@ void ClearTableMark() { mark = kNoMark; }
 
 void ApplyClipboardKey(uint8_t code, int selected) {
   switch (code) {
-    case 'B': case 'b': ToggleMark(selected); break;
-    case 'C': case 'c': Copy(selected); break;
-    case 'X': case 'x': Cut(selected); break;
-    case 'V': case 'v': Paste(selected); break;
-    case 'W': case 'w': Swap(selected); break;
+    case 'B':
+    case 'b': ToggleMark(selected); break;
+    case 'C':
+    case 'c': Copy(selected); break;
+    case 'X':
+    case 'x': Cut(selected); break;
+    case 'V':
+    case 'v': Paste(selected); break;
+    case 'W':
+    case 'w': Swap(selected); break;
     default: break;
   }
 }

@@ -37,7 +37,9 @@ bool IsDisabled(std::string_view item) { return item.starts_with('-') && !IsSepa
 
 // Separators and disabled items are passed over by the highlight; a number
 // outside the list never is.
-bool IsSkipped(int number, int count) { return number >= 1 && number <= count && ItemText(number).starts_with('-'); }
+bool IsSkipped(int number, int count) {
+  return number >= 1 && number <= count && ItemText(number).starts_with('-');
+}
 
 void UseColours(uint8_t fore, uint8_t back) { adapter::SetColours(fore, back, 0); }
 void UseFrameColours() { UseColours(FrameFore, WindowBack); }
@@ -64,7 +66,8 @@ void WriteItemRow(const Frame& frame, int row, std::string_view item, bool highl
   UseItemColours(item, highlighted);
   const std::string_view shown = item.substr(0, static_cast<size_t>(frame.InsideWidth()));
   adapter::WriteText(shown);
-  adapter::WriteText(Spaces(static_cast<uint8_t>(frame.InsideWidth() - static_cast<int>(shown.size()))).View());
+  adapter::WriteText(
+      Spaces(static_cast<uint8_t>(frame.InsideWidth() - static_cast<int>(shown.size()))).View());
   UseFrameColours();
   adapter::WriteChar(kFrame.vertical);
 }

@@ -81,8 +81,8 @@ std::string NormalName(std::string_view name) {
   std::string normal;
   for (const char c : name) {
     const bool letter = c >= 'a' && c <= 'z';
-    const bool allowed =
-        letter || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == ':';
+    const bool allowed = letter || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                         c == '.' || c == ':';
     if (!allowed) return {};
     normal += letter ? static_cast<char>(c - 'a' + 'A') : c;
   }
@@ -136,7 +136,8 @@ Decoded DecodeByte(iconv_t converter, uint8_t byte, char32_t& code_point) {
     return errno == EILSEQ ? Decoded::kNone : Decoded::kNotEightBit;
   }
   // A stateful set may hold the character back until the end of the input.
-  if (iconv(converter, nullptr, nullptr, &out_at, &out_left) == static_cast<size_t>(-1)) return Decoded::kNotEightBit;
+  if (iconv(converter, nullptr, nullptr, &out_at, &out_left) == static_cast<size_t>(-1))
+    return Decoded::kNotEightBit;
   if (out.size() - out_left != 4) return Decoded::kNotEightBit;
   code_point = static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
   return Decoded::kCharacter;
@@ -154,7 +155,8 @@ std::optional<Primaries> DecodeSet(const IconvName& name) {
     char32_t code_point = kNoCharacter;
     const Decoded decoded = DecodeByte(converter, static_cast<uint8_t>(byte), code_point);
     eight_bit = decoded != Decoded::kNotEightBit;
-    if (decoded == Decoded::kCharacter && !IsControl(code_point)) primaries[static_cast<size_t>(byte)] = code_point;
+    if (decoded == Decoded::kCharacter && !IsControl(code_point))
+      primaries[static_cast<size_t>(byte)] = code_point;
   }
   iconv_close(converter);
   if (!eight_bit) return std::nullopt;
@@ -205,7 +207,8 @@ std::vector<std::vector<char32_t>> NamesOf(const Primaries& primaries) {
     const std::array<char32_t, 4>* set = SameGlyphSet(own);
     if (set == nullptr) continue;
     for (const char32_t other : *set) {
-      if (other == kNoCharacter || other == own || std::binary_search(taken.begin(), taken.end(), other)) continue;
+      if (other == kNoCharacter || other == own || std::binary_search(taken.begin(), taken.end(), other))
+        continue;
       names[byte].push_back(other);
       taken.insert(std::upper_bound(taken.begin(), taken.end(), other), other);
     }
@@ -244,9 +247,9 @@ std::vector<std::pair<char32_t, uint8_t>> PositionsOf(const std::vector<std::vec
 }  // namespace
 
 int CodePage::Position(char32_t code_point) const {
-  const auto found =
-      std::lower_bound(positions_.begin(), positions_.end(), code_point,
-                       [](const std::pair<char32_t, uint8_t>& entry, char32_t wanted) { return entry.first < wanted; });
+  const auto found = std::lower_bound(
+      positions_.begin(), positions_.end(), code_point,
+      [](const std::pair<char32_t, uint8_t>& entry, char32_t wanted) { return entry.first < wanted; });
   if (found == positions_.end() || found->first != code_point) return -1;
   return found->second;
 }

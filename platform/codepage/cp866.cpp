@@ -79,9 +79,9 @@ char32_t Cp866ToUnicode(uint8_t byte) { return kCp866[byte]; }
 
 int UnicodeToCp866(char32_t code_point, int fallback) {
   if (code_point < 0x80) return static_cast<int>(code_point);
-  const auto* found = std::lower_bound(
-      kReverse.begin(), kReverse.end(), code_point,
-      [](const ReverseEntry& entry, char32_t wanted) { return entry.code_point < wanted; });
+  const auto* found =
+      std::lower_bound(kReverse.begin(), kReverse.end(), code_point,
+                       [](const ReverseEntry& entry, char32_t wanted) { return entry.code_point < wanted; });
   if (found != kReverse.end() && found->code_point == code_point) return found->byte;
   return fallback;
 }

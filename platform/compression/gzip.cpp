@@ -65,8 +65,8 @@ std::string Gzip(std::string_view bytes) {
   z_stream stream{};
   // With no header of its own given, zlib writes gzip's plainest: no name,
   // time stamp 0, the flag of the best compression, Unix as the system.
-  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, kGzipWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) !=
-      Z_OK) {
+  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, kGzipWindowBits, kMemoryLevel,
+                   Z_DEFAULT_STRATEGY) != Z_OK) {
     return {};
   }
   // deflateBound leaves room for all of it, so one call with Z_FINISH ends

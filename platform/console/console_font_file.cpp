@@ -22,7 +22,8 @@ void PutWord(std::string& out, uint32_t value) {
 
 uint32_t WordAt(std::string_view bytes, size_t at) {
   uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+  for (int i = 3; i >= 0; --i)
+    value = (value << 8) | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
   return value;
 }
 
@@ -85,8 +86,9 @@ std::optional<SavedConsoleFont> DecodeConsoleFont(std::string_view bytes) {
   uint32_t header[7];
   for (size_t i = 0; i < 7; ++i) header[i] = WordAt(bytes, 4 + 4 * i);
   const auto [version, header_size, flags, count, glyph_bytes, height, width] = header;
-  if (version != 0 || header_size != kHeaderSize || (flags & ~kHasUnicodeTable) != 0 || (count != 256 && count != 512) ||
-      width != 8 || height < 1 || height > ConsoleFont::kRowPitch || glyph_bytes != height)
+  if (version != 0 || header_size != kHeaderSize || (flags & ~kHasUnicodeTable) != 0 ||
+      (count != 256 && count != 512) || width != 8 || height < 1 || height > ConsoleFont::kRowPitch ||
+      glyph_bytes != height)
     return std::nullopt;
   const size_t glyphs_end = kHeaderSize + static_cast<size_t>(count) * glyph_bytes;
   if (bytes.size() < glyphs_end) return std::nullopt;

@@ -46,7 +46,8 @@ void CopyAdapterFont(const Vga& vga, ConsoleFont& font) {
 Unimap AdapterUnimap() {
   Unimap map;
   for (int byte = 1; byte < kGlyphCount; ++byte) {
-    map.push_back({static_cast<uint16_t>(Cp866ToUnicode(static_cast<uint8_t>(byte))), static_cast<uint16_t>(byte)});
+    map.push_back(
+        {static_cast<uint16_t>(Cp866ToUnicode(static_cast<uint8_t>(byte))), static_cast<uint16_t>(byte)});
   }
   map.push_back({static_cast<uint16_t>(kReplacementCharacter), static_cast<uint16_t>('?')});
   return map;

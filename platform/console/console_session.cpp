@@ -34,7 +34,8 @@ std::string ConsoleSession::End(const Vga& vga, bool run_error) {
     error = mirror_.End(ConsoleEnding::kRestore);
   } else if (EndsWithDefault(vga)) {
     const std::optional<SavedConsoleFont> own = ReadConsoleFont();
-    error = own ? mirror_.End(ConsoleEnding::kDefault, &own->font, &own->map) : mirror_.End(ConsoleEnding::kRestore);
+    error = own ? mirror_.End(ConsoleEnding::kDefault, &own->font, &own->map)
+                : mirror_.End(ConsoleEnding::kRestore);
     if (error == 0) RemoveConsoleFont();
   } else {
     if (!ReadConsoleFont()) WriteConsoleFont({mirror_.SavedFont(), mirror_.SavedMap()});

@@ -27,7 +27,8 @@ constexpr std::string_view kNotRestoredFromSignal = "The console's font could no
 // (the kernel answers TIOCGSID only for that one): a descriptor of it.
 int OpenControllingTerminal() {
   const pid_t session_id = getsid(0);
-  if (session_id < 0 || tcgetsid(STDIN_FILENO) != session_id || tcgetsid(STDOUT_FILENO) != session_id) return -1;
+  if (session_id < 0 || tcgetsid(STDIN_FILENO) != session_id || tcgetsid(STDOUT_FILENO) != session_id)
+    return -1;
   return fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
 }
 
@@ -92,7 +93,8 @@ void RestoreConsoleFromSignal() {
   if (s == nullptr) return;
   showing = nullptr;
   if (s->RestoreFromSignal() != 0) {
-    [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, kNotRestoredFromSignal.data(), kNotRestoredFromSignal.size());
+    [[maybe_unused]] const ssize_t n =
+        write(STDERR_FILENO, kNotRestoredFromSignal.data(), kNotRestoredFromSignal.size());
   }
 }
 

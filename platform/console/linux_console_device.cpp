@@ -86,6 +86,8 @@ class LinuxConsoleDevice final : public ConsoleDevice {
 
 }  // namespace
 
-std::unique_ptr<ConsoleDevice> MakeLinuxConsoleDevice(int fd) { return std::make_unique<LinuxConsoleDevice>(fd); }
+std::unique_ptr<ConsoleDevice> MakeLinuxConsoleDevice(int fd) {
+  return std::make_unique<LinuxConsoleDevice>(fd);
+}
 
 }  // namespace platform

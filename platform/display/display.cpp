@@ -8,18 +8,18 @@
 #include <optional>
 #include <string>
 
-#include "platform/terminal/ansi_colours.h"
-#include "platform/terminal/terminal_charset.h"
 #include "platform/codepage/cp866.h"
 #include "platform/console/linux_console.h"
-#include "platform/dos/descriptor_io.h"
 #include "platform/display/display_backend.h"
-#include "platform/machine/keyboard.h"
+#include "platform/dos/descriptor_io.h"
 #include "platform/dos/program.h"
 #include "platform/dos/signals.h"
 #include "platform/dos/sleep.h"
+#include "platform/machine/keyboard.h"
 #include "platform/machine/speaker.h"
 #include "platform/machine/vga.h"
+#include "platform/terminal/ansi_colours.h"
+#include "platform/terminal/terminal_charset.h"
 
 namespace platform {
 namespace {
@@ -28,13 +28,13 @@ DisplayKind requested = DisplayKind::kAuto;
 std::unique_ptr<DisplayBackend> backend;
 BackendFactory window_factory = nullptr;
 bool line_mode = true;
-int pending_row = -1;       // the row line mode is writing, -1 when none
+int pending_row = -1;  // the row line mode is writing, -1 when none
 int pending_last_column = -1;
 bool pending_wraps = false;  // the pending row's last cell is written: the console wraps it
 // Standard output is not a terminal: a row the console wraps goes on as the
 // same line, so a script reads a long message whole.
 bool wraps_join = false;
-bool line_open = false;      // a wrapped row went out without its line's end
+bool line_open = false;  // a wrapped row went out without its line's end
 // A break cut a write to standard output short: its reader is not taking the
 // lines, and the run is about to end. What is still written goes only as far
 // as it is taken without waiting.
@@ -42,7 +42,6 @@ bool output_cut = false;
 bool stdout_colours = false;
 // On a terminal, lines are in its locale's character set; elsewhere UTF-8.
 std::optional<TerminalCharset> stdout_charset;
-
 
 // Cells 0..last_column of a row as one line (or the start of one, when the
 // line goes on), coloured and in the locale's character set when standard
@@ -138,18 +137,16 @@ bool DisplayServerThere() {
 
 std::unique_ptr<DisplayBackend> MakeWindow() {
   if (window_factory != nullptr) return window_factory();
-  if (requested == DisplayKind::kWindow) WriteAll(STDERR_FILENO, "TULKA_DISPLAY=window: this program has no window\n");
+  if (requested == DisplayKind::kWindow)
+    WriteAll(STDERR_FILENO, "TULKA_DISPLAY=window: this program has no window\n");
   return nullptr;
 }
 
 std::unique_ptr<DisplayBackend> ChooseBackend() {
   switch (requested) {
-    case DisplayKind::kHeadless:
-      return MakeHeadlessBackend();
-    case DisplayKind::kPlain:
-      return MakePlainBackend();
-    case DisplayKind::kWindow:
-      return MakeWindow();
+    case DisplayKind::kHeadless: return MakeHeadlessBackend();
+    case DisplayKind::kPlain: return MakePlainBackend();
+    case DisplayKind::kWindow: return MakeWindow();
     case DisplayKind::kTerminal:
       if (auto terminal = MakeTerminalBackend()) return terminal;
       break;
@@ -174,10 +171,11 @@ void InstallWindowBackend(BackendFactory factory) { window_factory = factory; }
 void StartDisplay() {
   requested = ParseDisplayKind(GetEnvironment("TULKA_DISPLAY"));
   if (requested == DisplayKind::kHeadless) UseVirtualClock();
-  stdout_colours = requested != DisplayKind::kHeadless && isatty(STDOUT_FILENO) &&
-                   GetEnvironment("TERM") != "dumb";
+  stdout_colours =
+      requested != DisplayKind::kHeadless && isatty(STDOUT_FILENO) && GetEnvironment("TERM") != "dumb";
   stdout_charset.reset();
-  if (requested != DisplayKind::kHeadless && isatty(STDOUT_FILENO)) stdout_charset = TerminalCharset::OfLocale();
+  if (requested != DisplayKind::kHeadless && isatty(STDOUT_FILENO))
+    stdout_charset = TerminalCharset::OfLocale();
   line_mode = true;
   pending_row = -1;
   pending_last_column = -1;

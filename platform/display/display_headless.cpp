@@ -8,10 +8,10 @@
 
 #include "platform/codepage/cp866.h"
 #include "platform/display/display_backend.h"
-#include "platform/machine/keyboard.h"
 #include "platform/display/headless_dump.h"
 #include "platform/display/key_script.h"
 #include "platform/dos/program.h"
+#include "platform/machine/keyboard.h"
 #include "platform/machine/speaker.h"
 
 namespace platform {
@@ -28,7 +28,8 @@ class HeadlessBackend final : public DisplayBackend {
     if (next_ >= script_.keys.size()) {
       // The screen as it stood while the program waited for the next key,
       // before the break's report is written over it.
-      if (const std::string folder = GetEnvironment("TULKA_SNAPSHOT"); !folder.empty()) WriteDump(folder, vga);
+      if (const std::string folder = GetEnvironment("TULKA_SNAPSHOT"); !folder.empty())
+        WriteDump(folder, vga);
       RunError(255, "break from the keyboard: the key script is used up");
     }
     PushKey(script_.keys[next_++]);

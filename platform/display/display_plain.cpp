@@ -16,9 +16,9 @@
 #include "platform/display/display.h"
 #include "platform/display/display_backend.h"
 #include "platform/dos/descriptor_io.h"
-#include "platform/machine/keyboard.h"
 #include "platform/dos/program.h"
 #include "platform/dos/sleep.h"
+#include "platform/machine/keyboard.h"
 
 namespace platform {
 namespace {
@@ -26,11 +26,13 @@ namespace {
 class PlainBackend final : public DisplayBackend {
  public:
   void Begin(const Vga&) override {
-    if (RequestedDisplay() != DisplayKind::kPlain && isatty(STDOUT_FILENO) && GetEnvironment("TERM") == "dumb") {
+    if (RequestedDisplay() != DisplayKind::kPlain && isatty(STDOUT_FILENO) &&
+        GetEnvironment("TERM") == "dumb") {
       // A break while the terminal holds the line is seen at the first key read.
-      WriteUnlessBreak(STDOUT_FILENO,
-                       "The screen needs a terminal that can draw it, and TERM is dumb: set TERM to the terminal's "
-                       "type, or use TULKA_DISPLAY=window on a display. Going on unseen.\n");
+      WriteUnlessBreak(
+          STDOUT_FILENO,
+          "The screen needs a terminal that can draw it, and TERM is dumb: set TERM to the terminal's "
+          "type, or use TULKA_DISPLAY=window on a display. Going on unseen.\n");
     }
   }
   void Present(const Vga&) override {}

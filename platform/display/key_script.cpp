@@ -40,8 +40,7 @@ constexpr std::array<NamedKey, 19> kNamedKeys = {{
 
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
 }
 
@@ -63,8 +62,7 @@ bool ParseNumbered(std::string_view body, KeyPress& key) {
     return true;
   }
   uint8_t second = 0;
-  if (!ParseByte(body.substr(0, comma), first) || first != 0 ||
-      !ParseByte(body.substr(comma + 1), second))
+  if (!ParseByte(body.substr(0, comma), first) || first != 0 || !ParseByte(body.substr(comma + 1), second))
     return false;
   key = Extended(second);
   return true;

@@ -48,7 +48,8 @@ Indexed ToIndexed(const uint32_t* pixels, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const uint32_t colour = pixels[i] & 0xFFFFFF;
     if (colour != last_colour || colours.empty()) {
-      const size_t index = static_cast<size_t>(std::find(colours.begin(), colours.end(), colour) - colours.begin());
+      const size_t index =
+          static_cast<size_t>(std::find(colours.begin(), colours.end(), colour) - colours.begin());
       if (index == colours.size()) {
         if (colours.size() == 256) return {};
         colours.push_back(colour);
@@ -128,7 +129,8 @@ bool WriteRows(png_structp png, png_infop info, std::string* out, const Rows& ro
   png_set_compression_mem_level(png, 6);
   png_write_info(png, info);
   if (rows.unpacked) png_set_packing(png);
-  for (int y = 0; y < rows.height; ++y) png_write_row(png, rows.samples + static_cast<size_t>(y) * rows.row_bytes);
+  for (int y = 0; y < rows.height; ++y)
+    png_write_row(png, rows.samples + static_cast<size_t>(y) * rows.row_bytes);
   png_write_end(png, info);
   return true;
 }
@@ -263,7 +265,8 @@ struct RowBuffers {
 template <size_t kPerByte>
 void LookUpBytes(const png_byte* samples, const uint32_t* byte_pixels, size_t width, uint32_t* line) {
   size_t x = 0;
-  for (; x + kPerByte <= width; x += kPerByte) std::copy_n(byte_pixels + *samples++ * kPerByte, kPerByte, line + x);
+  for (; x + kPerByte <= width; x += kPerByte)
+    std::copy_n(byte_pixels + *samples++ * kPerByte, kPerByte, line + x);
   if (x < width) std::copy_n(byte_pixels + *samples * kPerByte, width - x, line + x);
 }
 
@@ -297,7 +300,8 @@ bool ReadRows(png_structp png, png_infop info, const RowBuffers& buffers, const 
   if (png_get_rowbytes(png, info) != sample_bytes) return false;
   for (int pass = 0; pass < passes; ++pass) {
     for (int y = 0; y < height; ++y) {
-      png_bytep samples = reinterpret_cast<png_bytep>(buffers.samples) + (buffers.interlaced ? y * sample_bytes : 0);
+      png_bytep samples =
+          reinterpret_cast<png_bytep>(buffers.samples) + (buffers.interlaced ? y * sample_bytes : 0);
       png_read_row(png, samples, nullptr);
       if (pass < passes - 1) continue;
       if (!indexed) {
@@ -389,7 +393,9 @@ size_t FilteredBytes(png_structp png, png_infop info) {
   const size_t width = png_get_image_width(png, info);
   const size_t height = png_get_image_height(png, info);
   const size_t bits = static_cast<size_t>(png_get_bit_depth(png, info)) * png_get_channels(png, info);
-  const auto rows_of = [bits](size_t across, size_t down) { return across == 0 ? 0 : down * (1 + (across * bits + 7) / 8); };
+  const auto rows_of = [bits](size_t across, size_t down) {
+    return across == 0 ? 0 : down * (1 + (across * bits + 7) / 8);
+  };
   if (png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) return rows_of(width, height);
   constexpr std::array<size_t, 7> kFirstX = {0, 4, 0, 2, 0, 1, 0};
   constexpr std::array<size_t, 7> kStepX = {8, 8, 4, 4, 2, 2, 1};
@@ -414,7 +420,8 @@ size_t MostCompressedBytes(size_t filtered) { return filtered + filtered / 4 + 4
 uint32_t BigEndian(std::string_view bytes, size_t at) {
   return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24 |
          static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 8 | static_cast<uint8_t>(bytes[at + 3]);
+         static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 8 |
+         static_cast<uint8_t>(bytes[at + 3]);
 }
 
 // The data of the file's first run of IDAT chunks, joined as libpng reads
@@ -447,7 +454,8 @@ bool PixelDataFits(std::string_view bytes, size_t filtered) {
   return InflateZlib(data, filtered, rows) != GunzipResult::kTooLarge;
 }
 
-PngRead Read(png_structp png, png_infop info, std::string_view bytes, const PngSize& wanted, const PngRow& row) {
+PngRead Read(png_structp png, png_infop info, std::string_view bytes, const PngSize& wanted,
+             const PngRow& row) {
   PngRead read;
   Source source{bytes};
   if (!ReadHeader(png, info, &source, &read)) return read;
@@ -485,7 +493,10 @@ std::string EncodePng(const uint32_t* pixels, int width, int height) {
   const Indexed indexed = ToIndexed(pixels, count);
   if (indexed.indices.empty()) {
     const std::vector<png_byte> rgb = RgbBytes(pixels, count);
-    return Write({.width = width, .height = height, .samples = rgb.data(), .row_bytes = static_cast<size_t>(width) * 3});
+    return Write({.width = width,
+                  .height = height,
+                  .samples = rgb.data(),
+                  .row_bytes = static_cast<size_t>(width) * 3});
   }
   const int colours = static_cast<int>(indexed.palette.size());
   return Write({.width = width,
@@ -502,7 +513,8 @@ std::string EncodePng(const uint32_t* pixels, int width, int height) {
 std::string EncodePalettePng(const PalettePicture& picture) {
   const size_t row_bytes = (static_cast<size_t>(picture.width) * picture.bits + 7) / 8;
   if (picture.width <= 0 || picture.height <= 0 || picture.palette.empty() ||
-      picture.palette.size() > (size_t{1} << picture.bits) || picture.rows.size() != row_bytes * picture.height) {
+      picture.palette.size() > (size_t{1} << picture.bits) ||
+      picture.rows.size() != row_bytes * picture.height) {
     return {};
   }
   // Every index gets a colour, those past the given ones black.

@@ -38,8 +38,7 @@ struct CellLook {
 CellLook LookOf(const Vga& vga, const Cell& cell, bool blink_on) {
   const uint32_t background = kPalette[(cell.attribute >> 4) & 0x07];
   const bool hidden = (cell.attribute & 0x80) != 0 && !blink_on;
-  return {vga.Glyph(cell.Code()),
-          hidden ? background : kPalette[cell.attribute & 0x0F], background,
+  return {vga.Glyph(cell.Code()), hidden ? background : kPalette[cell.attribute & 0x0F], background,
           IsLineGraphic(cell.character)};
 }
 
@@ -98,7 +97,8 @@ void RenderScreen(const Vga& vga, uint32_t* pixels, bool blink_on, bool cursor_o
   RenderRows(vga, pixels, 0, kScreenRows - 1, blink_on, cursor_on);
 }
 
-void RenderRows(const Vga& vga, uint32_t* pixels, int first_row, int last_row, bool blink_on, bool cursor_on) {
+void RenderRows(const Vga& vga, uint32_t* pixels, int first_row, int last_row, bool blink_on,
+                bool cursor_on) {
   for (int row = first_row; row <= last_row; ++row) DrawTextRow(vga, row, blink_on, pixels);
   const bool cursor_row_drawn = vga.cursor_row >= first_row && vga.cursor_row <= last_row;
   if (cursor_on && vga.CursorVisible() && cursor_row_drawn) DrawCursor(vga, pixels);

@@ -17,8 +17,8 @@
 namespace platform {
 
 constexpr int kCellWidth = 9;
-constexpr int kFrameWidth = kScreenColumns * kCellWidth;   // 720
-constexpr int kFrameHeight = kScreenRows * kGlyphHeight;   // 400, for 16-line cells
+constexpr int kFrameWidth = kScreenColumns * kCellWidth;        // 720
+constexpr int kFrameHeight = kScreenRows * kGlyphHeight;        // 400, for 16-line cells
 constexpr int kMaxFrameHeight = kScreenRows * kMaxGlyphHeight;  // 800, for 32-line cells
 
 // Room for the picture of any height.

@@ -24,8 +24,7 @@ bool MatchesWildcards(std::string_view pattern_text, std::string_view name_text)
     if (p < pattern.size() && pattern[p] == U'*') {
       star = p++;
       star_name = n;
-    } else if (p < pattern.size() &&
-               (pattern[p] == U'?' || pattern[p] == name[n])) {
+    } else if (p < pattern.size() && (pattern[p] == U'?' || pattern[p] == name[n])) {
       ++p;
       ++n;
     } else if (star != std::u32string::npos) {
@@ -57,8 +56,7 @@ std::string_view BaseName(std::string_view path) {
 bool FindFirst(std::string_view pattern, uint8_t attribute_mask) {
   CheckBreak();
   const size_t slash = pattern.find_last_of('/');
-  const std::string_view last =
-      slash == std::string_view::npos ? pattern : pattern.substr(slash + 1);
+  const std::string_view last = slash == std::string_view::npos ? pattern : pattern.substr(slash + 1);
   if (last.empty() || last == "." || last == "..") return false;
   // A name without wildcards is looked up directly (its letter case through
   // the lookup): a folder that may be entered but not listed still shows it.

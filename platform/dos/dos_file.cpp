@@ -230,9 +230,13 @@ void SyncFolderOf(const std::string& path) {
   }
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
-int64_t Nanoseconds(const timespec& time) { return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec; }
+int64_t Nanoseconds(const timespec& time) {
+  return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
 
 // The name of a safety copy starts with its file's name and inode (which a
 // rewrite in place keeps): ".NAME.tulka-old-INODE-" beside the file,
@@ -297,7 +301,8 @@ int CreateSafetyCopy(const std::string& target, std::string& temp_path) {
 
 // The complete, flushed safety copy takes its own name, and its folder is
 // flushed: from then on a leftover copy is always a whole one. 0 or errno.
-int PlaceSafetyCopy(const std::string& target, ino_t inode, const std::string& temp_path, std::string& copy_path) {
+int PlaceSafetyCopy(const std::string& target, ino_t inode, const std::string& temp_path,
+                    std::string& copy_path) {
   std::string folder;
   bool in_state = false;
   if (!SafetyFolder(target, folder, in_state)) return EACCES;
@@ -439,7 +444,12 @@ void DosFile::Remember() {
     seen_ = {};
     return;
   }
-  seen_ = {true, path_, info.st_dev, info.st_ino, info.st_size, Nanoseconds(info.st_mtim),
+  seen_ = {true,
+           path_,
+           info.st_dev,
+           info.st_ino,
+           info.st_size,
+           Nanoseconds(info.st_mtim),
            Nanoseconds(info.st_ctim)};
 }
 
@@ -460,7 +470,8 @@ const char* DosFile::HeldOrChanged() {
   // The change time too: a write can be given back its old modification time.
   const bool same = error == 0 && fstat(fd, &info) == 0 && seen_.valid && info.st_dev == seen_.device &&
                     info.st_ino == seen_.inode && info.st_size == seen_.size &&
-                    Nanoseconds(info.st_mtim) == seen_.modified_ns && Nanoseconds(info.st_ctim) == seen_.changed_ns;
+                    Nanoseconds(info.st_mtim) == seen_.modified_ns &&
+                    Nanoseconds(info.st_ctim) == seen_.changed_ns;
   close(fd);
   if (error == EWOULDBLOCK) return "is in use by another editor";
   if (error != 0) Fail(DosErrorFromErrno(error), "cannot create");
@@ -559,8 +570,8 @@ void DosFile::PutBackSafetyCopy() {
 // Writes bytes as the whole content of fd, flushed when asked. 0 or errno.
 int DosFile::WriteWhole(int fd, std::string_view bytes, bool flush) const {
   errno = 0;
-  if (lseek(fd, 0, SEEK_SET) < 0 || !WriteAll(fd, bytes) || ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 ||
-      (flush && fsync(fd) != 0 && errno != EINVAL)) {
+  if (lseek(fd, 0, SEEK_SET) < 0 || !WriteAll(fd, bytes) ||
+      ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || (flush && fsync(fd) != 0 && errno != EINVAL)) {
     return errno != 0 ? errno : EIO;
   }
   return 0;
@@ -581,7 +592,8 @@ void DosFile::CreateAnew(std::string_view name) {
   }
   if (!exists) {
     if (!IsDirectory(DirectoryOf(path_))) Fail(kPathNotFound, "cannot create");
-    if (struct stat folder; stat(DirectoryOf(path_).c_str(), &folder) == 0 && (folder.st_mode & S_IWUSR) == 0) {
+    if (struct stat folder;
+        stat(DirectoryOf(path_).c_str(), &folder) == 0 && (folder.st_mode & S_IWUSR) == 0) {
       Fail(kAccessDenied, "cannot create");
     }
     CreateForRename(false, 0, NewFileMode());
@@ -748,8 +760,7 @@ DosDateTime DosFile::DateTime() {
   if (fstat(fd_, &info) != 0) Fail(DosErrorFromErrno(errno), "cannot read the date of");
   struct tm local;
   localtime_r(&info.st_mtime, &local);
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-          local.tm_hour,        local.tm_min,     local.tm_sec};
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
 }
 
 // The temporary file gets its final mode once complete, is flushed, and is
@@ -787,8 +798,8 @@ void DosFile::CommitRename() {
 int DosFile::WriteInPlace(int safety_fd, int64_t old_size) {
   const int error = WriteWhole(fd_, pending_, true);
   if (error == 0) return 0;
-  if (old_size == 0 || (CopyContent(safety_fd, fd_, old_size) == 0 && ftruncate(fd_, old_size) == 0 &&
-                        fsync(fd_) == 0)) {
+  if (old_size == 0 ||
+      (CopyContent(safety_fd, fd_, old_size) == 0 && ftruncate(fd_, old_size) == 0 && fsync(fd_) == 0)) {
     return -error;  // restored: the copy is no longer needed
   }
   return error;
@@ -845,14 +856,9 @@ void DosFile::Commit() {
   RequireOpen();
   const bool buffered = Buffered();
   switch (replace_) {
-    case Replace::kAside:
-      CommitAside();
-    case Replace::kRename:
-      CommitRename();
-      break;
-    case Replace::kInPlace:
-      CommitInPlace();
-      break;
+    case Replace::kAside: CommitAside();
+    case Replace::kRename: CommitRename(); break;
+    case Replace::kInPlace: CommitInPlace(); break;
     case Replace::kNone:
       if (fsync(fd_) != 0 && errno != EINVAL) Fail(DosErrorFromErrno(errno), "cannot write");
       return;
@@ -937,38 +943,30 @@ std::vector<std::string> TakeFileNotes() { return std::exchange(FileNotes(), {})
 
 bool SameExistingFile(std::string_view first, std::string_view second) {
   struct stat a, b;
-  return stat(ResolveDosName(first).c_str(), &a) == 0 &&
-         stat(ResolveDosName(second).c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
+  return stat(ResolveDosName(first).c_str(), &a) == 0 && stat(ResolveDosName(second).c_str(), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // Errors with no DOS counterpart are reported as a hardware failure: the
 // device did not do what was asked, for a reason DOS had no number for.
 int DosErrorFromErrno(int error) {
   switch (error) {
-    case ENOENT:
-      return kFileNotFound;
+    case ENOENT: return kFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:
-      return kPathNotFound;
+    case ELOOP: return kPathNotFound;
     case EMFILE:
-    case ENFILE:
-      return kTooManyOpenFiles;
+    case ENFILE: return kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
     case ETXTBSY:
-    case EBUSY:
-      return kAccessDenied;
+    case EBUSY: return kAccessDenied;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-      return kDiskWrite;
-    case EROFS:
-      return kWriteProtected;
-    default:
-      return kHardwareFailure;
+    case EFBIG: return kDiskWrite;
+    case EROFS: return kWriteProtected;
+    default: return kHardwareFailure;
   }
 }
 

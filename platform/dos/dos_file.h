@@ -140,16 +140,16 @@ class DosFile {
 
   int fd_ = -1;
   Sharing sharing_ = Sharing::kShared;
-  std::string name_;       // the name as the caller gave it, for error reports
-  std::string path_;       // the file's own name
+  std::string name_;  // the name as the caller gave it, for error reports
+  std::string path_;  // the file's own name
   Replace replace_ = Replace::kNone;
-  std::string temp_path_;  // kRename: the temporary file until Commit; kAside: the new file
+  std::string temp_path_;           // kRename: the temporary file until Commit; kAside: the new file
   const char* conflict_ = nullptr;  // kAside: why the file itself is not replaced
-  mode_t final_mode_ = 0;  // kRename: the mode the new file gets
-  int held_fd_ = -1;       // kDenyOthers: the old file, locked until the new one replaced it
-  std::string pending_;    // kInPlace, and kRename of kDenyOthers: the new content until Commit
-  size_t pending_at_ = 0;  // kInPlace: where the next write goes
-  Seen seen_;              // kDenyOthers: the file as last read or written
+  mode_t final_mode_ = 0;           // kRename: the mode the new file gets
+  int held_fd_ = -1;                // kDenyOthers: the old file, locked until the new one replaced it
+  std::string pending_;             // kInPlace, and kRename of kDenyOthers: the new content until Commit
+  size_t pending_at_ = 0;           // kInPlace: where the next write goes
+  Seen seen_;                       // kDenyOthers: the file as last read or written
 };
 
 // The name with each component that exists, whatever its letter case, spelled

@@ -1,13 +1,13 @@
 #include "platform/dos/program.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <unistd.h>
 
 #include "platform/codepage/cp866.h"
 #include "platform/display/display.h"
@@ -69,8 +69,9 @@ std::string BaseName(const std::string& path) {
 void KeepInstalledFont() {
   const std::string problem = SaveInstalledFont();
   if (problem.empty()) return;
-  WriteAll(STDERR_FILENO,
-           ShowableUtf8(BaseName(ProgramPath()) + ": the font left installed is not kept: " + problem) + "\n");
+  WriteAll(
+      STDERR_FILENO,
+      ShowableUtf8(BaseName(ProgramPath()) + ": the font left installed is not kept: " + problem) + "\n");
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ bool ParseShape(std::vector<uint8_t> bytes, InstalledShape& shape) {
   if (bytes.size() < kShapeBytes) return false;
   const int height = bytes[bytes.size() - 2];
   const int count = bytes[bytes.size() - 1] * kGlyphCount;
-  const bool known = height >= 1 && height <= kMaxGlyphHeight && (count == kGlyphCount || count == kMaxGlyphCount);
+  const bool known =
+      height >= 1 && height <= kMaxGlyphHeight && (count == kGlyphCount || count == kMaxGlyphCount);
   if (!known || bytes.size() != static_cast<size_t>(count * height) + kShapeBytes) return false;
   bytes.resize(bytes.size() - kShapeBytes);
   shape = {std::move(bytes), count, height};
@@ -68,7 +69,8 @@ std::string InstalledFontPath() { return StateFilePath("installed-font.bin"); }
 // the cursor the BIOS gives cells of that height, as when it was installed.
 void LoadInstalledFont() {
   InstalledShape shape;
-  if (!ReadWhole(InstalledFontPath(), shape)) shape = {{RomFont().begin(), RomFont().end()}, kGlyphCount, kGlyphHeight};
+  if (!ReadWhole(InstalledFontPath(), shape))
+    shape = {{RomFont().begin(), RomFont().end()}, kGlyphCount, kGlyphHeight};
   BiosLoadUserFont(shape.glyphs.data(), shape.count, 0, shape.height);
   font_at_start = ShapeOf(TheVga());
 }

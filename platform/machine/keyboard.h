@@ -18,8 +18,8 @@ constexpr KeyPress Extended(uint8_t code) { return {0, code}; }
 
 // Extended codes the programs know.
 namespace key {
-constexpr uint8_t kF1 = 59, kF2 = 60, kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77,
-                  kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83, kAlt8 = 127;
+constexpr uint8_t kF1 = 59, kF2 = 60, kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79,
+                  kDown = 80, kPgDn = 81, kIns = 82, kDel = 83, kAlt8 = 127;
 }
 
 // ASCII bytes of the keys the programs know. The console takes the first four

@@ -1,7 +1,7 @@
 #include "platform/machine/speaker.h"
 
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 
 namespace platform {
 namespace {
@@ -18,8 +18,7 @@ const auto real_start = std::chrono::steady_clock::now();
 
 void FinishTone() {
   if (sounding_hertz == 0) return;
-  log.push_back(std::to_string(sounding_hertz) + " " +
-                std::to_string(ClockMilliseconds() - sounding_since));
+  log.push_back(std::to_string(sounding_hertz) + " " + std::to_string(ClockMilliseconds() - sounding_since));
   sounding_hertz = 0;
 }
 
@@ -55,9 +54,9 @@ void ClearSpeakerLog() {
 
 uint64_t ClockMilliseconds() {
   if (virtual_clock) return virtual_now;
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now() - real_start)
-                                   .count());
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - real_start)
+          .count());
 }
 
 void AdvanceVirtualClock(int milliseconds) {

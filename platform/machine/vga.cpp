@@ -24,7 +24,8 @@ void FontChanged() {
 // slot below the height are left as they were, as a VGA leaves them.
 void StoreGlyphs(Vga& vga, const uint8_t* glyphs, int count, int first, int height) {
   for (int glyph = 0; glyph < count; ++glyph) {
-    std::copy_n(glyphs + static_cast<size_t>(glyph) * static_cast<size_t>(height), height, vga.Glyph(first + glyph));
+    std::copy_n(glyphs + static_cast<size_t>(glyph) * static_cast<size_t>(height), height,
+                vga.Glyph(first + glyph));
   }
 }
 
@@ -65,7 +66,8 @@ void SetModeCursor(Vga& vga, int height) {
 std::vector<uint8_t> InstalledGlyphs(const Vga& vga) {
   std::vector<uint8_t> glyphs(static_cast<size_t>(vga.glyph_count) * vga.glyph_height);
   for (int glyph = 0; glyph < vga.glyph_count; ++glyph) {
-    std::copy_n(vga.Glyph(glyph), vga.glyph_height, glyphs.begin() + static_cast<long>(glyph) * vga.glyph_height);
+    std::copy_n(vga.Glyph(glyph), vga.glyph_height,
+                glyphs.begin() + static_cast<long>(glyph) * vga.glyph_height);
   }
   return glyphs;
 }
@@ -73,7 +75,8 @@ std::vector<uint8_t> InstalledGlyphs(const Vga& vga) {
 bool HoldsFont(const Vga& vga, const GlyphTable& glyphs) {
   if (vga.glyph_height != kGlyphHeight || vga.glyph_count != kGlyphCount) return false;
   for (int glyph = 0; glyph < kGlyphCount; ++glyph) {
-    if (!std::equal(vga.Glyph(glyph), vga.Glyph(glyph) + kGlyphHeight, glyphs.begin() + glyph * kGlyphHeight)) {
+    if (!std::equal(vga.Glyph(glyph), vga.Glyph(glyph) + kGlyphHeight,
+                    glyphs.begin() + glyph * kGlyphHeight)) {
       return false;
     }
   }

@@ -42,14 +42,14 @@ using CharGenerator = std::array<uint8_t, static_cast<size_t>(kMaxGlyphCount) * 
 
 struct Vga {
   std::array<Cell, kScreenColumns * kScreenRows> cells{};
-  CharGenerator font{};          // glyph n's scan lines at kGlyphPitch * n
-  uint8_t glyph_height = 16;     // the maximum scan line register plus one
-  uint16_t glyph_count = 256;    // 512 while a font of two blocks is in use
-  uint8_t cursor_start = 6;      // CRTC cursor start register (bit 5: cursor off)
-  uint8_t cursor_end = 7;        // CRTC cursor end register
-  uint8_t cursor_column = 0;     // 0-based
-  uint8_t cursor_row = 0;        // 0-based
-  uint8_t border = 0;            // overscan colour 0-15
+  CharGenerator font{};        // glyph n's scan lines at kGlyphPitch * n
+  uint8_t glyph_height = 16;   // the maximum scan line register plus one
+  uint16_t glyph_count = 256;  // 512 while a font of two blocks is in use
+  uint8_t cursor_start = 6;    // CRTC cursor start register (bit 5: cursor off)
+  uint8_t cursor_end = 7;      // CRTC cursor end register
+  uint8_t cursor_column = 0;   // 0-based
+  uint8_t cursor_row = 0;      // 0-based
+  uint8_t border = 0;          // overscan colour 0-15
   uint8_t display_page = 0;
   // Counts every change of the character generator, so back-ends can tell when
   // glyphs must be drawn again.
@@ -61,7 +61,9 @@ struct Vga {
   }
   const uint8_t* Glyph(int code) const { return font.data() + static_cast<size_t>(code) * kGlyphPitch; }
   uint8_t* Glyph(int code) { return font.data() + static_cast<size_t>(code) * kGlyphPitch; }
-  bool CursorVisible() const { return (cursor_start & 0x20) == 0 && (cursor_start & 0x1F) <= (cursor_end & 0x1F); }
+  bool CursorVisible() const {
+    return (cursor_start & 0x20) == 0 && (cursor_start & 0x1F) <= (cursor_end & 0x1F);
+  }
 };
 
 // The one adapter of the process. Reached on every character the console
@@ -85,21 +87,23 @@ void SetModeCursor(Vga& vga, int height);
 // Puts a font of count glyphs (256 or 512) of height lines, packed at its
 // height, into the generator as the font in use; the cursor stays.
 void StoreFont(Vga& vga, const uint8_t* glyphs, int count, int height);
-inline void StoreFont(Vga& vga, const GlyphTable& glyphs) { StoreFont(vga, glyphs.data(), kGlyphCount, kGlyphHeight); }
+inline void StoreFont(Vga& vga, const GlyphTable& glyphs) {
+  StoreFont(vga, glyphs.data(), kGlyphCount, kGlyphHeight);
+}
 // Whether the adapter holds exactly this font of 256 glyphs of 16 lines.
 bool HoldsFont(const Vga& vga, const GlyphTable& glyphs);
 
 // Video BIOS services (interrupt 10h).
-void BiosSetMode3();                                             // AH=00h AL=03h
+void BiosSetMode3();  // AH=00h AL=03h
 // AX=1110h: count glyphs of height bytes each from code first (0 to 511)
 // on. A load from code 0 sets the font's height and its count (256, or 512
 // when it reaches the second block) and forgets the font meanings; a load
 // that changes the height sets the cursor the BIOS's text modes give cells
 // of that height (lines height - 3 to height - 2; 6 to 7 of 8 lines).
 void BiosLoadUserFont(const uint8_t* glyphs, int count, int first, int height = kGlyphHeight);
-void BiosSetCursorShape(uint8_t start, uint8_t end);             // AH=01h CH, CL
-void BiosSetCursorPosition(int column, int row);                 // AH=02h, 0-based
-void BiosSetBorder(uint8_t colour);                              // AH=0Bh BH=00h
-void BiosSelectDisplayPage(uint8_t page);                        // AH=05h
+void BiosSetCursorShape(uint8_t start, uint8_t end);  // AH=01h CH, CL
+void BiosSetCursorPosition(int column, int row);      // AH=02h, 0-based
+void BiosSetBorder(uint8_t colour);                   // AH=0Bh BH=00h
+void BiosSelectDisplayPage(uint8_t page);             // AH=05h
 
 }  // namespace platform

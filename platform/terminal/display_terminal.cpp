@@ -30,12 +30,12 @@
 #include <string_view>
 
 #include "platform/console/linux_console.h"
-#include "platform/dos/descriptor_io.h"
 #include "platform/display/display_backend.h"
-#include "platform/machine/keyboard.h"
+#include "platform/dos/descriptor_io.h"
 #include "platform/dos/program.h"
 #include "platform/dos/signals.h"
 #include "platform/dos/sleep.h"
+#include "platform/machine/keyboard.h"
 #include "platform/machine/speaker.h"
 #include "platform/terminal/terminal_graphics.h"
 #include "platform/terminal/terminal_keys.h"
@@ -91,7 +91,8 @@ void RestoreTerminalFromSignal() {
   const int flags = fcntl(STDOUT_FILENO, F_GETFL);
   if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
   if (emergency_protocol != 0) {
-    [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, emergency.with_protocol, emergency.with_protocol_length);
+    [[maybe_unused]] const ssize_t n =
+        write(STDOUT_FILENO, emergency.with_protocol, emergency.with_protocol_length);
   } else {
     [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, emergency.plain, emergency.plain_length);
   }
@@ -107,7 +108,9 @@ void RestoreTerminalFromSignal() {
 // the screen about to be left; a character beyond ASCII, as a terminal may
 // keep a cut character pending over ASCII) or goes into a cut escape
 // sequence or control string, which CAN then aborts.
-std::string EndOfCutFrame(const TerminalCharset& charset) { return charset.IsUtf8() ? "\xC2\xA0\x18" : "\x18"; }
+std::string EndOfCutFrame(const TerminalCharset& charset) {
+  return charset.IsUtf8() ? "\xC2\xA0\x18" : "\x18";
+}
 
 termios RawModeOf(const termios& saved) {
   termios raw = saved;
@@ -157,7 +160,9 @@ KeyConventions ConventionsOf(const termios& saved, const TerminalCharset& charse
   return conventions;
 }
 
-bool WatchedSignalPending() { return resized != 0 || suspend_requested != 0 || continued != 0 || BreakPending(); }
+bool WatchedSignalPending() {
+  return resized != 0 || suspend_requested != 0 || continued != 0 || BreakPending();
+}
 
 enum class Wakeup { kInput, kTimeout, kSignal };
 
@@ -210,7 +215,9 @@ class TerminalBackend final : public DisplayBackend {
       : saved_(saved),
         charset_(TerminalCharset::OfLocale()),
         conventions_(ConventionsOf(saved, charset_)),
-        screen_(OnConsole(CapabilitiesFor(GetEnvironment("TERM"), GetEnvironment("COLORTERM"), GetEnvironment("STY"))), charset_),
+        screen_(OnConsole(CapabilitiesFor(GetEnvironment("TERM"), GetEnvironment("COLORTERM"),
+                                          GetEnvironment("STY"))),
+                charset_),
         graphics_(GraphicsChoiceFor(GetEnvironment("TULKA_GRAPHICS"), GetEnvironment("TERM"),
                                     !GetEnvironment("TMUX").empty(), !GetEnvironment("STY").empty())) {}
 
@@ -244,16 +251,12 @@ class TerminalBackend final : public DisplayBackend {
     Present(vga);
     while (!Decode(false, vga) && !BreakPending()) {
       switch (WaitForInput(WithBlink(vga, input_.empty() ? -1 : MillisecondsUntil(EscDeadline())))) {
-        case Wakeup::kSignal:
-          Present(vga);
-          break;
+        case Wakeup::kSignal: Present(vga); break;
         case Wakeup::kTimeout:
           if (!input_.empty() && Clock::now() >= EscDeadline() && Decode(true, vga)) return;
           Present(vga);  // a blink
           break;
-        case Wakeup::kInput:
-          ReadInput();
-          break;
+        case Wakeup::kInput: ReadInput(); break;
       }
     }
   }
@@ -263,10 +266,9 @@ class TerminalBackend final : public DisplayBackend {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     while (!BreakPending() && Clock::now() < deadline) {
       const int left = MillisecondsUntil(deadline);
-      switch (WaitForInput(WithBlink(vga, input_.empty() ? left : std::min(left, MillisecondsUntil(EscDeadline()))))) {
-        case Wakeup::kSignal:
-          Present(vga);
-          break;
+      switch (WaitForInput(
+          WithBlink(vga, input_.empty() ? left : std::min(left, MillisecondsUntil(EscDeadline()))))) {
+        case Wakeup::kSignal: Present(vga); break;
         case Wakeup::kTimeout:
           if (!input_.empty() && Clock::now() >= EscDeadline()) Decode(true, vga);
           Present(vga);  // a blink
@@ -290,8 +292,9 @@ class TerminalBackend final : public DisplayBackend {
                                           LeaveSequence(Capabilities(), protocol_pushed_));
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
     // Said once the screen is the shell's again, where it stays to be read.
-    platform::WriteAll(STDERR_FILENO, GraphicsChoiceNote(GetEnvironment("TULKA_GRAPHICS"), GetEnvironment("TERM"),
-                                                         !GetEnvironment("TMUX").empty(), !GetEnvironment("STY").empty()));
+    platform::WriteAll(STDERR_FILENO,
+                       GraphicsChoiceNote(GetEnvironment("TULKA_GRAPHICS"), GetEnvironment("TERM"),
+                                          !GetEnvironment("TMUX").empty(), !GetEnvironment("STY").empty()));
     // What the terminal or the user sent that the run did not read stays out
     // of the shell.
     tcflush(STDIN_FILENO, TCIFLUSH);
@@ -412,7 +415,8 @@ class TerminalBackend final : public DisplayBackend {
   // kCheckIntervalMilliseconds); empty when not.
   std::string CheckStillAnswering() {
     const Clock::time_point now = Clock::now();
-    const bool due = key_since_check_ && !awaiting_reply_ && graphics_.DrawingPixels() && graphics_.ByAnswer() &&
+    const bool due = key_since_check_ && !awaiting_reply_ && graphics_.DrawingPixels() &&
+                     graphics_.ByAnswer() &&
                      now >= last_check_ + std::chrono::milliseconds(kCheckIntervalMilliseconds);
     if (!due) return {};
     key_since_check_ = false;
@@ -425,7 +429,8 @@ class TerminalBackend final : public DisplayBackend {
   // A check unanswered in time: text. The answer, should it come later,
   // brings the pixels back as the start's late answer does.
   void NoticeSilence() {
-    if (!checking_ || Clock::now() < last_check_ + std::chrono::milliseconds(kCheckTimeoutMilliseconds)) return;
+    if (!checking_ || Clock::now() < last_check_ + std::chrono::milliseconds(kCheckTimeoutMilliseconds))
+      return;
     checking_ = false;
     graphics_.Unanswered();
     PrepareEmergencyRestore();
@@ -447,7 +452,8 @@ class TerminalBackend final : public DisplayBackend {
     // The dying run drops its queued frame wherever the terminal had read to.
     const std::string remove = EndOfCutFrame(charset_) + graphics_.RemoveSequence();
     CopyInto(emergency.plain, emergency.plain_length, remove + LeaveSequence(Capabilities(), false));
-    CopyInto(emergency.with_protocol, emergency.with_protocol_length, remove + LeaveSequence(Capabilities(), true));
+    CopyInto(emergency.with_protocol, emergency.with_protocol_length,
+             remove + LeaveSequence(Capabilities(), true));
   }
 
   // Reads what standard input has. The end of the terminal is a break from
@@ -464,7 +470,9 @@ class TerminalBackend final : public DisplayBackend {
     RunError(255, "break from the keyboard: the terminal closed");
   }
 
-  Clock::time_point EscDeadline() const { return last_input_ + std::chrono::milliseconds(kEscTimeoutMilliseconds); }
+  Clock::time_point EscDeadline() const {
+    return last_input_ + std::chrono::milliseconds(kEscTimeoutMilliseconds);
+  }
 
   // Turns the input read so far into keys, and acts on the terminal's
   // answers; true when a key went into the keyboard buffer or Ctrl+C raised
@@ -517,8 +525,7 @@ class TerminalBackend final : public DisplayBackend {
           // first frame after the answer anyway.
           if (vga != nullptr && started_) Draw(*vga);
           break;
-        case TerminalInputKind::kNothing:
-          break;
+        case TerminalInputKind::kNothing: break;
       }
     }
     return delivered;
@@ -575,12 +582,12 @@ class TerminalBackend final : public DisplayBackend {
   TerminalBell bell_;
   std::string input_;  // bytes read and not yet decoded
   Clock::time_point last_input_{};
-  bool frame_cut_ = false;         // a break cut a write short
-  bool awaiting_reply_ = false;    // the device attributes have not answered yet
-  bool checking_ = false;          // and were asked by CheckStillAnswering
-  bool key_since_check_ = false;   // a key came since the last check
+  bool frame_cut_ = false;        // a break cut a write short
+  bool awaiting_reply_ = false;   // the device attributes have not answered yet
+  bool checking_ = false;         // and were asked by CheckStillAnswering
+  bool key_since_check_ = false;  // a key came since the last check
   Clock::time_point last_check_{};
-  bool started_ = false;           // Begin has waited for the answers
+  bool started_ = false;            // Begin has waited for the answers
   bool keyboard_protocol_ = false;  // the terminal has kitty's keyboard protocol
   bool protocol_pushed_ = false;    // and it is on
   struct sigaction old_winch_ {};

@@ -53,15 +53,18 @@ Csi ReadCsi(std::string_view bytes, char marker) {
 
 }  // namespace
 
-GraphicsChoice GraphicsChoiceFor(std::string_view setting, std::string_view term, bool in_tmux, bool in_screen) {
+GraphicsChoice GraphicsChoiceFor(std::string_view setting, std::string_view term, bool in_tmux,
+                                 bool in_screen) {
   if (setting == "off") return GraphicsChoice::kOff;
-  if (in_tmux || in_screen || term.starts_with("screen") || term.starts_with("tmux")) return GraphicsChoice::kOff;
+  if (in_tmux || in_screen || term.starts_with("screen") || term.starts_with("tmux"))
+    return GraphicsChoice::kOff;
   if (setting == "sixel") return GraphicsChoice::kSixel;
   if (setting == "kitty") return GraphicsChoice::kKitty;
   return GraphicsChoice::kAuto;
 }
 
-std::string GraphicsChoiceNote(std::string_view setting, std::string_view term, bool in_tmux, bool in_screen) {
+std::string GraphicsChoiceNote(std::string_view setting, std::string_view term, bool in_tmux,
+                               bool in_screen) {
   if (setting != "sixel" && setting != "kitty") return {};
   if (GraphicsChoiceFor(setting, term, in_tmux, in_screen) != GraphicsChoice::kOff) return {};
   const bool screen = !in_tmux && (in_screen || term.starts_with("screen"));
@@ -103,7 +106,8 @@ size_t GraphicsProbe::Take(std::string_view bytes, bool& waiting) {
     name_ = bytes.substr(4, end - 4);
     return end + 2;
   }
-  if (const Csi type = ReadCsi(bytes, '>'); type.complete && type.final == 'c') terminal_type_ = type.numbers[0];
+  if (const Csi type = ReadCsi(bytes, '>'); type.complete && type.final == 'c')
+    terminal_type_ = type.numbers[0];
   if (const Csi size = ReadCsi(bytes, 0); size.matches) {
     if (!size.complete) {
       waiting = true;

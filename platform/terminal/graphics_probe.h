@@ -21,7 +21,8 @@ namespace platform {
 enum class GraphicsChoice : uint8_t { kAuto, kSixel, kKitty, kOff };
 
 // The choice of TULKA_GRAPHICS; kOff inside tmux or screen (TERM, TMUX, STY).
-GraphicsChoice GraphicsChoiceFor(std::string_view setting, std::string_view term, bool in_tmux, bool in_screen);
+GraphicsChoice GraphicsChoiceFor(std::string_view setting, std::string_view term, bool in_tmux,
+                                 bool in_screen);
 
 // The line that says a protocol TULKA_GRAPHICS named was not used, inside
 // tmux or screen; empty otherwise.
@@ -55,7 +56,7 @@ class GraphicsProbe {
   GraphicsChoice choice_;
   bool kitty_ok_ = false;
   bool sixel_ = false;
-  std::string name_;       // the answer to XTVERSION
+  std::string name_;        // the answer to XTVERSION
   int terminal_type_ = -1;  // the first number of the secondary device attributes
   CellPixels reported_cell_;
 };

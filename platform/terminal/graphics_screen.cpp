@@ -46,7 +46,8 @@ std::string LookOf(const Frame& frame, int column, int row, int cell_height) {
   for (int line = 0; line < cell_height; ++line) {
     const size_t at = DotOf(column, row, line, cell_height);
     for (int dot = 0; dot < kCellWidth; ++dot) {
-      look[static_cast<size_t>(line * kCellWidth + dot)] = static_cast<char>(PaletteIndexOf(frame[at + static_cast<size_t>(dot)]));
+      look[static_cast<size_t>(line * kCellWidth + dot)] =
+          static_cast<char>(PaletteIndexOf(frame[at + static_cast<size_t>(dot)]));
     }
   }
   return look;
@@ -86,8 +87,10 @@ void GraphicsScreen::Layout() {
   picture_rows_ = 0;
   if (cell_.width <= 0 || cell_.height <= 0) return;
   const int reserved = protocol_ == GraphicsProtocol::kSixel ? 1 : 0;
-  scale_ = std::max(1, std::min(columns_ * cell_.width / kFrameWidth, (rows_ - reserved) * cell_.height / picture_height()));
-  if (SixelLimits()) scale_ = std::max(1, std::min(scale_, kSixelMaxDots / std::max(kFrameWidth, picture_height())));
+  scale_ = std::max(1, std::min(columns_ * cell_.width / kFrameWidth,
+                                (rows_ - reserved) * cell_.height / picture_height()));
+  if (SixelLimits())
+    scale_ = std::max(1, std::min(scale_, kSixelMaxDots / std::max(kFrameWidth, picture_height())));
   picture_columns_ = (kFrameWidth * scale_ + cell_.width - 1) / cell_.width;
   picture_rows_ = (picture_height() * scale_ + cell_.height - 1) / cell_.height;
   origin_column_ = std::max(0, (columns_ - picture_columns_) / 2);
@@ -108,7 +111,8 @@ bool GraphicsScreen::TextUnderneath() const {
 
 bool GraphicsScreen::Animates(const Vga& vga) {
   if (vga.CursorVisible()) return true;
-  return std::any_of(vga.cells.begin(), vga.cells.end(), [](const Cell& cell) { return (cell.attribute & 0x80) != 0; });
+  return std::any_of(vga.cells.begin(), vga.cells.end(),
+                     [](const Cell& cell) { return (cell.attribute & 0x80) != 0; });
 }
 
 std::string GraphicsScreen::Frame(const Vga& vga, bool blink_on, bool cursor_on) {
@@ -125,7 +129,8 @@ std::string GraphicsScreen::Frame(const Vga& vga, bool blink_on, bool cursor_on)
   const std::vector<bool> dirty = DirtyCells(vga, blink_on, cursor_on);
   Remember(vga, blink_on, cursor_on);
   std::vector<bool> rows(static_cast<size_t>(kScreenRows));
-  for (size_t cell = 0; cell < dirty.size(); ++cell) rows[cell / kScreenColumns] = rows[cell / kScreenColumns] || dirty[cell];
+  for (size_t cell = 0; cell < dirty.size(); ++cell)
+    rows[cell / kScreenColumns] = rows[cell / kScreenColumns] || dirty[cell];
   for (int first = 0; first < kScreenRows; ++first) {
     if (!rows[static_cast<size_t>(first)]) continue;
     int last = first;
@@ -144,8 +149,8 @@ std::vector<bool> GraphicsScreen::DirtyCells(const Vga& vga, bool blink_on, bool
   const Rendered& before = *rendered_;
   std::array<bool, kMaxGlyphCount> glyph_changed{};
   for (size_t glyph = 0; glyph < glyph_changed.size(); ++glyph) {
-    glyph_changed[glyph] = std::memcmp(vga.font.data() + glyph * kGlyphPitch, before.font.data() + glyph * kGlyphPitch,
-                                       kGlyphPitch) != 0;
+    glyph_changed[glyph] = std::memcmp(vga.font.data() + glyph * kGlyphPitch,
+                                       before.font.data() + glyph * kGlyphPitch, kGlyphPitch) != 0;
   }
   const bool phase_changed = blink_on != before.blink_on;
   std::vector<bool> dirty(vga.cells.size());
@@ -157,11 +162,13 @@ std::vector<bool> GraphicsScreen::DirtyCells(const Vga& vga, bool blink_on, bool
   }
   // The cursor: the cell it leaves and the cell it takes, when it changes.
   const bool cursor_drawn = cursor_on && vga.CursorVisible();
-  const bool cursor_changed = cursor_drawn != before.cursor_drawn || vga.cursor_start != before.cursor_start ||
-                              vga.cursor_end != before.cursor_end || vga.cursor_column != before.cursor_column ||
-                              vga.cursor_row != before.cursor_row;
+  const bool cursor_changed =
+      cursor_drawn != before.cursor_drawn || vga.cursor_start != before.cursor_start ||
+      vga.cursor_end != before.cursor_end || vga.cursor_column != before.cursor_column ||
+      vga.cursor_row != before.cursor_row;
   auto mark = [&dirty](int column, int row) {
-    if (column < kScreenColumns && row < kScreenRows) dirty[static_cast<size_t>(row * kScreenColumns + column)] = true;
+    if (column < kScreenColumns && row < kScreenRows)
+      dirty[static_cast<size_t>(row * kScreenColumns + column)] = true;
   };
   if (cursor_changed && before.cursor_drawn) mark(before.cursor_column, before.cursor_row);
   if (cursor_changed && cursor_drawn) mark(vga.cursor_column, vga.cursor_row);
@@ -202,7 +209,8 @@ std::vector<bool> GraphicsScreen::ChangedCells(const std::vector<bool>& dirty) c
 
 void GraphicsScreen::Show(const std::vector<bool>& changed) {
   for (int row = 0; row < kScreenRows; ++row) {
-    if (CopyCells(changed, row, *next_, *shown_)) whole_sixel_.Changed(row * cell_height_, row * cell_height_ + cell_height_ - 1);
+    if (CopyCells(changed, row, *next_, *shown_))
+      whole_sixel_.Changed(row * cell_height_, row * cell_height_ + cell_height_ - 1);
   }
 }
 
@@ -266,7 +274,8 @@ std::string GraphicsScreen::WholePicture() {
   return out;
 }
 
-std::vector<GraphicsScreen::Rectangle> GraphicsScreen::ChangedRectangles(const std::vector<bool>& changed) const {
+std::vector<GraphicsScreen::Rectangle> GraphicsScreen::ChangedRectangles(
+    const std::vector<bool>& changed) const {
   // The terminal cells that the changed cells' dots fall in.
   std::vector<bool> marked(static_cast<size_t>(picture_columns_ * picture_rows_));
   for (int row = 0; row < kScreenRows; ++row) {
@@ -277,7 +286,8 @@ std::vector<GraphicsScreen::Rectangle> GraphicsScreen::ChangedRectangles(const s
       const int first_row = row * cell_height_ * scale_ / cell_.height;
       const int last_row = ((row + 1) * cell_height_ * scale_ - 1) / cell_.height;
       for (int r = first_row; r <= last_row; ++r) {
-        for (int c = first_column; c <= last_column; ++c) marked[static_cast<size_t>(r * picture_columns_ + c)] = true;
+        for (int c = first_column; c <= last_column; ++c)
+          marked[static_cast<size_t>(r * picture_columns_ + c)] = true;
       }
     }
   }
@@ -306,8 +316,9 @@ std::vector<GraphicsScreen::Rectangle> GraphicsScreen::ChangedRectangles(const s
     }
   }
   auto touch = [](const Rectangle& a, const Rectangle& b) {
-    return a.column <= b.column + b.columns + kSixelGapCells && b.column <= a.column + a.columns + kSixelGapCells &&
-           a.row <= b.row + b.rows && b.row <= a.row + a.rows;
+    return a.column <= b.column + b.columns + kSixelGapCells &&
+           b.column <= a.column + a.columns + kSixelGapCells && a.row <= b.row + b.rows &&
+           b.row <= a.row + a.rows;
   };
   for (bool merged = true; merged;) {
     merged = false;
@@ -333,16 +344,19 @@ std::vector<GraphicsScreen::Rectangle> GraphicsScreen::ChangedRectangles(const s
 std::string GraphicsScreen::SixelChanges(const std::vector<bool>& changed) {
   const std::vector<Rectangle> rectangles = ChangedRectangles(changed);
   long long area = 0;
-  for (const Rectangle& rectangle : rectangles) area += static_cast<long long>(rectangle.columns) * rectangle.rows;
+  for (const Rectangle& rectangle : rectangles)
+    area += static_cast<long long>(rectangle.columns) * rectangle.rows;
   const int count = static_cast<int>(rectangles.size());
-  if ((SixelLimits() && count >= kSixelImageLimit) || area * 2 > static_cast<long long>(picture_columns_) * picture_rows_) {
+  if ((SixelLimits() && count >= kSixelImageLimit) ||
+      area * 2 > static_cast<long long>(picture_columns_) * picture_rows_) {
     Show(changed);
     return WholePicture();
   }
   // Past the terminal's image limit the whole picture goes first, as the
   // terminal shows it now (its bands kept from before, see Prepare), and the
   // changes over it.
-  std::string out = SixelLimits() && sixel_images_ + count > kSixelImageLimit ? WholePicture() : std::string();
+  std::string out =
+      SixelLimits() && sixel_images_ + count > kSixelImageLimit ? WholePicture() : std::string();
   Show(changed);
   for (const Rectangle& rectangle : rectangles) {
     // The image starts on the rectangle's first terminal cell, which may
@@ -372,7 +386,8 @@ uint32_t GraphicsScreen::KittyLookId(int column, int row, std::string& out) {
 }
 
 std::string GraphicsScreen::KittyChanges(const std::vector<bool>& changed) {
-  if (std::count(changed.begin(), changed.end(), true) > kKittyMaxChangedCells || looks_.size() > kKittyMaxLooks) {
+  if (std::count(changed.begin(), changed.end(), true) > kKittyMaxChangedCells ||
+      looks_.size() > kKittyMaxLooks) {
     return WholePicture();
   }
   std::string out;

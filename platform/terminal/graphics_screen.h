@@ -118,7 +118,8 @@ class GraphicsScreen {
   std::vector<bool> ChangedCells(const std::vector<bool>& dirty) const;
   void Show(const std::vector<bool>& changed);
   // Copies the changed cells of one row; whether there were any.
-  bool CopyCells(const std::vector<bool>& changed, int row, const platform::Frame& from, platform::Frame& to) const;
+  bool CopyCells(const std::vector<bool>& changed, int row, const platform::Frame& from,
+                 platform::Frame& to) const;
   std::string WholePicture();
   std::string SixelChanges(const std::vector<bool>& changed);
   std::string KittyChanges(const std::vector<bool>& changed);
@@ -144,14 +145,14 @@ class GraphicsScreen {
   int picture_rows_ = 0;
   int origin_column_ = 0;
   int origin_row_ = 0;
-  bool valid_ = false;  // shown_ is what the terminal shows
+  bool valid_ = false;                      // shown_ is what the terminal shows
   std::unique_ptr<platform::Frame> next_;   // the changed rows, rendered
   std::unique_ptr<platform::Frame> shown_;  // what the terminal shows
   std::unique_ptr<Rendered> rendered_;
-  std::unique_ptr<platform::Frame> base_;  // what the whole picture of kitty's layer 0 shows
-  int sixel_images_ = 0;         // sixel images sent since the last whole picture
-  SixelImageCache whole_sixel_;  // the whole picture's bands, kept while their rows stay
-  uint32_t base_id_ = 0;         // kitty: the whole picture's image
+  std::unique_ptr<platform::Frame> base_;            // what the whole picture of kitty's layer 0 shows
+  int sixel_images_ = 0;                             // sixel images sent since the last whole picture
+  SixelImageCache whole_sixel_;                      // the whole picture's bands, kept while their rows stay
+  uint32_t base_id_ = 0;                             // kitty: the whole picture's image
   std::unordered_map<std::string, uint32_t> looks_;  // kitty: a cell's dots to its image
   std::vector<uint32_t> placed_;                     // kitty: each cell's image in layer 1, 0 none
   uint32_t next_look_id_ = 0;

@@ -69,7 +69,8 @@ bool WritePalettePng(png_structp png, png_infop info, std::string* out, const st
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, out, AppendPngBytes, FlushNothing);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 4,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette, 16);
   // The fastest compression without row filters: a whole picture in about
   // 1.7 ms rather than 4.5 (and 10.7 KB rather than 7 KB for the editor's).
@@ -99,8 +100,10 @@ std::string EncodePalettePng(const uint32_t* pixels, int stride, const PictureRe
       std::copy_n(out - row_bytes, row_bytes, out);
       continue;
     }
-    const uint32_t* source = pixels + static_cast<size_t>(region.y + y / scale) * static_cast<size_t>(stride) + region.x;
-    for (int x = 0; x < region.width; ++x) indices[static_cast<size_t>(x)] = static_cast<png_byte>(PaletteIndexOf(source[x]));
+    const uint32_t* source =
+        pixels + static_cast<size_t>(region.y + y / scale) * static_cast<size_t>(stride) + region.x;
+    for (int x = 0; x < region.width; ++x)
+      indices[static_cast<size_t>(x)] = static_cast<png_byte>(PaletteIndexOf(source[x]));
     for (int x = 0, dot = 0, step = 0; x < width; ++x) {
       const png_byte index = indices[static_cast<size_t>(dot)];
       out[x / 2] = static_cast<png_byte>(x % 2 == 0 ? index << 4 : out[x / 2] | index);
@@ -120,7 +123,8 @@ std::string EncodePalettePng(const uint32_t* pixels, int stride, const PictureRe
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
   if (png == nullptr) return {};
   png_infop info = png_create_info_struct(png);
-  const bool written = info != nullptr && WritePalettePng(png, info, &png_bytes, rows, width, height, palette.data());
+  const bool written =
+      info != nullptr && WritePalettePng(png, info, &png_bytes, rows, width, height, palette.data());
   png_destroy_write_struct(&png, &info);
   return written ? png_bytes : std::string();
 }

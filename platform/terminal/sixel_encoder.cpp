@@ -87,7 +87,8 @@ int BandCount(int height) { return (height + kBandRows - 1) / kBandRows; }
 // each column of the image shows (no division a dot).
 class BandEncoder {
  public:
-  BandEncoder(const uint32_t* pixels, int stride, const PictureRegion& region, int scale, int skip_x, int skip_y)
+  BandEncoder(const uint32_t* pixels, int stride, const PictureRegion& region, int scale, int skip_x,
+              int skip_y)
       : pixels_(pixels),
         stride_(stride),
         region_(region),
@@ -142,7 +143,8 @@ class BandEncoder {
   // The palette indices of a row of the region into indices_: the colours in it.
   uint16_t Convert(int source_row) {
     const PaletteIndices& palette = ThePaletteIndices();
-    const uint32_t* row = pixels_ + static_cast<size_t>(region_.y + source_row) * static_cast<size_t>(stride_) + region_.x;
+    const uint32_t* row =
+        pixels_ + static_cast<size_t>(region_.y + source_row) * static_cast<size_t>(stride_) + region_.x;
     uint8_t* const indices = indices_.data();
     const int width = region_.width;
     unsigned colours = 0;
@@ -186,7 +188,8 @@ std::string EncodeSixel(const uint32_t* pixels, int stride, const PictureRegion&
 void SixelImageCache::Changed(int first_row, int last_row) {
   if (bands_.empty()) return;
   const int first = std::max(0, (first_row - region_.y) * scale_ / kBandRows);
-  const int last = std::min(static_cast<int>(bands_.size()) - 1, ((last_row - region_.y + 1) * scale_ - 1) / kBandRows);
+  const int last =
+      std::min(static_cast<int>(bands_.size()) - 1, ((last_row - region_.y + 1) * scale_ - 1) / kBandRows);
   for (int band = first; band <= last; ++band) bands_[static_cast<size_t>(band)].valid = false;
 }
 
@@ -210,7 +213,8 @@ void SixelImageCache::Prepare(const uint32_t* pixels, int stride, const PictureR
   }
 }
 
-std::string SixelImageCache::Encode(const uint32_t* pixels, int stride, const PictureRegion& region, int scale) {
+std::string SixelImageCache::Encode(const uint32_t* pixels, int stride, const PictureRegion& region,
+                                    int scale) {
   Prepare(pixels, stride, region, scale);
   uint16_t colours = 0;
   size_t size = 0;

@@ -35,7 +35,8 @@ bool Convert(iconv_t converter, std::string_view in, std::string& out) {
   size_t in_left = from.size();
   char* out_at = buffer;
   size_t out_left = sizeof buffer;
-  if (iconv(converter, &in_at, &in_left, &out_at, &out_left) == static_cast<size_t>(-1) || in_left != 0) return false;
+  if (iconv(converter, &in_at, &in_left, &out_at, &out_left) == static_cast<size_t>(-1) || in_left != 0)
+    return false;
   if (iconv(converter, nullptr, nullptr, &out_at, &out_left) == static_cast<size_t>(-1)) return false;
   out.assign(buffer, static_cast<size_t>(out_at - buffer));
   return !out.empty();
@@ -45,7 +46,8 @@ bool Convert(iconv_t converter, std::string_view in, std::string& out) {
 bool IsControlByte(unsigned char byte) { return byte < 0x20 || (byte >= 0x7F && byte < 0xA0); }
 
 bool HasControlByte(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return IsControlByte(static_cast<unsigned char>(c)); });
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return IsControlByte(static_cast<unsigned char>(c)); });
 }
 
 std::string Lower(std::string_view text) {
@@ -62,7 +64,8 @@ bool NamesUtf8(std::string_view codeset) { return Lower(codeset) == "utf8"; }
 char ClosestAscii(uint8_t byte) { return kClosestAscii[byte]; }
 
 TerminalCharset::TerminalCharset() {
-  for (int byte = 0; byte < 256; ++byte) AppendUtf8(glyphs_[byte], Cp866ToUnicode(static_cast<uint8_t>(byte)));
+  for (int byte = 0; byte < 256; ++byte)
+    AppendUtf8(glyphs_[byte], Cp866ToUnicode(static_cast<uint8_t>(byte)));
 }
 
 TerminalCharset TerminalCharset::ForCodeset(std::string_view codeset) {

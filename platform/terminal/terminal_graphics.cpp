@@ -84,7 +84,8 @@ std::string TerminalGraphics::Frame(const Vga& vga, TerminalScreen& screen) {
   screen.set_cursor_shown(!text_underneath);
   if (text_underneath) out += screen.Frame(vga);
   const int64_t since = MicrosecondsSinceStart();
-  out += screen_->Frame(vga, (since / kTextPhaseMicroseconds) % 2 == 0, (since / kCursorPhaseMicroseconds) % 2 == 0);
+  out += screen_->Frame(vga, (since / kTextPhaseMicroseconds) % 2 == 0,
+                        (since / kCursorPhaseMicroseconds) % 2 == 0);
   return out;
 }
 

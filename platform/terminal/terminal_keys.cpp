@@ -39,6 +39,7 @@ constexpr TerminalInput Key(KeyPress key) { return {TerminalInputKind::kKey, key
 constexpr TerminalInput Char(char32_t character) { return Key(Character(static_cast<uint8_t>(character))); }
 
 // The keypad keys in the order of kitty's codes from KP_0.
+// clang-format off
 constexpr std::array<TerminalInput, 28> kKeypad = {
     Char('0'), Char('1'), Char('2'), Char('3'), Char('4'), Char('5'), Char('6'),
     Char('7'), Char('8'), Char('9'), Char('.'), Char('/'), Char('*'), Char('-'),
@@ -47,6 +48,7 @@ constexpr std::array<TerminalInput, 28> kKeypad = {
     Key(Extended(key::kPgUp)), Key(Extended(key::kPgDn)), Key(Extended(key::kHome)),
     Key(Extended(key::kEnd)), Key(Extended(key::kIns)), Key(Extended(key::kDel)),
 };
+// clang-format on
 
 // A byte below 80h as the key that typed it. Of DEL and ^H, the terminal's
 // erase character is Backspace and the other Ctrl+Backspace.
@@ -70,8 +72,8 @@ uint8_t AltCode(char32_t key) {
     std::string_view keys;
     uint8_t first;
   };
-  static constexpr Row kRows[] = {{"qwertyuiop[]", 0x10}, {"asdfghjkl;'`", 0x1E}, {"\\zxcvbnm,./", 0x2B},
-                                  {"1234567890-=", 0x78}};
+  static constexpr Row kRows[] = {
+      {"qwertyuiop[]", 0x10}, {"asdfghjkl;'`", 0x1E}, {"\\zxcvbnm,./", 0x2B}, {"1234567890-=", 0x78}};
   if (key >= 0x80) return 0;
   if (key >= 'A' && key <= 'Z') key += 'a' - 'A';
   for (const Row& row : kRows) {
@@ -93,12 +95,16 @@ TerminalInput CtrlKey(char32_t key, const KeyConventions& conventions) {
   if (key == 'c') return kBreak;
   if (key >= 'a' && key <= 'z') return ByteKey(static_cast<uint8_t>(key - 'a' + 1), conventions);
   switch (key) {
-    case ' ': case '2': case '@': return Key(kCtrlSpace);
+    case ' ':
+    case '2':
+    case '@': return Key(kCtrlSpace);
     case '[': return Char(27);
     case '\\': return Char(28);
     case ']': return Char(29);
-    case '^': case '6': return Char(30);
-    case '_': case '-': return Char(31);
+    case '^':
+    case '6': return Char(30);
+    case '_':
+    case '-': return Char(31);
     default: return ByteKey(static_cast<uint8_t>(key), conventions);
   }
 }
@@ -119,7 +125,8 @@ TerminalInput CodedKey(uint32_t code, uint32_t base, uint32_t modifiers, const K
     case kKittyPause: return (held & kCtrl) != 0 ? kBreak : kNone;  // Ctrl+Pause is Ctrl+Break
     default: break;
   }
-  if (code >= kKittyKeypadFirst && code < kKittyKeypadFirst + kKeypad.size()) return kKeypad[code - kKittyKeypadFirst];
+  if (code >= kKittyKeypadFirst && code < kKittyKeypadFirst + kKeypad.size())
+    return kKeypad[code - kKittyKeypadFirst];
   if (code >= kKittyPrivateFirst && code <= kKittyPrivateLast) return kNone;
   char32_t key = code;
   if (key >= 0x80 && (held & (kCtrl | kAlt)) != 0 && base >= 0x20 && base < 0x7F) key = base;
@@ -136,10 +143,14 @@ TerminalInput CodedKey(uint32_t code, uint32_t base, uint32_t modifiers, const K
 // (with or without modifiers), and rxvt's shifted and controlled arrows.
 TerminalInput LetterKey(uint8_t final) {
   switch (final) {
-    case 'A': case 'a': return Key(Extended(key::kUp));
-    case 'B': case 'b': return Key(Extended(key::kDown));
-    case 'C': case 'c': return Key(Extended(key::kRight));
-    case 'D': case 'd': return Key(Extended(key::kLeft));
+    case 'A':
+    case 'a': return Key(Extended(key::kUp));
+    case 'B':
+    case 'b': return Key(Extended(key::kDown));
+    case 'C':
+    case 'c': return Key(Extended(key::kRight));
+    case 'D':
+    case 'd': return Key(Extended(key::kLeft));
     case 'H': return Key(Extended(key::kHome));
     case 'F': return Key(Extended(key::kEnd));
     case 'P': return Key(Extended(key::kF1));
@@ -152,10 +163,12 @@ TerminalInput LetterKey(uint8_t final) {
 // CSI number ~ (and rxvt's ^ $ @ for Ctrl, Shift and both).
 TerminalInput TildeKey(uint32_t number) {
   switch (number) {
-    case 1: case 7: return Key(Extended(key::kHome));
+    case 1:
+    case 7: return Key(Extended(key::kHome));
     case 2: return Key(Extended(key::kIns));
     case 3: return Key(Extended(key::kDel));
-    case 4: case 8: return Key(Extended(key::kEnd));
+    case 4:
+    case 8: return Key(Extended(key::kEnd));
     case 5: return Key(Extended(key::kPgUp));
     case 6: return Key(Extended(key::kPgDn));
     case 11: return Key(Extended(key::kF1));
@@ -205,7 +218,8 @@ struct ParameterReader {
   void NextSub() { ++sub; }
 };
 
-TerminalInput CsiInput(uint8_t marker, const Parameters& p, uint8_t final, const KeyConventions& conventions) {
+TerminalInput CsiInput(uint8_t marker, const Parameters& p, uint8_t final,
+                       const KeyConventions& conventions) {
   if (marker == '?') {
     if (final == 'u') return {TerminalInputKind::kKeyboardFlags, {}};
     if (final == 'c') return {TerminalInputKind::kDeviceAttributes, {}};
@@ -217,7 +231,9 @@ TerminalInput CsiInput(uint8_t marker, const Parameters& p, uint8_t final, const
     case '~':
       if (p.Get(0) == 27) return CodedKey(p.Get(2), 0, p.Get(1), conventions);  // xterm's modifyOtherKeys
       return TildeKey(p.Get(0));
-    case '^': case '$': case '@': return TildeKey(p.Get(0));
+    case '^':
+    case '$':
+    case '@': return TildeKey(p.Get(0));
     case 'u': {
       const uint32_t event = p.Get(1, 1);
       if (event == 3) return kNone;  // a key release
@@ -321,7 +337,8 @@ TerminalDecodeStep DecodeText(std::string_view bytes, bool timed_out, const KeyC
 
 }  // namespace
 
-TerminalDecodeStep DecodeTerminalInput(std::string_view bytes, bool timed_out, const KeyConventions& conventions) {
+TerminalDecodeStep DecodeTerminalInput(std::string_view bytes, bool timed_out,
+                                       const KeyConventions& conventions) {
   if (bytes.empty()) return {};
   const auto first = static_cast<uint8_t>(bytes[0]);
   if (first == kEsc) return DecodeEscape(bytes, timed_out, conventions);

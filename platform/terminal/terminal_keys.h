@@ -24,13 +24,13 @@
 namespace platform {
 
 enum class TerminalInputKind : uint8_t {
-  kNothing,            // bytes that give no key (a key release, an unknown key)
-  kKey,                // a DOS key
-  kBreak,              // Ctrl+C, or Ctrl+Break where the terminal reports it
-  kKeyboardFlags,      // the answer to the query of the kitty keyboard flags
-  kDeviceAttributes,   // the answer to the primary device attributes request
-  kTerminalType,       // the answer to the secondary one: parameter is its first number
-  kSuspend,            // the terminal's suspend character (Ctrl+Z)
+  kNothing,           // bytes that give no key (a key release, an unknown key)
+  kKey,               // a DOS key
+  kBreak,             // Ctrl+C, or Ctrl+Break where the terminal reports it
+  kKeyboardFlags,     // the answer to the query of the kitty keyboard flags
+  kDeviceAttributes,  // the answer to the primary device attributes request
+  kTerminalType,      // the answer to the secondary one: parameter is its first number
+  kSuspend,           // the terminal's suspend character (Ctrl+Z)
 };
 
 struct TerminalInput {
@@ -50,7 +50,7 @@ struct TerminalDecodeStep {
 // is Ctrl+Backspace.
 struct KeyConventions {
   uint8_t erase = 0x7F;
-  uint8_t suspend = 0;  // the byte that suspends the run (VSUSP), 0 for none
+  uint8_t suspend = 0;                       // the byte that suspends the run (VSUSP), 0 for none
   const TerminalCharset* charset = nullptr;  // how text is encoded; nullptr: UTF-8
 };
 
@@ -59,6 +59,7 @@ struct KeyConventions {
 // more bytes may finish. timed_out says that no more bytes came within the Esc
 // timeout: then every non-empty input decodes (consumed is at least 1), a lone
 // ESC as the Esc key and the start of a sequence as Alt and a key.
-TerminalDecodeStep DecodeTerminalInput(std::string_view bytes, bool timed_out, const KeyConventions& conventions = {});
+TerminalDecodeStep DecodeTerminalInput(std::string_view bytes, bool timed_out,
+                                       const KeyConventions& conventions = {});
 
 }  // namespace platform

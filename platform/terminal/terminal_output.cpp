@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/terminal/ansi_colours.h"
 #include "platform/codepage/cp866.h"
 #include "platform/display/renderer.h"
+#include "platform/terminal/ansi_colours.h"
 
 namespace platform {
 namespace {
@@ -19,7 +19,8 @@ constexpr std::string_view kHideCursor = "\x1b[?25l";
 // The sequence that gives the cursor a colour (#rrggbb) or, with an empty
 // colour, the terminal's own back.
 std::string CursorColourSequence(CursorColourControl control, std::string_view colour) {
-  if (control == CursorColourControl::kMlterm) return "\x1b]5379;cursor_bg_color=" + std::string(colour) + "\x1b\\";
+  if (control == CursorColourControl::kMlterm)
+    return "\x1b]5379;cursor_bg_color=" + std::string(colour) + "\x1b\\";
   if (control == CursorColourControl::kOsc12) {
     return colour.empty() ? "\x1b]112\x1b\\" : "\x1b]12;" + std::string(colour) + "\x1b\\";
   }
@@ -53,7 +54,8 @@ void AppendParam(std::string& params, std::string_view param) {
 
 }  // namespace
 
-TerminalCapabilities CapabilitiesFor(std::string_view term, std::string_view colorterm, std::string_view sty) {
+TerminalCapabilities CapabilitiesFor(std::string_view term, std::string_view colorterm,
+                                     std::string_view sty) {
   TerminalCapabilities capabilities;
   capabilities.true_colour = (colorterm == "truecolor" || colorterm == "24bit") && sty.empty();
   if (term == "linux") {
@@ -185,7 +187,8 @@ std::string TerminalScreen::Frame(const Vga& vga) {
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
       const Shown wanted = ShownOf(vga.At(column, row));
-      if (wanted != shown_[static_cast<size_t>(row * kScreenColumns + column)]) DrawCell(out, column, row, wanted);
+      if (wanted != shown_[static_cast<size_t>(row * kScreenColumns + column)])
+        DrawCell(out, column, row, wanted);
     }
   }
   PlaceCursor(out, vga);
@@ -269,7 +272,10 @@ void TerminalScreen::MoveTo(std::string& out, int column, int row) {
     // Relative: up or down, then across; a line feed is one row down (output
     // processing is off, so it keeps the column).
     const int down = row - cursor_row_;
-    std::string vertical = down == 0 ? "" : down == 1 ? "\n" : down > 0 ? CsiCount(down, 'B') : CsiCount(-down, 'A');
+    std::string vertical = down == 0   ? ""
+                           : down == 1 ? "\n"
+                           : down > 0  ? CsiCount(down, 'B')
+                                       : CsiCount(-down, 'A');
     const int right = column - *cursor_column_;
     std::vector<std::string> across;
     if (right > 0) across.push_back(CsiCount(right, 'C'));

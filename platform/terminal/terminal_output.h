@@ -55,7 +55,8 @@ struct TerminalCapabilities {
 // What a terminal of the given TERM and COLORTERM can do. Inside GNU screen
 // (sty, its session name, is set) COLORTERM is the outer terminal's: screen
 // itself takes 24-bit colours for other attributes, so it gets 16 colours.
-TerminalCapabilities CapabilitiesFor(std::string_view term, std::string_view colorterm, std::string_view sty = {});
+TerminalCapabilities CapabilitiesFor(std::string_view term, std::string_view colorterm,
+                                     std::string_view sty = {});
 
 // What the secondary device attributes of GNU screen begin with.
 inline constexpr uint32_t kScreenTerminalType = 83;

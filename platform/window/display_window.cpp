@@ -64,7 +64,8 @@ std::string WindowTitle() {
 }
 
 int64_t NowMicroseconds() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -272,7 +273,8 @@ class WindowBackend final : public DisplayBackend {
     // Asked for by name, the window's absence is worth a word (and ends the
     // run); under auto the run just goes on in the terminal.
     if (RequestedDisplay() == DisplayKind::kWindow) {
-      const std::string message = "TULKA_DISPLAY=window: cannot open a window (" + ShowableUtf8(error) + ")\n";
+      const std::string message =
+          "TULKA_DISPLAY=window: cannot open a window (" + ShowableUtf8(error) + ")\n";
       std::fputs(message.c_str(), stderr);
     }
     if (LoadSdl() != nullptr) {
@@ -294,7 +296,8 @@ class WindowBackend final : public DisplayBackend {
     const bool renderer_named = !GetEnvironment("SDL_RENDER_DRIVER").empty();
     const std::string acceleration = GetEnvironment("SDL_FRAMEBUFFER_ACCELERATION");
     const bool surface_asked = acceleration == "0" || acceleration == "false";
-    SDL_Renderer* renderer = surface_asked && !renderer_named ? nullptr : Sdl().CreateRenderer(window_, -1, 0);
+    SDL_Renderer* renderer =
+        surface_asked && !renderer_named ? nullptr : Sdl().CreateRenderer(window_, -1, 0);
     if (renderer != nullptr && (renderer_named || !DrawsOnTheCpu(renderer))) {
       painter_ = MakeRendererPainter(window_, renderer, aspect_);
       return painter_ != nullptr;
@@ -320,8 +323,8 @@ class WindowBackend final : public DisplayBackend {
   // Hidden, and as small as it can be before Begin knows the picture and
   // gives the window its size.
   SDL_Window* NewWindow() const {
-    return Sdl().CreateWindow(WindowTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WindowWidth(1),
-                              WindowHeight(1, aspect_, frame_height_),
+    return Sdl().CreateWindow(WindowTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              WindowWidth(1), WindowHeight(1, aspect_, frame_height_),
                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   }
 
@@ -391,15 +394,9 @@ class WindowBackend final : public DisplayBackend {
 
   void HandleEvent(const SDL_Event& event) {
     switch (event.type) {
-      case SDL_QUIT:
-        CloseRequested();
-        break;
-      case SDL_WINDOWEVENT:
-        WindowEvent(event.window.event);
-        break;
-      case SDL_RENDER_TARGETS_RESET:
-        stale_ = true;
-        break;
+      case SDL_QUIT: CloseRequested(); break;
+      case SDL_WINDOWEVENT: WindowEvent(event.window.event); break;
+      case SDL_RENDER_TARGETS_RESET: stale_ = true; break;
       case SDL_KEYDOWN:
         if (event.key.keysym.scancode == SDL_SCANCODE_RETURN && (event.key.keysym.mod & KMOD_ALT) != 0) {
           if (event.key.repeat == 0) ToggleFullScreen();
@@ -408,27 +405,19 @@ class WindowBackend final : public DisplayBackend {
         Deliver(keys_.Translate(event));
         break;
       case SDL_KEYUP:
-      case SDL_TEXTINPUT:
-        Deliver(keys_.Translate(event));
-        break;
-      default:
-        break;
+      case SDL_TEXTINPUT: Deliver(keys_.Translate(event)); break;
+      default: break;
     }
   }
 
   void WindowEvent(Uint8 what) {
     switch (what) {
-      case SDL_WINDOWEVENT_CLOSE:
-        CloseRequested();
-        break;
+      case SDL_WINDOWEVENT_CLOSE: CloseRequested(); break;
       case SDL_WINDOWEVENT_SHOWN:
       case SDL_WINDOWEVENT_EXPOSED:
       case SDL_WINDOWEVENT_SIZE_CHANGED:
-      case SDL_WINDOWEVENT_RESTORED:
-        stale_ = true;
-        break;
-      default:
-        break;
+      case SDL_WINDOWEVENT_RESTORED: stale_ = true; break;
+      default: break;
     }
   }
 

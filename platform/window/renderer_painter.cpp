@@ -32,7 +32,8 @@ class RendererPainter final : public WindowPainter {
     const SDL_Rect whole{0, 0, kFrameWidth, frame_height};
     for (const SDL_Rect& rect : all ? std::vector<SDL_Rect>{whole} : changed) {
       const uint32_t* first_pixel = frame.data() + static_cast<size_t>(rect.y) * kFrameWidth + rect.x;
-      Sdl().UpdateTexture(frame_texture_, &rect, first_pixel, kFrameWidth * static_cast<int>(sizeof(uint32_t)));
+      Sdl().UpdateTexture(frame_texture_, &rect, first_pixel,
+                          kFrameWidth * static_cast<int>(sizeof(uint32_t)));
     }
     if (!WindowVisible(window_)) return false;
     Draw(border);
@@ -98,9 +99,10 @@ class RendererPainter final : public WindowPainter {
 
 }  // namespace
 
-std::unique_ptr<WindowPainter> MakeRendererPainter(SDL_Window* window, SDL_Renderer* renderer, Aspect aspect) {
-  SDL_Texture* texture =
-      Sdl().CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kFrameWidth, kMaxFrameHeight);
+std::unique_ptr<WindowPainter> MakeRendererPainter(SDL_Window* window, SDL_Renderer* renderer,
+                                                   Aspect aspect) {
+  SDL_Texture* texture = Sdl().CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                             kFrameWidth, kMaxFrameHeight);
   if (texture == nullptr) {
     Sdl().DestroyRenderer(renderer);
     return nullptr;

@@ -3,9 +3,8 @@
 #include <SDL.h>
 #include <pthread.h>
 
-#include <csignal>
-
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <mutex>
 #include <optional>

@@ -46,7 +46,7 @@ class SdlKeyTranslator {
   bool swallow_armed_ = false;  // the table answered a key press that may bring text
   Uint32 swallow_until_ = 0;    // the last moment that text can be that key's
   uint8_t text_scan_ = 0;       // the scan code of the key whose text is awaited
-  int alt_code_ = -1;          // the code typed on the keypad with Alt held, -1 when none
+  int alt_code_ = -1;           // the code typed on the keypad with Alt held, -1 when none
 };
 
 }  // namespace platform

@@ -19,11 +19,11 @@ const SdlFunctions* Load() {
   }
   static SdlFunctions functions;
   bool complete = true;
-#define TULKA_SDL_LOOK_UP(name)                                                                  \
+#define TULKA_SDL_LOOK_UP(name)                                                              \
   functions.name = reinterpret_cast<decltype(functions.name)>(dlsym(library, "SDL_" #name)); \
-  if (functions.name == nullptr && complete) {                                                   \
-    missing = std::string(kLibrary) + " has no SDL_" #name;                                      \
-    complete = false;                                                                            \
+  if (functions.name == nullptr && complete) {                                               \
+    missing = std::string(kLibrary) + " has no SDL_" #name;                                  \
+    complete = false;                                                                        \
   }
   TULKA_SDL_FUNCTIONS(TULKA_SDL_LOOK_UP)
 #undef TULKA_SDL_LOOK_UP

@@ -13,6 +13,7 @@
 namespace platform {
 
 // Each function the window and the speaker call, without its SDL_ prefix.
+// clang-format off
 #define TULKA_SDL_FUNCTIONS(X)                                                                              \
   X(InitSubSystem) X(QuitSubSystem) X(Quit) X(GetError) X(SetHint) X(GetCurrentVideoDriver)                \
   X(CreateWindow) X(DestroyWindow) X(ShowWindow) X(HideWindow) X(SetWindowMinimumSize) X(GetWindowFlags)   \
@@ -25,6 +26,7 @@ namespace platform {
   X(StartTextInput) X(StopTextInput) X(EventState) X(PollEvent) X(WaitEventTimeout)                       \
   X(OpenAudioDevice) X(CloseAudioDevice) X(PauseAudioDevice) X(LockAudioDevice) X(UnlockAudioDevice)     \
   X(AddTimer) X(RemoveTimer) X(FillRect) X(MapRGB) X(TLSCleanup)
+// clang-format on
 
 struct SdlFunctions {
 #define TULKA_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;

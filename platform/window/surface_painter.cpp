@@ -35,7 +35,8 @@ std::vector<AxisStep> AxisSteps(int frame_size, int window_size) {
     const int source = static_cast<int>(start / 256);
     const int64_t boundary = int64_t{source + 1} * 256;
     const bool inside = end <= boundary || source + 1 >= frame_size;
-    steps[static_cast<size_t>(at)] = {source, inside ? 256 : static_cast<int>((boundary - start) * 256 / (end - start))};
+    steps[static_cast<size_t>(at)] = {
+        source, inside ? 256 : static_cast<int>((boundary - start) * 256 / (end - start))};
   }
   return steps;
 }
@@ -69,8 +70,9 @@ class SurfacePainter final : public WindowPainter {
     sent_.clear();
     if (all) {
       const uint32_t colour = VgaPaletteColour(border);
-      Sdl().FillRect(surface, nullptr,
-                     Sdl().MapRGB(surface->format, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
+      Sdl().FillRect(
+          surface, nullptr,
+          Sdl().MapRGB(surface->format, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
       Paint(frame, {0, 0, picture_.w, picture_.h}, surface);
       sent_.push_back({0, 0, width_, height_});
     } else {
@@ -140,16 +142,19 @@ class SurfacePainter final : public WindowPainter {
         const AxisStep column = columns_[static_cast<size_t>(x)];
         const size_t next = static_cast<size_t>(column.source) + (column.share < 256 ? 1 : 0);
         const uint32_t top = Mix(upper[column.source], upper[next], column.share);
-        *out++ = line.share < 256 ? Mix(top, Mix(lower[column.source], lower[next], column.share), line.share) : top;
+        *out++ = line.share < 256 ? Mix(top, Mix(lower[column.source], lower[next], column.share), line.share)
+                                  : top;
       }
     }
     if (!direct) {
-      Sdl().ConvertPixels(target.w, target.h, SDL_PIXELFORMAT_ARGB8888, scaled_.data(), row_bytes, format, corner,
-                          surface->pitch);
+      Sdl().ConvertPixels(target.w, target.h, SDL_PIXELFORMAT_ARGB8888, scaled_.data(), row_bytes, format,
+                          corner, surface->pitch);
     }
   }
 
-  static bool SameLine(const AxisStep& a, const AxisStep& b) { return a.source == b.source && a.share == b.share; }
+  static bool SameLine(const AxisStep& a, const AxisStep& b) {
+    return a.source == b.source && a.share == b.share;
+  }
 
   SDL_Window* window_;
   Aspect aspect_;
@@ -160,7 +165,7 @@ class SurfacePainter final : public WindowPainter {
   std::vector<AxisStep> columns_;
   std::vector<AxisStep> lines_;
   std::vector<uint32_t> scaled_;  // a target's dots for SDL to convert, in ARGB
-  std::vector<SDL_Rect> sent_;   // the window's rectangles sent to the display
+  std::vector<SDL_Rect> sent_;    // the window's rectangles sent to the display
 };
 
 }  // namespace

@@ -31,7 +31,8 @@ SDL_Rect PictureRect(int width, int height, Aspect aspect, int frame_height) {
   int w = kFrameWidth * scale;
   int h = picture_height * scale;
   if (scale == 0) {
-    const double fit = std::min(static_cast<double>(width) / kFrameWidth, static_cast<double>(height) / picture_height);
+    const double fit =
+        std::min(static_cast<double>(width) / kFrameWidth, static_cast<double>(height) / picture_height);
     w = std::max(1, static_cast<int>(kFrameWidth * fit));
     h = std::max(1, static_cast<int>(picture_height * fit));
   }

@@ -29,9 +29,9 @@ struct ColoursCase {
 
 TEST_F(CursorColoursTest, SetColoursGivesTheAttributeAndTheBorder) {
   const ColoursCase cases[] = {
-      {142, 4, 0, 0xCE, 0}, {14, 4, 4, 0x4E, 4},  {7, 0, 0, 0x07, 0},    {15, 1, 0, 0x1F, 0},
-      {9, 12, 0, 0x49, 0},  {31, 9, 0, 0x9F, 0},  {16, 0, 15, 0x80, 15}, {255, 255, 2, 0xFF, 2},
-      {0, 7, 1, 0x70, 1},
+      {142, 4, 0, 0xCE, 0},  {14, 4, 4, 0x4E, 4},    {7, 0, 0, 0x07, 0},
+      {15, 1, 0, 0x1F, 0},   {9, 12, 0, 0x49, 0},    {31, 9, 0, 0x9F, 0},
+      {16, 0, 15, 0x80, 15}, {255, 255, 2, 0xFF, 2}, {0, 7, 1, 0x70, 1},
   };
   for (const ColoursCase& c : cases) {
     SCOPED_TRACE(testing::Message() << int{c.fore} << ", " << int{c.back} << ", " << int{c.border});

@@ -59,7 +59,7 @@ class ConsoleTest : public ::testing::Test {
 };
 
 struct GoToCase {
-  int column, row;            // relative to the window (11, 6, 30, 10)
+  int column, row;  // relative to the window (11, 6, 30, 10)
   int screen_column, screen_row;
 };
 
@@ -67,8 +67,8 @@ TEST_F(ConsoleTest, GoToXYIsRelativeToTheWindowAndStaysInsideIt) {
   // The cursor starts at (3, 2) of the window, which is (13, 7) of the screen;
   // a position outside the window leaves it there.
   const GoToCase cases[] = {
-      {1, 1, 11, 6},  {20, 5, 30, 10}, {7, 4, 17, 9},  {0, 1, 13, 7},
-      {21, 1, 13, 7}, {1, 0, 13, 7},   {1, 6, 13, 7},  {-1, -1, 13, 7},
+      {1, 1, 11, 6},  {20, 5, 30, 10}, {7, 4, 17, 9}, {0, 1, 13, 7},
+      {21, 1, 13, 7}, {1, 0, 13, 7},   {1, 6, 13, 7}, {-1, -1, 13, 7},
   };
   for (const GoToCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "GoToXY(" << c.column << ", " << c.row << ")");
@@ -140,8 +140,8 @@ struct ControlCase {
 
 TEST_F(ConsoleTest, ControlCharactersMoveTheCursorOrSoundTheBell) {
   const ControlCase cases[] = {
-      {7, 5, 3, 5, 3, 1, false},   {8, 5, 3, 4, 3, 0, false},   {8, 1, 3, 1, 3, 0, false},
-      {10, 5, 3, 5, 4, 0, false},  {10, 5, 5, 5, 5, 0, true},   {13, 5, 3, 1, 3, 0, false},
+      {7, 5, 3, 5, 3, 1, false},   {8, 5, 3, 4, 3, 0, false}, {8, 1, 3, 1, 3, 0, false},
+      {10, 5, 3, 5, 4, 0, false},  {10, 5, 5, 5, 5, 0, true}, {13, 5, 3, 1, 3, 0, false},
       {13, 20, 5, 1, 5, 0, false},
   };
   for (const ControlCase& c : cases) {
@@ -230,9 +230,9 @@ struct ColourCase {
 
 TEST_F(ConsoleTest, TextColourAndBackgroundChangeOnlyTheirBits) {
   const ColourCase cases[] = {
-      {0x47, false, 14, 0x4E},  {0x47, false, 30, 0xCE},  {0xC7, false, 2, 0x42},
-      {0x47, false, 16, 0xC0},  {0x00, false, 31, 0x8F},  {0x47, false, 142, 0x4E | 0x80},
-      {0x8E, true, 3, 0xBE},    {0x0E, true, 12, 0x4E},   {0x7F, true, 0, 0x0F},
+      {0x47, false, 14, 0x4E}, {0x47, false, 30, 0xCE}, {0xC7, false, 2, 0x42},
+      {0x47, false, 16, 0xC0}, {0x00, false, 31, 0x8F}, {0x47, false, 142, 0x4E | 0x80},
+      {0x8E, true, 3, 0xBE},   {0x0E, true, 12, 0x4E},  {0x7F, true, 0, 0x0F},
   };
   for (const ColourCase& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << int{c.start} << (c.background ? " back " : " fore ")
@@ -258,7 +258,7 @@ struct NumberCase {
 
 TEST_F(ConsoleTest, WriteNumberPadsOnTheLeftToTheWidth) {
   const NumberCase cases[] = {
-      {0, 0, "0"},       {7, 0, "7"},   {42, 5, "   42"}, {-7, 3, " -7"},
+      {0, 0, "0"},         {7, 0, "7"},     {42, 5, "   42"},    {-7, 3, " -7"},
       {12345, 3, "12345"}, {100, 3, "100"}, {65535, 0, "65535"},
   };
   for (const NumberCase& c : cases) {
@@ -282,8 +282,8 @@ TEST_F(ConsoleTest, ReadKeyGivesAnExtendedKeyAsZeroThenItsCode) {
 
 struct ReadLineCase {
   std::string keys;
-  std::string line;  // code page 866 bytes
-  std::string shown; // the first eight cells of row 1 afterwards
+  std::string line;   // code page 866 bytes
+  std::string shown;  // the first eight cells of row 1 afterwards
 };
 
 TEST_F(ConsoleTest, ReadLineEditsAndEchoes) {

@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("MAP %u\n", static_cast<unsigned>(map.entry_ct));
-  for (unsigned i = 0; i < map.entry_ct; ++i) std::printf("%04x %03x\n", entries[i].unicode, entries[i].fontpos);
+  for (unsigned i = 0; i < map.entry_ct; ++i)
+    std::printf("%04x %03x\n", entries[i].unicode, entries[i].fontpos);
   return 0;
 }

@@ -20,9 +20,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::RunResult;
 using testing_support::Convert;
 using testing_support::PatternFont;
+using testing_support::RunResult;
 using testing_support::Sandbox;
 
 constexpr size_t kHeaderBytes = 48;
@@ -108,7 +108,9 @@ TEST_P(DornavexFormatTest, GoesThereAndBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DornavexFormatTest, ::testing::ValuesIn(kFormats),
-                         [](const ::testing::TestParamInfo<FormatCase>& test) { return std::string(test.param.name); });
+                         [](const ::testing::TestParamInfo<FormatCase>& test) {
+                           return std::string(test.param.name);
+                         });
 
 TEST(DornavexFormatsTest, TheTextFormatsHoldEveryGlyphWithItsCharacter) {
   Sandbox box;
@@ -178,9 +180,11 @@ struct RefusalCase {
 
 const RefusalCase kRefusals[] = {
     {"Psf512GlyphsToNative", Psf1(1, 16, 512), "out.fnt",
-     Direction("PSF", "TULKA") + "The font has 512 glyphs of 8x16; the TULKA format holds 256 glyphs of 8x16.\n"},
+     Direction("PSF", "TULKA") +
+         "The font has 512 glyphs of 8x16; the TULKA format holds 256 glyphs of 8x16.\n"},
     {"Psf8x8ToNative", Psf1(0, 8, 256), "out.fnt",
-     Direction("PSF", "TULKA") + "The font has 256 glyphs of 8x8; the TULKA format holds 256 glyphs of 8x16.\n"},
+     Direction("PSF", "TULKA") +
+         "The font has 256 glyphs of 8x8; the TULKA format holds 256 glyphs of 8x16.\n"},
     {"Psf8x14ToC", Psf1(0, 14, 256), "out.h",
      Direction("PSF", "C") + "The font has 256 glyphs of 8x14; the C array holds 256 glyphs of 8x16.\n"},
     {"Psf8x14ToHex", Psf1(0, 14, 256), "out.hex",
@@ -190,24 +194,31 @@ const RefusalCase kRefusals[] = {
     {"BareOfNoShape", std::string(3000, '\x18'), "out.psf",
      Direction("DOS", "PSF") + "The file of 3000 bytes is no bare font of 256 or 512 glyphs 1 to 32 high.\n"},
     {"BareOfTwoShapes", std::string(8192, '\x18'), "out.psf",
-     Direction("DOS", "PSF") + "The file of 8192 bytes is 256 glyphs of 8x32 or 512 of 8x16: give --height.\n"},
+     Direction("DOS", "PSF") +
+         "The file of 8192 bytes is 256 glyphs of 8x32 or 512 of 8x16: give --height.\n"},
     {"PsfWithBytesAfterIt", Psf1(0, 16, 256) + "zz", "out.psf",
      Direction("PSF", "PSF") + "The PSF file has 2 bytes after its font.\n"},
     {"PsfCutShort", Psf1(0, 16, 256).substr(0, 4000), "out.fnt",
-     Direction("PSF", "TULKA") + "The PSF file is cut short: its font needs 4100 bytes, the file has 4000.\n"},
+     Direction("PSF", "TULKA") +
+         "The PSF file is cut short: its font needs 4100 bytes, the file has 4000.\n"},
     {"BdfOf16x16",
      "STARTFONT 2.1\nFONTBOUNDINGBOX 16 16 0 -4\nCHARS 1\nSTARTCHAR A\nENCODING 65\nDWIDTH 16 0\n"
-     "BBX 16 16 0 -4\nBITMAP\n" + [] {
-       std::string rows;
-       for (int row = 0; row < 16; ++row) rows += "FFFF\n";
-       return rows;
-     }() + "ENDCHAR\nENDFONT\n",
-     "out.fnt", Direction("BDF", "TULKA") + "The font has 256 glyphs of 16x16; the TULKA format holds 256 glyphs of 8x16.\n"},
+     "BBX 16 16 0 -4\nBITMAP\n" +
+         [] {
+           std::string rows;
+           for (int row = 0; row < 16; ++row) rows += "FFFF\n";
+           return rows;
+         }() +
+         "ENDCHAR\nENDFONT\n",
+     "out.fnt",
+     Direction("BDF", "TULKA") +
+         "The font has 256 glyphs of 16x16; the TULKA format holds 256 glyphs of 8x16.\n"},
     {"BdfDamaged", "STARTFONT 2.1\nCOMMENT of a damaged font\nFONTBOUNDINGBOX 8 16 0 x\n", "out.fnt",
      Direction("BDF", "TULKA") + "The BDF file is damaged at line 3: \"x\" is not a number.\n"},
     {"PngDamaged", std::string("\x89PNG\r\n\x1A\n", 8) + std::string(100, 'q'), "out.fnt",
      Direction("PNG", "TULKA") + "The PNG file is damaged.\n"},
-    {"GzipDamaged", std::string("\x1F\x8B\x08\x00", 4) + std::string(60, 'g'), "out.fnt", "The gzip file is damaged.\n"},
+    {"GzipDamaged", std::string("\x1F\x8B\x08\x00", 4) + std::string(60, 'g'), "out.fnt",
+     "The gzip file is damaged.\n"},
 };
 
 class DornavexRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
@@ -232,7 +243,9 @@ TEST_P(DornavexRefusalTest, SaysWhyAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, DornavexRefusalTest, ::testing::ValuesIn(kRefusals),
-                         [](const ::testing::TestParamInfo<RefusalCase>& test) { return std::string(test.param.name); });
+                         [](const ::testing::TestParamInfo<RefusalCase>& test) {
+                           return std::string(test.param.name);
+                         });
 
 TEST(DornavexFormatsTest, ASignatureInAShortFileIsStillTheShortRead) {
   Sandbox box;
@@ -341,7 +354,8 @@ EditedSheet Edited(const std::string& sheet_png) {
 // The sheet's three colours as indices 0 (black), 1 (white) and 2 (grid).
 std::vector<png_byte> Indices(const EditedSheet& sheet) {
   std::vector<png_byte> indices;
-  for (size_t i = 0; i < sheet.rgb.size(); i += 3) indices.push_back(sheet.rgb[i] == 0 ? 0 : sheet.rgb[i] == 0xFF ? 1 : 2);
+  for (size_t i = 0; i < sheet.rgb.size(); i += 3)
+    indices.push_back(sheet.rgb[i] == 0 ? 0 : sheet.rgb[i] == 0xFF ? 1 : 2);
   return indices;
 }
 
@@ -367,11 +381,13 @@ std::string Saved(const EditedSheet& sheet, uint32_t format) {
         const png_byte value = k == 3 ? 0xFF : sheet.rgb[i + std::min<size_t>(k, 2)];
         pixels.push_back(value);
         // sRGB to linear light, as an editor's 16-bit linear export does.
-        linear.push_back(static_cast<png_uint_16>(65535 * (k == 3 ? 1.0 : std::pow(value / 255.0, 2.2)) + 0.5));
+        linear.push_back(
+            static_cast<png_uint_16>(65535 * (k == 3 ? 1.0 : std::pow(value / 255.0, 2.2)) + 0.5));
       }
     }
   }
-  const void* buffer = (format & PNG_FORMAT_FLAG_LINEAR) ? static_cast<const void*>(linear.data()) : pixels.data();
+  const void* buffer =
+      (format & PNG_FORMAT_FLAG_LINEAR) ? static_cast<const void*>(linear.data()) : pixels.data();
   const void* colormap = palette.empty() ? nullptr : palette.data();
   png_alloc_size_t size = 0;
   EXPECT_TRUE(png_image_write_get_memory_size(out, size, 0, buffer, 0, colormap));
@@ -397,8 +413,9 @@ std::string Interlaced(const EditedSheet& sheet, bool palette) {
     return {};
   }
   png_set_write_fn(png, &out, AppendPng, nullptr);
-  png_set_IHDR(png, info, sheet.width, sheet.height, palette ? 4 : 8, palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, sheet.width, sheet.height, palette ? 4 : 8,
+               palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   const png_color colours[] = {{0, 0, 0}, {0, 0, 0}, {0xC0, 0xC0, 0xC0}};
   const png_byte alpha[] = {0xFF, 0x00};
   if (palette) {
@@ -459,8 +476,9 @@ TEST(DornavexFormatsTest, APictureOfAnotherSizeIsRefused) {
   box.Write("big.png", png);
   const RunResult run = Convert(box, {"big.png", "out.fnt"});
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.out, Direction("PNG", "TULKA") +
-                         "The picture is 290x546; sheets of WxH glyphs are 16(W+1)+1 x 16 or 32(H+1)+1.\n\n\n");
+  EXPECT_EQ(run.out,
+            Direction("PNG", "TULKA") +
+                "The picture is 290x546; sheets of WxH glyphs are 16(W+1)+1 x 16 or 32(H+1)+1.\n\n\n");
   EXPECT_FALSE(box.Exists("out.fnt"));
 }
 

@@ -49,15 +49,24 @@ struct OptionRefusal {
 };
 
 const OptionRefusal kOptionRefusals[] = {
-    {"UnknownCodePage", {"font.dos", "out.psf", "--codepage", "999"},
+    {"UnknownCodePage",
+     {"font.dos", "out.psf", "--codepage", "999"},
      "Unknown code page \"999\": try 437, 850, 852, 866, 1251, KOI8-R or ISO8859-5."},
-    {"MultibyteCodePage", {"font.dos", "out.psf", "--codepage=UTF-8"},
+    {"MultibyteCodePage",
+     {"font.dos", "out.psf", "--codepage=UTF-8"},
      "Unknown code page \"UTF-8\": try 437, 850, 852, 866, 1251, KOI8-R or ISO8859-5."},
-    {"CodePageWithoutName", {"font.dos", "out.psf", "--codepage"},
+    {"CodePageWithoutName",
+     {"font.dos", "out.psf", "--codepage"},
      "Unknown code page \"\": try 437, 850, 852, 866, 1251, KOI8-R or ISO8859-5."},
-    {"HeightTooLarge", {"font.dos", "out.psf", "--height", "33"}, "No font has the height \"33\": give 1 to 32 scan lines."},
-    {"HeightNoNumber", {"font.dos", "out.psf", "--height=x14"}, "No font has the height \"x14\": give 1 to 32 scan lines."},
-    {"BeforeTheNames", {"--height", "0", "font.dos", "out.psf"}, "No font has the height \"0\": give 1 to 32 scan lines."},
+    {"HeightTooLarge",
+     {"font.dos", "out.psf", "--height", "33"},
+     "No font has the height \"33\": give 1 to 32 scan lines."},
+    {"HeightNoNumber",
+     {"font.dos", "out.psf", "--height=x14"},
+     "No font has the height \"x14\": give 1 to 32 scan lines."},
+    {"BeforeTheNames",
+     {"--height", "0", "font.dos", "out.psf"},
+     "No font has the height \"0\": give 1 to 32 scan lines."},
 };
 
 class DornavexOptionRefusalTest : public ::testing::TestWithParam<OptionRefusal> {};
@@ -73,7 +82,9 @@ TEST_P(DornavexOptionRefusalTest, SaysWhichValuesWorkAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, DornavexOptionRefusalTest, ::testing::ValuesIn(kOptionRefusals),
-                         [](const ::testing::TestParamInfo<OptionRefusal>& test) { return std::string(test.param.name); });
+                         [](const ::testing::TestParamInfo<OptionRefusal>& test) {
+                           return std::string(test.param.name);
+                         });
 
 struct CodePageCase {
   const char* name;
@@ -109,7 +120,9 @@ TEST_P(DornavexCodePageTest, GivesABareFontItsTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, DornavexCodePageTest, ::testing::ValuesIn(kCodePages),
-                         [](const ::testing::TestParamInfo<CodePageCase>& test) { return std::string(test.param.name); });
+                         [](const ::testing::TestParamInfo<CodePageCase>& test) {
+                           return std::string(test.param.name);
+                         });
 
 struct BareCase {
   const char* name;
@@ -154,7 +167,9 @@ TEST_P(DornavexBareFontTest, TakesItsHeightFromItsLength) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, DornavexBareFontTest, ::testing::ValuesIn(kBareFonts),
-                         [](const ::testing::TestParamInfo<BareCase>& test) { return std::string(test.param.name); });
+                         [](const ::testing::TestParamInfo<BareCase>& test) {
+                           return std::string(test.param.name);
+                         });
 
 // The two names alone keep the converter's own two directions: a bare font of
 // another height is still read as 4096 bytes, and fails as a short read.
@@ -173,7 +188,8 @@ TEST(DornavexOptionsTest, ACodePageFileGivesTheFontOfTheHeightAsked) {
   if (!fs::exists(cp)) GTEST_SKIP() << cp << " is not installed (package kbd)";
   Sandbox box;
   for (const auto& [height, args] : std::vector<std::pair<int, std::vector<std::string>>>{
-           {16, {cp.string(), "out.psf"}}, {14, {cp.string(), "out.psf", "--height", "14"}},
+           {16, {cp.string(), "out.psf"}},
+           {14, {cp.string(), "out.psf", "--height", "14"}},
            {8, {cp.string(), "out.psf", "--height", "8"}}}) {
     SCOPED_TRACE(height);
     const RunResult run = Convert(box, args);
@@ -224,7 +240,8 @@ TEST(DornavexOptionsTest, ACompressedOutputHoldsTheFormatItsNameSays) {
 // on, each its own bitmap.
 std::string WideUnicodeBdf() {
   std::string bdf =
-      "STARTFONT 2.1\nCOMMENT Made for the test\nFONT -Test-Wide-Medium-R-Normal--16-160-75-75-C-80-ISO10646-1\n"
+      "STARTFONT 2.1\nCOMMENT Made for the test\nFONT "
+      "-Test-Wide-Medium-R-Normal--16-160-75-75-C-80-ISO10646-1\n"
       "SIZE 16 75 75\nFONTBOUNDINGBOX 8 16 0 -4\nSTARTPROPERTIES 4\nFOUNDRY \"Test\"\nFONT_ASCENT 12\n"
       "FONT_DESCENT 4\nCHARSET_REGISTRY \"ISO10646\"\nENDPROPERTIES\nCHARS 513\n";
   char line[64];
@@ -249,11 +266,14 @@ TEST(DornavexOptionsTest, ALargeUnicodeBdfGivesTheCodePagesGlyphsAndKeepsItsHead
   const RunResult run = Convert(box, {"wide.bdf", "out.bdf"});
   ASSERT_EQ(run.exit_code, 0) << run.out;
   // The 64 letters А-я and ё, є, ї, ў are code page 866's.
-  EXPECT_EQ(run.out, "Changing type: BDF format --> BDF format.\n"
-                     "445 glyphs of the font are left out: code page 866 has no place for them.\n" + kDone);
+  EXPECT_EQ(run.out,
+            "Changing type: BDF format --> BDF format.\n"
+            "445 glyphs of the font are left out: code page 866 has no place for them.\n" +
+                kDone);
   const std::string bdf = box.Read("out.bdf");
-  for (const char* kept : {"COMMENT Made for the test\n", "FONT -Test-Wide-Medium-R-Normal--16-160-75-75-C-80-ISO10646-1\n",
-                           "FOUNDRY \"Test\"\n", "STARTCHAR g0\nENCODING 1040\nSWIDTH 500 0\n"}) {
+  for (const char* kept :
+       {"COMMENT Made for the test\n", "FONT -Test-Wide-Medium-R-Normal--16-160-75-75-C-80-ISO10646-1\n",
+        "FOUNDRY \"Test\"\n", "STARTCHAR g0\nENCODING 1040\nSWIDTH 500 0\n"}) {
     EXPECT_NE(bdf.find(kept), std::string::npos) << kept;
   }
   ASSERT_EQ(Convert(box, {"out.bdf", "out.fnt"}).exit_code, 0);

@@ -18,10 +18,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::ReadFile;
-using testing_support::RunResult;
 using testing_support::Convert;
 using testing_support::PatternFont;
+using testing_support::ReadFile;
+using testing_support::RunResult;
 using testing_support::Sandbox;
 
 constexpr size_t kHeaderBytes = 48;
@@ -40,7 +40,6 @@ const std::string kSignature = std::string("\x2E") + "Quorvantel Software corp. 
 // A native header with any reserved byte.
 std::string Header(char reserved = '\0') { return kSignature + reserved; }
 
-
 // The 256 glyphs of an installed 8x16 PSF1 console font: a 4-byte header
 // (magic 36h 04h, mode, 16 bytes per glyph), then the glyphs.
 std::optional<std::string> ConsoleFontGlyphs(const std::string& name) {
@@ -50,7 +49,6 @@ std::optional<std::string> ConsoleFontGlyphs(const std::string& name) {
   }
   return psf.substr(4, kGlyphBytes);
 }
-
 
 // A short-form native file holding the glyphs, whatever its reserved byte.
 void ExpectNativeOf(const std::string& file, const std::string& glyphs) {
@@ -84,7 +82,7 @@ struct EntryState {
 using FolderState = std::map<std::string, EntryState>;
 
 EntryState StateOf(const fs::path& path) {
-  struct stat info{};
+  struct stat info {};
   EntryState state;
   if (lstat(path.c_str(), &info) != 0) return state;
   if (S_ISDIR(info.st_mode)) {

@@ -29,13 +29,13 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::RunResult;
 using testing_support::Convert;
 using testing_support::KernelFont;
 using testing_support::PatternFont;
+using testing_support::RunResult;
 using testing_support::RunTool;
-using testing_support::SetfontLoads;
 using testing_support::Sandbox;
+using testing_support::SetfontLoads;
 
 constexpr size_t kGlyphBytes = 4096;
 
@@ -55,7 +55,8 @@ TEST_P(PsfPeerTest, PsfxtableReadsItsTableAndWritesTheFileBackIdentical) {
   Sandbox box;
   const std::string name = std::string("font") + GetParam();
   MakeFont(box, name);
-  const RunResult run = RunTool(box, *psfxtable, {"-i", name, "-o", "back" + std::string(GetParam()), "-ot", "table.txt"});
+  const RunResult run =
+      RunTool(box, *psfxtable, {"-i", name, "-o", "back" + std::string(GetParam()), "-ot", "table.txt"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(box.Read("back" + std::string(GetParam())), box.Read(name));
   const std::string table = box.Read("table.txt");
@@ -172,7 +173,8 @@ TEST(BdfPeerTest, FreeTypeOpensItWithAUnicodeCharmapAndDrawsZheFromGlyph86h) {
   EXPECT_EQ(face->glyph->bitmap_top, 12);
   EXPECT_EQ(face->glyph->advance.x, 8 * 64);
   for (unsigned row = 0; row < 16; ++row) {
-    EXPECT_EQ(bitmap.buffer[row * static_cast<unsigned>(bitmap.pitch)], static_cast<uint8_t>(PatternFont()[0x86 * 16 + row]))
+    EXPECT_EQ(bitmap.buffer[row * static_cast<unsigned>(bitmap.pitch)],
+              static_cast<uint8_t>(PatternFont()[0x86 * 16 + row]))
         << row;
   }
   FT_Done_Face(face);
@@ -215,7 +217,8 @@ const FreeTypeCase kFreeTypeCases[] = {
     {"Latin1", "8x13-ISO8859-1.pcf.gz", AsciiAnd({{0xE9, 0xE9}, {0xC5, 0xC5}, {0xDF, 0xDF}, {0xB1, 0xB1}})},
     {"Koi8r", "8x13-KOI8-R.pcf.gz", AsciiAnd({{0xC1, 0x430}, {0xE1, 0x410}, {0xD6, 0x436}, {0xA3, 0x451}})},
     {"Cp1251", "ter-u16n_cp1251.pcf.gz", AsciiAnd({{0xC0, 0x410}, {0xFF, 0x44F}, {0xB8, 0x451}})},
-    {"Unicode", "8x13.pcf.gz", AsciiAnd({{0x416, 0x416}, {0x44F, 0x44F}, {0x2591, 0x2591}, {0x2554, 0x2554}})},
+    {"Unicode", "8x13.pcf.gz",
+     AsciiAnd({{0x416, 0x416}, {0x44F, 0x44F}, {0x2591, 0x2591}, {0x2554, 0x2554}})},
 };
 
 class FreeTypeCorpusTest : public ::testing::TestWithParam<FreeTypeCase> {};
@@ -252,7 +255,9 @@ TEST_P(FreeTypeCorpusTest, DrawsTheSameGlyphForEachCharacter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Charsets, FreeTypeCorpusTest, ::testing::ValuesIn(kFreeTypeCases),
-                         [](const ::testing::TestParamInfo<FreeTypeCase>& test) { return std::string(test.param.name); });
+                         [](const ::testing::TestParamInfo<FreeTypeCase>& test) {
+                           return std::string(test.param.name);
+                         });
 #endif
 
 TEST(BdfPeerTest, BdftopcfConvertsIt) {
@@ -262,7 +267,9 @@ TEST(BdfPeerTest, BdftopcfConvertsIt) {
   const RunResult run = RunTool(box, *bdftopcf, {"-o", "font.pcf", "font.bdf"});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(box.Read("font.pcf").starts_with("\x01" "fcp"));
+  EXPECT_TRUE(box.Read("font.pcf")
+                  .starts_with("\x01"
+                               "fcp"));
 }
 
 // FontForge opens the BDF and writes it again with its own ink-cropped boxes;
@@ -276,7 +283,8 @@ TEST(BdfPeerTest, FontForgeOpensItWithEveryCharAndItsOwnBdfReadsBack) {
             "font = fontforge.open(sys.argv[1])\n"
             "print(len([g for g in font.glyphs()]), font.encoding, font['uni0416'].unicode)\n"
             "font.generate(sys.argv[2], 'bdf')\n");
-  const RunResult run = RunTool(box, *fontforge, {"-quiet", "-lang=py", "-script", "script.py", "font.bdf", "ff.bdf"});
+  const RunResult run =
+      RunTool(box, *fontforge, {"-quiet", "-lang=py", "-script", "script.py", "font.bdf", "ff.bdf"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "276 UnicodeBmp 1046\n");
   const RunResult back = Convert(box, {"ff-16.bdf", "ff.fnt"});
@@ -302,12 +310,15 @@ TEST(BdfPeerTest, ANonUnicodeFontKeepsItsCharsetForFontForgeAndBdftopcf) {
             "import fontforge, sys\n"
             "font = fontforge.open(sys.argv[1])\n"
             "print(len([g for g in font.glyphs() if g.isWorthOutputting()]) > 200)\n");
-  const RunResult opened = RunTool(box, *fontforge, {"-quiet", "-lang=py", "-script", "script.py", "ours.bdf"});
+  const RunResult opened =
+      RunTool(box, *fontforge, {"-quiet", "-lang=py", "-script", "script.py", "ours.bdf"});
   EXPECT_EQ(opened.exit_code, 0) << opened.err;
   EXPECT_EQ(opened.out, "True\n");
   const RunResult pcf_made = RunTool(box, *bdftopcf, {"-o", "ours.pcf", "ours.bdf"});
   EXPECT_EQ(pcf_made.exit_code, 0) << pcf_made.err;
-  EXPECT_TRUE(box.Read("ours.pcf").starts_with("\x01" "fcp"));
+  EXPECT_TRUE(box.Read("ours.pcf")
+                  .starts_with("\x01"
+                               "fcp"));
 }
 
 // --- PNG ---

@@ -37,8 +37,8 @@ TEST(OutOfMemoryTest, IsRunTimeError203AndKeepsTheOldFile) {
   box.Write("o.fnt", "the old file");
   // 10 MB of address space: the program starts, the font does not fit.
   testing_support::RunOptions options;
-  options.args = {"-c", "ulimit -v 10000; exec \"$0\" \"$@\"", testing_support::DornavexPath().string(), "big.bdf",
-                  "o.fnt"};
+  options.args = {"-c", "ulimit -v 10000; exec \"$0\" \"$@\"", testing_support::DornavexPath().string(),
+                  "big.bdf", "o.fnt"};
   const testing_support::RunResult run = box.Run("/bin/sh", options);
   EXPECT_EQ(run.signal, 0) << run.err;
   EXPECT_EQ(run.exit_code, 203) << run.out << run.err;

@@ -48,7 +48,9 @@ const std::string kTopLeftPixel = "\x80" + std::string(15, '\0');
 
 const std::vector<std::string> kComment = {"Antique letters", "", std::string(70, '='), "drawn by hand"};
 
-std::string GlyphOf(const std::string& glyphs, int code) { return glyphs.substr(static_cast<size_t>(code) * 16, 16); }
+std::string GlyphOf(const std::string& glyphs, int code) {
+  return glyphs.substr(static_cast<size_t>(code) * 16, 16);
+}
 
 std::string WithGlyph(std::string glyphs, int code, const std::string& glyph) {
   glyphs.replace(static_cast<size_t>(code) * 16, 16, glyph);
@@ -70,13 +72,15 @@ std::string SavedComment(const std::vector<std::string>& lines) {
 }
 
 // The file holds the given glyphs and, line by line, the saved comment.
-void ExpectSavedFile(const std::string& file, const std::string& glyphs, const std::vector<std::string>& lines) {
+void ExpectSavedFile(const std::string& file, const std::string& glyphs,
+                     const std::vector<std::string>& lines) {
   ASSERT_EQ(file.size(), static_cast<size_t>(fontfile::kFullFormBytes));
   EXPECT_EQ(file.substr(0, fontfile::kHeaderBytes), testing_support::HeaderBytes());
   EXPECT_TRUE(FileGlyphs(file) == glyphs) << "glyphs in the file";
   const std::string saved = SavedComment(lines);
   for (size_t i = 0; i < fontfile::kCommentLines; ++i)
-    EXPECT_EQ(file.substr(kCommentStart + i * kLineBytes, kLineBytes), saved.substr(i * kLineBytes, kLineBytes))
+    EXPECT_EQ(file.substr(kCommentStart + i * kLineBytes, kLineBytes),
+              saved.substr(i * kLineBytes, kLineBytes))
         << "comment line " << i + 1;
 }
 
@@ -143,7 +147,8 @@ void ExpectFarewell(const RunResult& run) {
   ExpectAttribute(run, 1, 1, 20, 0x07, "Thank You for using");
   ExpectAttribute(run, 21, 1, 22, 0x0F, "Quorvantel Software's");
   ExpectAttribute(run, 43, 1, 38, 0x07, "software !");
-  for (int row = 2; row <= 25; ++row) EXPECT_EQ(run.ScreenRow(row - 1), std::string(80, ' ')) << "row " << row;
+  for (int row = 2; row <= 25; ++row)
+    EXPECT_EQ(run.ScreenRow(row - 1), std::string(80, ' ')) << "row " << row;
   EXPECT_EQ(run.DumpFile("cursor.txt").rfind("visible 6 7 ", 0), 0u) << run.DumpFile("cursor.txt");
   EXPECT_NE(run.out.find(kFarewell + "\n"), std::string::npos) << run.out;
 }
@@ -211,8 +216,8 @@ TEST_F(ClosingDialogueTest, FirstQuestionOrItsSwitchesDecideTheInstalledFont) {
     Sandbox box;
     const std::string file = FullFormFile(glyphs_, CommentBytes(kComment));
     Put(box, c.name, file);
-    const RunResult run =
-        box.Tulka(Options(Args(c.name, c.switches), kLeaveTable + c.first_answer + kSecondItem + kSecondItem));
+    const RunResult run = box.Tulka(
+        Options(Args(c.name, c.switches), kLeaveTable + c.first_answer + kSecondItem + kSecondItem));
     ExpectFarewell(run);
     EXPECT_TRUE(run.DumpFile("font.bin") == (c.default_font ? default_glyphs_ : glyphs_)) << "installed font";
     EXPECT_TRUE(box.Read(c.name) == file) << "the file was written again";
@@ -291,8 +296,8 @@ TEST_F(ClosingDialogueTest, OnlyTheFirstAnswerToTheLastQuestionWritesTheFile) {
     SCOPED_TRACE(c.what);
     Sandbox box;
     box.Write("FONT.FNT", testing_support::ShortFormFile(glyphs_));
-    const RunResult run = box.Tulka(
-        Options({"FONT.FNT"}, c.table_keys + kLeaveTable + kFirstItem + kFirstItem + kTypeX + c.third_answer));
+    const RunResult run = box.Tulka(Options(
+        {"FONT.FNT"}, c.table_keys + kLeaveTable + kFirstItem + kFirstItem + kTypeX + c.third_answer));
     ExpectFarewell(run);
     const std::string file = box.Read("FONT.FNT");
     const std::string file_glyph_a = c.edited_in_file ? kTopLeftPixel : file_a;
@@ -302,7 +307,8 @@ TEST_F(ClosingDialogueTest, OnlyTheFirstAnswerToTheLastQuestionWritesTheFile) {
     if (final_save) {
       ExpectSavedFile(file, expected_glyphs, {"X"});
     } else {
-      EXPECT_TRUE(file == FullFormFile(expected_glyphs, std::string(fontfile::kCommentBytes, '\0'))) << "the file";
+      EXPECT_TRUE(file == FullFormFile(expected_glyphs, std::string(fontfile::kCommentBytes, '\0')))
+          << "the file";
     }
     const std::string installed = c.installed_a.empty() ? file_a : c.installed_a;
     EXPECT_TRUE(run.DumpFile("font.bin") == WithGlyph(glyphs_, kLetterA, installed)) << "installed font";
@@ -316,8 +322,8 @@ TEST_F(ClosingDialogueTest, OnlyTheFirstAnswerToTheLastQuestionWritesTheFile) {
 TEST_F(ClosingDialogueTest, NewUserMakesAFontAndSavesItWithAComment) {
   Sandbox box;
   const std::string comment = "My first font: an A of one pixel";
-  const RunResult run = box.Tulka(Options(
-      {"first.fnt"}, kEditLetterA + "*" + kLeaveTable + kFirstItem + kFirstItem + comment + "<Esc>" + kFirstItem));
+  const RunResult run = box.Tulka(Options({"first.fnt"}, kEditLetterA + "*" + kLeaveTable + kFirstItem +
+                                                             kFirstItem + comment + "<Esc>" + kFirstItem));
   ExpectFarewell(run);
   const std::string file = box.Read("first.fnt");
   const std::string expected_glyphs = WithGlyph(default_glyphs_, kLetterA, kTopLeftPixel);
@@ -343,13 +349,15 @@ std::ostream& operator<<(std::ostream& out, const QuestionScreen& c) { return ou
 const QuestionScreen kQuestionScreens[] = {
     {"question 1", kLeaveTable, 7, "       Would You like to set font you've edited ???", 25, 20, 55, 23,
      "Yes, set this font", "No, load the default font", 6, 3, false},
-    {"question 2", kLeaveTable + kFirstItem, 17, "           Would You like to add / edit comment???", 20, 20, 60, 23,
-     "Yes, edit the comment", "No, do not edit the comment", 6, 3, true},
-    {"question 3", kLeaveTable + kFirstItem + kSecondItem, 17, "           Would You like to update the font file???",
-     19, 20, 61, 23, "Yes, save the font and the comment", "No, do not save the font and the comment", 4, 14, true},
+    {"question 2", kLeaveTable + kFirstItem, 17, "           Would You like to add / edit comment???", 20, 20,
+     60, 23, "Yes, edit the comment", "No, do not edit the comment", 6, 3, true},
+    {"question 3", kLeaveTable + kFirstItem + kSecondItem, 17,
+     "           Would You like to update the font file???", 19, 20, 61, 23,
+     "Yes, save the font and the comment", "No, do not save the font and the comment", 4, 14, true},
 };
 
-class QuestionScreenTest : public ClosingDialogueTest, public ::testing::WithParamInterface<QuestionScreen> {};
+class QuestionScreenTest : public ClosingDialogueTest,
+                           public ::testing::WithParamInterface<QuestionScreen> {};
 
 // The screen of a run that stopped in a menu. The report of that end, written
 // below the menu's bottom edge on row 23, scrolls the screen up one row; the
@@ -360,7 +368,9 @@ class MenuScreen {
     EXPECT_EQ(run.exit_code, kScriptUsedUp) << run.out;
     EXPECT_EQ(run.ScreenRow(23).rfind("Runtime error 255", 0), 0u) << run.ScreenRow(23);
   }
-  std::string Text(int column, int row, int count) const { return editor::Text(run_, column, row - 1, count); }
+  std::string Text(int column, int row, int count) const {
+    return editor::Text(run_, column, row - 1, count);
+  }
   std::string Row(int row) const { return run_.ScreenRow(row - 2); }
   void ExpectAttribute(int column, int row, int count, int attribute, const char* what) const {
     editor::ExpectAttribute(run_, column, row - 1, count, attribute, what);
@@ -405,7 +415,8 @@ TEST_P(QuestionScreenTest, QuestionAndMenuStandInTheirPlacesAndColours) {
 
   EXPECT_EQ(screen.Row(2), std::string(80, ' '));
   screen.ExpectAttribute(1, 2, 80, 0x1F, "cleared row 2");
-  const std::string shown = q.comment ? " >> :" + SavedLine(kComment[0]).substr(1) + ": << " : std::string(80, ' ');
+  const std::string shown =
+      q.comment ? " >> :" + SavedLine(kComment[0]).substr(1) + ": << " : std::string(80, ' ');
   EXPECT_EQ(screen.Row(3), shown);
 }
 
@@ -493,10 +504,11 @@ TEST_F(ClosingDialogueTest, MissingDefaultFontAtTheEndStillLetsTheWorkBeSaved) {
   fs::create_directory(box.Path("bin"));
   fs::copy_file(testing_support::TulkaPath(), box.Path("bin/myedit"));
   box.Write("FONT.FNT", testing_support::ShortFormFile(glyphs_));
-  const RunResult run =
-      box.Run(box.Path("bin/myedit"), Options({"FONT.FNT", "/D", "/N"}, kEditLetterA + kLeaveTable + "<Enter>"));
+  const RunResult run = box.Run(box.Path("bin/myedit"),
+                                Options({"FONT.FNT", "/D", "/N"}, kEditLetterA + kLeaveTable + "<Enter>"));
   EXPECT_EQ(run.exit_code, 2);
-  EXPECT_NE(run.out.find("Runtime error 2: cannot open " + box.Path("bin/myedit.dat").string()), std::string::npos)
+  EXPECT_NE(run.out.find("Runtime error 2: cannot open " + box.Path("bin/myedit.dat").string()),
+            std::string::npos)
       << run.out;
   EXPECT_EQ(run.out.find(kFarewell), std::string::npos) << run.out;
   ExpectSavedFile(box.Read("FONT.FNT"), WithGlyph(glyphs_, kLetterA, kTopLeftPixel), {});

@@ -209,7 +209,8 @@ TEST_P(ConsoleFontTest, AFontOpenedAndLeftIsNotWritten) {
   EXPECT_EQ(box_.Tulka(options).exit_code, 0);
   options.keys = "";  // the script ends on the table screen
   const RunResult waiting = box_.Tulka(options);
-  EXPECT_NE(waiting.ScreenRow(15).find("Created : 7/3/1998 at 14:5:9."), std::string::npos) << waiting.ScreenRow(15);
+  EXPECT_NE(waiting.ScreenRow(15).find("Created : 7/3/1998 at 14:5:9."), std::string::npos)
+      << waiting.ScreenRow(15);
   struct stat after {};
   ASSERT_EQ(stat(path.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
@@ -258,7 +259,8 @@ TEST_F(BdfFontTest, OneGlyphEditedIsSavedAsBdfWithItsHeader) {
   options.keys = kEditOneGlyph + kKeepLeaveCommentAndSave;
   ASSERT_EQ(box_.Tulka(options).exit_code, 0);
   const std::string saved = box_.Read("font.bdf");
-  EXPECT_TRUE(saved.starts_with("STARTFONT 2.1\nFONT -Misc-Fixed-Medium-R-Normal--13-120-75-75-C-80-ISO8859-1\n"));
+  EXPECT_TRUE(
+      saved.starts_with("STARTFONT 2.1\nFONT -Misc-Fixed-Medium-R-Normal--13-120-75-75-C-80-ISO8859-1\n"));
   const size_t properties = original_.find("STARTPROPERTIES");
   const std::string kept = original_.substr(properties, original_.find("ENDPROPERTIES") - properties);
   EXPECT_NE(saved.find(kept), std::string::npos) << "the properties as they were";
@@ -277,8 +279,9 @@ TEST_F(BdfFontTest, AnUnchangedBdfIsNotWritten) {
 // lines; the editor shows it, edits it and writes it back there.
 TEST(BdfCommentTest, TheCommentIsEditedInTheCommentLines) {
   Sandbox box;
-  box.Write("font.fnt", testing_support::FullFormFile(testing_support::PatternFont(),
-                                                      testing_support::CommentBytes({"Antique letters", "", "by hand"})));
+  box.Write("font.fnt",
+            testing_support::FullFormFile(testing_support::PatternFont(),
+                                          testing_support::CommentBytes({"Antique letters", "", "by hand"})));
   ASSERT_EQ(Convert(box, {"font.fnt", "font.bdf"}).exit_code, 0);
   const std::string made = box.Read("font.bdf");
   ASSERT_NE(made.find("COMMENT Antique letters\nCOMMENT\nCOMMENT by hand\n"), std::string::npos) << made;
@@ -289,7 +292,8 @@ TEST(BdfCommentTest, TheCommentIsEditedInTheCommentLines) {
   const RunResult run = box.Tulka(options);
   ASSERT_EQ(run.exit_code, 0) << run.out;
   const std::string saved = box.Read("font.bdf");
-  EXPECT_NE(saved.find("STARTFONT 2.1\nCOMMENT XAntique letters\nCOMMENT\nCOMMENT by hand\nFONT "), std::string::npos)
+  EXPECT_NE(saved.find("STARTFONT 2.1\nCOMMENT XAntique letters\nCOMMENT\nCOMMENT by hand\nFONT "),
+            std::string::npos)
       << saved.substr(0, 300);
   EXPECT_EQ(saved.substr(saved.find("\nFONT ")), made.substr(made.find("\nFONT "))) << "the rest as it was";
 }
@@ -322,7 +326,8 @@ TEST_P(ReadOnlyFontTest, TheSavesGoToACopy) {
   options.args = {"../fonts/font.psf.gz"};
   options.cwd = box.Path("work");
   // Two saves with a glyph edited before each: both go to the one copy.
-  options.keys = kEditOneGlyph.substr(0, kEditOneGlyph.size() - 5) + "<Right><Enter><Space><Enter><Esc>" + kKeepAndSave;
+  options.keys =
+      kEditOneGlyph.substr(0, kEditOneGlyph.size() - 5) + "<Right><Enter><Space><Enter><Esc>" + kKeepAndSave;
   const RunResult run = box.Tulka(options);
   fs::permissions(box.Path("work"), fs::perms::owner_all);
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
@@ -347,7 +352,9 @@ const ReadOnlyCase kReadOnlyCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Copies, ReadOnlyFontTest, ::testing::ValuesIn(kReadOnlyCases),
-                         [](const ::testing::TestParamInfo<ReadOnlyCase>& param) { return param.param.label; });
+                         [](const ::testing::TestParamInfo<ReadOnlyCase>& param) {
+                           return param.param.label;
+                         });
 
 TEST(ReadOnlyFontTest, AnUnchangedFontMakesNoCopy) {
   Sandbox box;
@@ -390,9 +397,9 @@ TEST(ReadOnlyFontTest, ASystemFontIsEditedIntoACopy) {
   EXPECT_EQ(ReadFile(font), before);
   EXPECT_TRUE(Inflated(ReadFile(box.Path("home/Lat2-Terminus16.psf.gz"))) ==
               WithPixelTurned(Inflated(before), 4, 16, kEditedGlyph));
-  EXPECT_NE(
-      Unwrapped(run.out).find("The font is kept in Lat2-Terminus16.psf.gz; " + font.string() + " cannot be written."),
-      std::string::npos)
+  EXPECT_NE(Unwrapped(run.out).find("The font is kept in Lat2-Terminus16.psf.gz; " + font.string() +
+                                    " cannot be written."),
+            std::string::npos)
       << run.out;
 }
 
@@ -413,7 +420,7 @@ struct RefusalCase {
   const char* made_from;  // a file in kConsoleFonts, or "" for the bytes below
   const char* converted;  // the name dornavex converts it to, or nullptr
   std::string bytes;
-  std::string line;       // the line the run ends with
+  std::string line;  // the line the run ends with
   int exit_code;
 };
 
@@ -442,7 +449,8 @@ TEST_P(RefusedFontTest, EndsWithItsLineAndExitCode) {
   const RunResult run = box.Tulka(options);
   EXPECT_EQ(run.exit_code, c.exit_code) << run.out;
   if (!c.line.empty()) {
-    EXPECT_TRUE(run.out.starts_with("Text mode font editor (TM), Quorvantel Software.\n" + c.line + "\n")) << run.out;
+    EXPECT_TRUE(run.out.starts_with("Text mode font editor (TM), Quorvantel Software.\n" + c.line + "\n"))
+        << run.out;
   }
   EXPECT_EQ(box.Read(name), before);
 }
@@ -466,14 +474,16 @@ const RefusalCase kRefusals[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, RefusedFontTest, ::testing::ValuesIn(kRefusals),
-                         [](const ::testing::TestParamInfo<RefusalCase>& param) { return param.param.label; });
+                         [](const ::testing::TestParamInfo<RefusalCase>& param) {
+                           return param.param.label;
+                         });
 
 // --- The closing switches on a font of another format ---
 
 struct SwitchCase {
   const char* label;
   std::vector<std::string> switches;
-  std::string closing;  // the answers the closing dialogue still asks for
+  std::string closing;    // the answers the closing dialogue still asks for
   bool edited_installed;  // the edited font is left in the adapter, else the default font
 };
 

@@ -33,8 +33,8 @@ const std::string kUnicode =
 
 std::string Glyph(int encoding, const std::string& box, const std::string& rows, int width = 8,
                   const std::string& name = "g") {
-  return "STARTCHAR " + name + "\nENCODING " + std::to_string(encoding) + "\nDWIDTH " + std::to_string(width) +
-         " 0\nBBX " + box + "\nBITMAP\n" + rows + "ENDCHAR\n";
+  return "STARTCHAR " + name + "\nENCODING " + std::to_string(encoding) + "\nDWIDTH " +
+         std::to_string(width) + " 0\nBBX " + box + "\nBITMAP\n" + rows + "ENDCHAR\n";
 }
 
 // A glyph of 8x16 with one row set, named.
@@ -60,8 +60,10 @@ std::vector<UnicodeNames> WrittenOrder(const BitmapFont& font) {
   std::vector<UnicodeNames> all;
   for (const UnicodeNames& names : font.names) {
     UnicodeNames ordered;
-    std::copy_if(names.begin(), names.end(), std::back_inserter(ordered), [](const auto& n) { return n.size() == 1; });
-    std::copy_if(names.begin(), names.end(), std::back_inserter(ordered), [](const auto& n) { return n.size() > 1; });
+    std::copy_if(names.begin(), names.end(), std::back_inserter(ordered),
+                 [](const auto& n) { return n.size() == 1; });
+    std::copy_if(names.begin(), names.end(), std::back_inserter(ordered),
+                 [](const auto& n) { return n.size() > 1; });
     all.push_back(ordered);
   }
   return all;
@@ -99,8 +101,9 @@ TEST(BdfReadTest, UnicodeGlyphsComeInFileOrderWhereTheirBoxesPutThem) {
   // Ж: 3 rows of 2 pixels, 1 from the left, its foot 2 below the baseline
   // (cell rows 13 to 15); U+2302 right at the top; a space without pixels;
   // U+FFFD in the bottom right corner.
-  const FontRead read = ReadBdf(Font(Glyph(0x416, "2 3 1 -4", "60\n40\nC0\n") + Glyph(0x2302, "8 1 0 11", "FF\n") +
-                                     Glyph(0x20, "0 0 0 0", "") + Glyph(0xFFFD, "1 1 7 -4", "80\n")));
+  const FontRead read =
+      ReadBdf(Font(Glyph(0x416, "2 3 1 -4", "60\n40\nC0\n") + Glyph(0x2302, "8 1 0 11", "FF\n") +
+                   Glyph(0x20, "0 0 0 0", "") + Glyph(0xFFFD, "1 1 7 -4", "80\n")));
   ASSERT_EQ(read.refusal, "");
   const BitmapFont& font = read.font;
   ASSERT_EQ(font.Count(), 4);
@@ -134,7 +137,8 @@ TEST(BdfReadTest, WideCellsTakeTwoBytesARowAndTheCellComesFromTheBoxWithoutPrope
 
 TEST(BdfReadTest, CommentsAreTenLinesOfSeventyAtMostAndCrLfIsALineEnd) {
   std::string comments;
-  for (int i = 0; i < 12; ++i) comments += "COMMENT line " + std::to_string(i) + " " + std::string(80, 'y') + "\r\n";
+  for (int i = 0; i < 12; ++i)
+    comments += "COMMENT line " + std::to_string(i) + " " + std::string(80, 'y') + "\r\n";
   const std::string bdf = "COMMENT Ж before STARTFONT\r\nSTARTFONT 2.1\r\n" + comments +
                           "FONTBOUNDINGBOX 8 16 0 -4\r\nCHARS 0\r\nENDFONT\r\n";
   EXPECT_TRUE(IsBdf(bdf));
@@ -151,9 +155,9 @@ TEST(BdfReadTest, CommentsAreTenLinesOfSeventyAtMostAndCrLfIsALineEnd) {
 struct CharsetCase {
   const char* name;
   std::string properties;
-  int byte;              // the encoding of the one glyph given
-  char32_t character;    // what that byte stands for in the charset
-  char32_t letter_a;     // what byte 61h stands for, given no glyph
+  int byte;            // the encoding of the one glyph given
+  char32_t character;  // what that byte stands for in the charset
+  char32_t letter_a;   // what byte 61h stands for, given no glyph
 };
 
 const std::string kAscent = "FONT_ASCENT 12\nFONT_DESCENT 4\n";
@@ -162,7 +166,8 @@ const CharsetCase kCharsets[] = {
     {"Latin1", kAscent + "CHARSET_REGISTRY \"ISO8859\"\nCHARSET_ENCODING \"1\"\n", 0xE9, 0xE9, 'a'},
     {"Cyrillic", kAscent + "CHARSET_REGISTRY \"ISO8859\"\nCHARSET_ENCODING \"5\"\n", 0xB0, 0x410, 'a'},
     {"Koi8r", kAscent + "CHARSET_REGISTRY \"KOI8\"\nCHARSET_ENCODING \"R\"\n", 0xC1, 0x430, 'a'},
-    {"MicrosoftCp1251", kAscent + "CHARSET_REGISTRY \"Microsoft\"\nCHARSET_ENCODING \"CP1251\"\n", 0xC0, 0x410, 'a'},
+    {"MicrosoftCp1251", kAscent + "CHARSET_REGISTRY \"Microsoft\"\nCHARSET_ENCODING \"CP1251\"\n", 0xC0,
+     0x410, 'a'},
     {"IbmCp437", kAscent + "CHARSET_REGISTRY \"IBM\"\nCHARSET_ENCODING \"CP437\"\n", 0x82, 0xE9, 'a'},
 };
 
@@ -173,8 +178,7 @@ class BdfCharsetTest : public ::testing::TestWithParam<CharsetCase> {};
 // the same encoding and no char for the positions it had none for.
 TEST_P(BdfCharsetTest, GlyphsStandAtTheirByteNamedByTheCodePage) {
   const CharsetCase& c = GetParam();
-  const FontRead read =
-      ReadBdf(Font(Named("mine", c.byte, "81") + Named("beyond", 300, "FF"), c.properties));
+  const FontRead read = ReadBdf(Font(Named("mine", c.byte, "81") + Named("beyond", 300, "FF"), c.properties));
   ASSERT_EQ(read.refusal, "");
   const BitmapFont& font = read.font;
   ASSERT_EQ(font.Count(), 256);
@@ -208,19 +212,22 @@ const UnicodeName kARing = {0x41, 0x30A};
 
 const FoldCase kFolds[] = {
     {"FurtherName", Named("A", 0x41, "18") + Named("A.1", 0x391, "18"), {{U(0x41), U(0x391)}}},
-    {"TwoFurtherNames", Named("A", 0x41, "18") + Named("A.1", 0x391, "18") + Named("A.2", 0x410, "18"),
+    {"TwoFurtherNames",
+     Named("A", 0x41, "18") + Named("A.1", 0x391, "18") + Named("A.2", 0x410, "18"),
      {{U(0x41), U(0x391), U(0x410)}}},
     {"FurtherSequence", Named("A", 0x41, "18") + Named("A.1.uni0041_030A", -1, "18"), {{U(0x41), kARing}}},
     {"SequenceAlone", Named("uni0041_030A", -1, "18"), {{kARing}}},
     {"OtherBitmap", Named("A", 0x41, "18") + Named("A.1", 0x391, "3C"), {{U(0x41)}, {U(0x391)}}},
     {"NoDigits", Named("A", 0x41, "18") + Named("A.alt", 0x391, "18"), {{U(0x41)}, {U(0x391)}}},
-    {"NotTheGlyphBefore", Named("A", 0x41, "18") + Named("B", 0x42, "3C") + Named("A.1", 0x391, "18"),
+    {"NotTheGlyphBefore",
+     Named("A", 0x41, "18") + Named("B", 0x42, "3C") + Named("A.1", 0x391, "18"),
      {{U(0x41)}, {U(0x42)}, {U(0x391)}}},
     {"NothingToName", Named("A", 0x41, "18") + Named("A.1", -1, "18"), {{U(0x41)}, {}}},
     {"OneCharacterIsNoSequence", Named("uni0041", -1, "18") + Named("C", 0x43, "18"), {{}, {U(0x43)}}},
     // Carriage returns before a line's end are part of its end, so a name
     // written back with a further name after it still reads as that name.
-    {"CarriageReturnsEndTheName", Named("A\r\r", 0x41, "18") + Named("A.1\r", 0x391, "18"),
+    {"CarriageReturnsEndTheName",
+     Named("A\r\r", 0x41, "18") + Named("A.1\r", 0x391, "18"),
      {{U(0x41), U(0x391)}}},
 };
 
@@ -280,11 +287,15 @@ const RefusalCase kRefusals[] = {
      "The BDF font has more than 65536 glyphs; fonts of up to 65536 convert."},
     {"TooManyChars", Font(Named("A", 0x41, "00") + ManyAliases(2 * kMaxBdfGlyphs)),
      "The BDF font has more than 131072 chars; no console font has that many."},
-    {"HeaderTooLong", "STARTFONT 2.1\n" + std::string(65536, '\n') + "FONTBOUNDINGBOX 8 16 0 -4\nCHARS 0\nENDFONT\n",
+    {"HeaderTooLong",
+     "STARTFONT 2.1\n" + std::string(65536, '\n') + "FONTBOUNDINGBOX 8 16 0 -4\nCHARS 0\nENDFONT\n",
      "The BDF file's header has more than 65536 lines."},
-    {"RightOfTheCell", Font(Glyph(0x41, "8 1 1 0", "01\n")), "The glyph of encoding 65 reaches outside the 8x16 cell."},
-    {"AboveTheCell", Font(Glyph(0x41, "8 1 0 12", "80\n")), "The glyph of encoding 65 reaches outside the 8x16 cell."},
-    {"NotHex", Font(Glyph(0x41, "8 1 0 0", "G0\n")), "The BDF file is damaged at line 15: \"G0\" is not hex."},
+    {"RightOfTheCell", Font(Glyph(0x41, "8 1 1 0", "01\n")),
+     "The glyph of encoding 65 reaches outside the 8x16 cell."},
+    {"AboveTheCell", Font(Glyph(0x41, "8 1 0 12", "80\n")),
+     "The glyph of encoding 65 reaches outside the 8x16 cell."},
+    {"NotHex", Font(Glyph(0x41, "8 1 0 0", "G0\n")),
+     "The BDF file is damaged at line 15: \"G0\" is not hex."},
     {"ShortRow", Font(Glyph(0x41, "16 1 0 0", "FF\n")),
      "The BDF file is damaged at line 15: the bitmap row is shorter than its BBX."},
     {"BadNumber", Font(Glyph(0x41, "8 1 0 zero", "FF\n")),
@@ -297,11 +308,13 @@ const RefusalCase kRefusals[] = {
      "The BDF file is damaged at line 15: the bitmap row is shorter than its BBX."},
     {"NoEndFont", kWellFormed.substr(0, kWellFormed.size() - 8),
      "The BDF file is damaged at line 16: the file ends before ENDFONT."},
-    {"NoStartFont", "COMMENT x\nFONTBOUNDINGBOX 8 16 0 -4\n", "The BDF file is damaged at line 2: no STARTFONT."},
+    {"NoStartFont", "COMMENT x\nFONTBOUNDINGBOX 8 16 0 -4\n",
+     "The BDF file is damaged at line 2: no STARTFONT."},
     {"NoCell", "STARTFONT 2.1\nCHARS 0\nENDFONT\n", "The BDF file is damaged at line 2: no FONTBOUNDINGBOX."},
     {"NoChars", "STARTFONT 2.1\nFONTBOUNDINGBOX 8 16 0 -4\nSTARTCHAR g\n",
      "The BDF file is damaged at line 3: no CHARS before the glyphs."},
-    {"GlyphWithoutEndChar", Font("STARTCHAR g\nENCODING 65\nDWIDTH 8 0\nBBX 8 1 0 0\nBITMAP\nFF\nSTARTCHAR h\n"),
+    {"GlyphWithoutEndChar",
+     Font("STARTCHAR g\nENCODING 65\nDWIDTH 8 0\nBBX 8 1 0 0\nBITMAP\nFF\nSTARTCHAR h\n"),
      "The BDF file is damaged at line 16: a glyph without ENDCHAR."},
     {"GlyphWithoutBitmap", Font("STARTCHAR g\nENCODING 65\nENDCHAR\n"),
      "The BDF file is damaged at line 12: a glyph without ENCODING, BBX or BITMAP."},
@@ -336,7 +349,7 @@ TEST(BdfWriteTest, AFontOfNoBdfGetsTheHeaderThatThePeersTake) {
       "CHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\nDEFAULT_CHAR 65533\n"
       "ENDPROPERTIES\n"
       "CHARS 276\n"  // a char for each of code page 866's characters
-      
+
       "STARTCHAR uniFFFD\nENCODING 65533\nSWIDTH 480 0\nDWIDTH 8 0\nBBX 8 16 0 -4\nBITMAP\n0B\n30\n"));
   EXPECT_NE(bdf.find("STARTCHAR uni0416\nENCODING 1046\n"), std::string::npos);
   EXPECT_TRUE(bdf.ends_with("ENDCHAR\nENDFONT\n"));
@@ -360,9 +373,9 @@ TEST(BdfWriteTest, TheCommentIsWrittenAndReadBack) {
 // else the comment in place of the first ten of them.
 struct KeptCommentCase {
   const char* name;
-  std::string before_glyphs;      // the file's lines after STARTFONT up to FONTBOUNDINGBOX
+  std::string before_glyphs;       // the file's lines after STARTFONT up to FONTBOUNDINGBOX
   std::vector<std::string> lines;  // the comment given to the writer
-  std::string written;            // the lines after STARTFONT up to FONTBOUNDINGBOX
+  std::string written;             // the lines after STARTFONT up to FONTBOUNDINGBOX
 };
 
 std::string ElevenComments() {
@@ -372,9 +385,14 @@ std::string ElevenComments() {
 }
 
 const KeptCommentCase kKeptComments[] = {
-    {"SameCommentKeepsTheLines", "COMMENT  two blanks  \nCOMMENT\n", {" two blanks  "}, "COMMENT  two blanks  \nCOMMENT\n"},
+    {"SameCommentKeepsTheLines",
+     "COMMENT  two blanks  \nCOMMENT\n",
+     {" two blanks  "},
+     "COMMENT  two blanks  \nCOMMENT\n"},
     {"PaddedCommentKeepsTheLines", "COMMENT short\n", {"short" + std::string(65, ' ')}, "COMMENT short\n"},
-    {"NewCommentTakesTheirPlace", "COMMENT old\nCOMMENT lines\n", {"new", "", "text"},
+    {"NewCommentTakesTheirPlace",
+     "COMMENT old\nCOMMENT lines\n",
+     {"new", "", "text"},
      "COMMENT new\nCOMMENT\nCOMMENT text\n"},
     {"TheEleventhLineStays", ElevenComments(), {"only"}, "COMMENT only\nCOMMENT c11\n"},
     {"NoCommentLinesBefore", "", {"added"}, "COMMENT added\n"},
@@ -385,8 +403,9 @@ class BdfKeptCommentTest : public ::testing::TestWithParam<KeptCommentCase> {};
 
 TEST_P(BdfKeptCommentTest, IsWrittenInTheCommentLines) {
   const KeptCommentCase& c = GetParam();
-  const std::string bdf = "STARTFONT 2.1\n" + c.before_glyphs + "FONTBOUNDINGBOX 8 16 0 -4\nSTARTPROPERTIES 4\n" +
-                          kUnicode + "ENDPROPERTIES\nCHARS 1\n" + Named("uni0041", 0x41, "81") + "ENDFONT\n";
+  const std::string bdf = "STARTFONT 2.1\n" + c.before_glyphs +
+                          "FONTBOUNDINGBOX 8 16 0 -4\nSTARTPROPERTIES 4\n" + kUnicode +
+                          "ENDPROPERTIES\nCHARS 1\n" + Named("uni0041", 0x41, "81") + "ENDFONT\n";
   FontRead read = ReadBdf(bdf);
   ASSERT_EQ(read.refusal, "");
   read.font.comment = CommentBlock{};
@@ -395,22 +414,25 @@ TEST_P(BdfKeptCommentTest, IsWrittenInTheCommentLines) {
   EXPECT_TRUE(written.starts_with("STARTFONT 2.1\n" + c.written + "FONTBOUNDINGBOX 8 16 0 -4\n")) << written;
 }
 
-INSTANTIATE_TEST_SUITE_P(Comments, BdfKeptCommentTest, ::testing::ValuesIn(kKeptComments), CaseName<KeptCommentCase>);
+INSTANTIATE_TEST_SUITE_P(Comments, BdfKeptCommentTest, ::testing::ValuesIn(kKeptComments),
+                         CaseName<KeptCommentCase>);
 
 // A font of 12x20 whose glyphs have several names, sequences, a character
 // beyond the first plane, and none.
 TEST(BdfWriteTest, EveryNameOfAGlyphIsACharOfItsBitmap) {
   BitmapFont font = BlankFont(12, 20, 4);
-  for (size_t i = 0; i < font.bits.size(); ++i) font.bits[i] = static_cast<uint8_t>(i % 2 ? (i * 16) & 0xF0 : i * 7);
+  for (size_t i = 0; i < font.bits.size(); ++i)
+    font.bits[i] = static_cast<uint8_t>(i % 2 ? (i * 16) & 0xF0 : i * 7);
   font.descent = 5;
   font.has_table = true;
   font.names = {{U(0x41), kARing, U(0x391)}, {{0x45, 0x301}}, {U(0x1F600)}, {}};
   const std::string bdf = WriteBdf(font);
-  for (const char* chars : {"STARTCHAR uni0041\nENCODING 65\n", "STARTCHAR uni0041.1\nENCODING 913\n",
-                            "STARTCHAR uni0041.2.uni0041_030A\nENCODING -1\n", "STARTCHAR uni0045_0301\nENCODING -1\n",
-                            "STARTCHAR u1F600\nENCODING 128512\n", "STARTCHAR glyph3\nENCODING -1\n",
-                            "\nSTARTPROPERTIES 5\nFONT_ASCENT 15\nFONT_DESCENT 5\nAVERAGE_WIDTH 120\n",
-                            "\nCHARS 6\n", "\nDWIDTH 12 0\nBBX 12 20 0 -5\nBITMAP\n0010\n0E30\n1C50\n"}) {
+  for (const char* chars :
+       {"STARTCHAR uni0041\nENCODING 65\n", "STARTCHAR uni0041.1\nENCODING 913\n",
+        "STARTCHAR uni0041.2.uni0041_030A\nENCODING -1\n", "STARTCHAR uni0045_0301\nENCODING -1\n",
+        "STARTCHAR u1F600\nENCODING 128512\n", "STARTCHAR glyph3\nENCODING -1\n",
+        "\nSTARTPROPERTIES 5\nFONT_ASCENT 15\nFONT_DESCENT 5\nAVERAGE_WIDTH 120\n", "\nCHARS 6\n",
+        "\nDWIDTH 12 0\nBBX 12 20 0 -5\nBITMAP\n0010\n0E30\n1C50\n"}) {
     EXPECT_NE(bdf.find(chars), std::string::npos) << chars;
   }
   EXPECT_EQ(bdf.find("DEFAULT_CHAR"), std::string::npos);
@@ -437,10 +459,11 @@ TEST(BdfWriteTest, ABdfKeepsItsHeaderAndItsGlyphsNames) {
       "CHARSET_REGISTRY \"ISO10646\"\n"
       "CHARSET_ENCODING \"1\"\n"
       "ENDPROPERTIES\n";
-  const std::string bdf = header + "FONTBOUNDINGBOX 8 14 0 -3\n" + properties + "CHARS 2\n" +
-                          "STARTCHAR Zhe\nENCODING 1046\nSWIDTH 500 0\nDWIDTH 8 0\nBBX 2 1 1 0\nBITMAP\nC0\nENDCHAR\n" +
-                          "STARTCHAR Zhe.1\nENCODING 1078\nSWIDTH 500 0\nDWIDTH 8 0\nBBX 2 1 1 0\nBITMAP\nC0\nENDCHAR\n"
-                          "ENDFONT\n";
+  const std::string bdf =
+      header + "FONTBOUNDINGBOX 8 14 0 -3\n" + properties + "CHARS 2\n" +
+      "STARTCHAR Zhe\nENCODING 1046\nSWIDTH 500 0\nDWIDTH 8 0\nBBX 2 1 1 0\nBITMAP\nC0\nENDCHAR\n" +
+      "STARTCHAR Zhe.1\nENCODING 1078\nSWIDTH 500 0\nDWIDTH 8 0\nBBX 2 1 1 0\nBITMAP\nC0\nENDCHAR\n"
+      "ENDFONT\n";
   const FontRead read = ReadBdf(bdf);
   ASSERT_EQ(read.refusal, "");
   ASSERT_EQ(read.font.Count(), 1);
@@ -448,7 +471,8 @@ TEST(BdfWriteTest, ABdfKeepsItsHeaderAndItsGlyphsNames) {
   const std::string row = "00\n00\n00\n00\n00\n00\n00\n00\n00\n00\n00\n60\n00\n00\n00\n00\n";
   EXPECT_EQ(WriteBdf(read.font),
             header + "FONTBOUNDINGBOX 8 16 0 -4\n" + properties + "CHARS 2\n" +
-                "STARTCHAR Zhe\nENCODING 1046\nSWIDTH 500 0\nDWIDTH 8 0\nBBX 8 16 0 -4\nBITMAP\n" + row + "ENDCHAR\n" +
+                "STARTCHAR Zhe\nENCODING 1046\nSWIDTH 500 0\nDWIDTH 8 0\nBBX 8 16 0 -4\nBITMAP\n" + row +
+                "ENDCHAR\n" +
                 "STARTCHAR Zhe.1\nENCODING 1078\nSWIDTH 500 0\nDWIDTH 8 0\nBBX 8 16 0 -4\nBITMAP\n" + row +
                 "ENDCHAR\nENDFONT\n");
 }
@@ -467,8 +491,7 @@ std::optional<std::string> Pcf2Bdf(const testing_support::Sandbox& box, const fs
 }
 
 std::string Charset(const std::string& charset) {
-  return "The BDF font's charset \"" + charset +
-         "\" is no 8-bit code page known here.";
+  return "The BDF font's charset \"" + charset + "\" is no 8-bit code page known here.";
 }
 
 std::string Size(int width, int height) {
@@ -476,29 +499,44 @@ std::string Size(int width, int height) {
 }
 
 std::string Proportional(int encoding, int width, int cell) {
-  return "The BDF font is proportional: encoding " + std::to_string(encoding) + " is " + std::to_string(width) +
-         " pixels wide, its cell " + std::to_string(cell) + ".";
+  return "The BDF font is proportional: encoding " + std::to_string(encoding) + " is " +
+         std::to_string(width) + " pixels wide, its cell " + std::to_string(cell) + ".";
 }
 
 // The X11 fonts of Debian that the model cannot take, and why: too big,
 // proportional (their bounding box is often too big already), in a charset of
 // two bytes a character, or of none.
 const std::map<std::string, std::string> kRefusedX11Fonts = {
-    {"12x24rk", Charset("JISX0201.1976-0")},  {"7x14-JISX0201.1976-0", Charset("JISX0201.1976-0")},
-    {"8x16rk", Charset("JISX0201.1976-0")},   {"arabic24", Size(34, 35)},
-    {"cu-alt12", Proportional(0, 0, 21)},     {"cu-arabic12", Charset("FontSpecific-0")},
-    {"cu-devnag12", Charset("FontSpecific-0")}, {"cu-lig12", Charset("FontSpecific-0")},
-    {"cu-pua12", Proportional(57646, 6, 21)}, {"cu12", Size(40, 29)},
-    {"cuarabic12", Charset("FontSpecific-0")}, {"cudevnag12", Charset("FontSpecific-0")},
-    {"cursor", Size(31, 33)},                 {"deccurs", Proportional(0, 16, 31)},
-    {"decsess", Proportional(19, 13, 16)},    {"gb16fs", Charset("GB2312.1980-0")},
-    {"gb16st", Charset("GB2312.1980-0")},     {"gb24st", Charset("GB2312.1980-0")},
-    {"hanglg16", Charset("KSC5601.1987-0")},  {"hanglm16", Charset("KSC5601.1987-0")},
-    {"hanglm24", Charset("KSC5601.1987-0")},  {"jiskan16", Charset("JISX0208.1983-0")},
-    {"jiskan24", Charset("JISX0208.1983-0")}, {"k14", Charset("JISX0208.1983-0")},
-    {"nil2", Charset("Misc-FontSpecific")},   {"olcursor", Size(34, 29)},
-    {"olgl10", Size(41, 41)},                 {"olgl12", Size(47, 47)},
-    {"olgl14", Size(53, 53)},                 {"olgl19", Size(65, 65)},
+    {"12x24rk", Charset("JISX0201.1976-0")},
+    {"7x14-JISX0201.1976-0", Charset("JISX0201.1976-0")},
+    {"8x16rk", Charset("JISX0201.1976-0")},
+    {"arabic24", Size(34, 35)},
+    {"cu-alt12", Proportional(0, 0, 21)},
+    {"cu-arabic12", Charset("FontSpecific-0")},
+    {"cu-devnag12", Charset("FontSpecific-0")},
+    {"cu-lig12", Charset("FontSpecific-0")},
+    {"cu-pua12", Proportional(57646, 6, 21)},
+    {"cu12", Size(40, 29)},
+    {"cuarabic12", Charset("FontSpecific-0")},
+    {"cudevnag12", Charset("FontSpecific-0")},
+    {"cursor", Size(31, 33)},
+    {"deccurs", Proportional(0, 16, 31)},
+    {"decsess", Proportional(19, 13, 16)},
+    {"gb16fs", Charset("GB2312.1980-0")},
+    {"gb16st", Charset("GB2312.1980-0")},
+    {"gb24st", Charset("GB2312.1980-0")},
+    {"hanglg16", Charset("KSC5601.1987-0")},
+    {"hanglm16", Charset("KSC5601.1987-0")},
+    {"hanglm24", Charset("KSC5601.1987-0")},
+    {"jiskan16", Charset("JISX0208.1983-0")},
+    {"jiskan24", Charset("JISX0208.1983-0")},
+    {"k14", Charset("JISX0208.1983-0")},
+    {"nil2", Charset("Misc-FontSpecific")},
+    {"olcursor", Size(34, 29)},
+    {"olgl10", Size(41, 41)},
+    {"olgl12", Size(47, 47)},
+    {"olgl14", Size(53, 53)},
+    {"olgl19", Size(65, 65)},
     {"spleen-32x64", Size(32, 64)},
 };
 

@@ -16,7 +16,9 @@
 namespace fontfile {
 namespace {
 
-std::string Le16(uint32_t value) { return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8 & 0xFF)}; }
+std::string Le16(uint32_t value) {
+  return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8 & 0xFF)};
+}
 std::string Le32(uint32_t value) { return Le16(value & 0xFFFF) + Le16(value >> 16); }
 std::string Byte(int value) { return std::string(1, static_cast<char>(value)); }
 
@@ -39,14 +41,16 @@ std::string FontFileHeader(uint32_t info = 0x17) {
 }
 
 std::string Entry(uint32_t next, int device, int page, uint32_t data) {
-  return Le16(28) + Le32(next) + Le16(static_cast<uint32_t>(device)) + "EGA     " + Le16(static_cast<uint32_t>(page)) +
-         std::string(6, '\0') + Le32(data);
+  return Le16(28) + Le32(next) + Le16(static_cast<uint32_t>(device)) + "EGA     " +
+         Le16(static_cast<uint32_t>(page)) + std::string(6, '\0') + Le32(data);
 }
 
 std::string FontData(int page, const std::vector<int>& heights) {
   std::string fonts;
-  for (const int height : heights) fonts += Byte(height) + Byte(8) + Le16(0) + Le16(256) + Glyphs(page, height);
-  return Le16(1) + Le16(static_cast<uint32_t>(heights.size())) + Le16(static_cast<uint32_t>(fonts.size())) + fonts;
+  for (const int height : heights)
+    fonts += Byte(height) + Byte(8) + Le16(0) + Le16(256) + Glyphs(page, height);
+  return Le16(1) + Le16(static_cast<uint32_t>(heights.size())) + Le16(static_cast<uint32_t>(fonts.size())) +
+         fonts;
 }
 
 struct PageSpec {
@@ -127,7 +131,9 @@ TEST_P(CpiChoiceTest, ReadsThePageAndHeightAsked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, CpiChoiceTest, ::testing::ValuesIn(kChoices),
-                         [](const ::testing::TestParamInfo<ChoiceCase>& test) { return std::string(test.param.name); });
+                         [](const ::testing::TestParamInfo<ChoiceCase>& test) {
+                           return std::string(test.param.name);
+                         });
 
 // Printer pages, and a dummy entry without fonts at the end, are passed over.
 TEST(CpiReadTest, PassesOverPrinterPagesAndEmptyEntries) {
@@ -138,7 +144,8 @@ TEST(CpiReadTest, PassesOverPrinterPagesAndEmptyEntries) {
   int page_used = -1;
   ExpectPattern(ReadCpi(file, 8, std::nullopt, page_used), 852, 8);
   EXPECT_EQ(page_used, 852);
-  EXPECT_EQ(ReadCpi(file, 8, 437, page_used).refusal, "The code page file holds no code page 437; it holds 852.");
+  EXPECT_EQ(ReadCpi(file, 8, 437, page_used).refusal,
+            "The code page file holds no code page 437; it holds 852.");
 }
 
 // A DRFONT file: two pages index one set of glyphs for each height.
@@ -215,8 +222,8 @@ const RefusalCase kRefusals[] = {
      "The code page file is damaged: its code page entry 1 cannot be found."},
     {"NextEntryNowhere", Damage(InterleavedFile(kTwoPages), kFirstEntry + 2, Le32(0xFFFFFFFF)), 16, 850,
      "The code page file is damaged: its code page entry 2 cannot be found."},
-    {"FontDataPastTheEnd", Damage(InterleavedFile(kTwoPages), kFirstEntry + 0x18, Le32(0x12345678)), 16, std::nullopt,
-     "The code page file is damaged: code page 437's fonts lie past its end."},
+    {"FontDataPastTheEnd", Damage(InterleavedFile(kTwoPages), kFirstEntry + 0x18, Le32(0x12345678)), 16,
+     std::nullopt, "The code page file is damaged: code page 437's fonts lie past its end."},
     {"TooManyFonts", Damage(InterleavedFile(kTwoPages), kFirstData + 2, Le16(300)), 16, std::nullopt,
      "The code page file is damaged: code page 437 claims 300 fonts."},
     {"UnknownVersion", Damage(InterleavedFile(kTwoPages), kFirstData, Le16(3)), 16, std::nullopt,
@@ -225,13 +232,14 @@ const RefusalCase kRefusals[] = {
      "The code page file is damaged: code page 437 has DRFONT's fonts in a FONT file."},
     {"LastFontCut", InterleavedFile(kTwoPages).substr(0, InterleavedFile(kTwoPages).size() - 1), 8, 850,
      "The code page file is damaged: code page 850's font of height 8 runs past its end."},
-    {"FontsOfAPageRunPastTheEnd", Damage(InterleavedFile(kTwoPages), kFirstData + 6 + 4, Le16(0xFFFF)), 8, std::nullopt,
-     "The code page file is damaged: code page 437's fonts lie past its end."},
+    {"FontsOfAPageRunPastTheEnd", Damage(InterleavedFile(kTwoPages), kFirstData + 6 + 4, Le16(0xFFFF)), 8,
+     std::nullopt, "The code page file is damaged: code page 437's fonts lie past its end."},
     {"NarrowFont", Damage(InterleavedFile(kTwoPages), kFirstData + 6 + 1, Byte(6)), 16, std::nullopt,
-     "The code page file's font of height 16 for code page 437 is 6 wide with 256 characters; only fonts 8 wide "
+     "The code page file's font of height 16 for code page 437 is 6 wide with 256 characters; only fonts 8 "
+     "wide "
      "with 256 characters are read."},
-    {"DrFontIndexPastTheGlyphs", Damage(DrFontFile(), DrFontFile().size() - 256 * 24 - 2, Le16(1000)), 16, 850,
-     "The code page file is damaged: code page 850's font of height 16 runs past its end."},
+    {"DrFontIndexPastTheGlyphs", Damage(DrFontFile(), DrFontFile().size() - 256 * 24 - 2, Le16(1000)), 16,
+     850, "The code page file is damaged: code page 850's font of height 16 runs past its end."},
     {"DrFontHeightsDisagree", Damage(DrFontFile(), 0x18 + 10 + 2 + 56 + 6, Byte(14)), 16, std::nullopt,
      "The code page file is damaged: code page 437 has a font of height 14 where the file has one of 16."},
     {"NoCodePageFile", std::string(48, '\0'), 16, std::nullopt,
@@ -310,7 +318,9 @@ const BeginningCase kBeginnings[] = {
 
 class CpiBeginningTest : public ::testing::TestWithParam<BeginningCase> {};
 
-TEST_P(CpiBeginningTest, IsTakenForACodePageFileByItsHeaders) { EXPECT_EQ(IsCpi(GetParam().bytes), GetParam().cpi); }
+TEST_P(CpiBeginningTest, IsTakenForACodePageFileByItsHeaders) {
+  EXPECT_EQ(IsCpi(GetParam().bytes), GetParam().cpi);
+}
 
 INSTANTIATE_TEST_SUITE_P(Beginnings, CpiBeginningTest, ::testing::ValuesIn(kBeginnings),
                          [](const ::testing::TestParamInfo<BeginningCase>& test) {

@@ -84,7 +84,8 @@ TEST(LoadDefaultFontTest, EachLoadReadsTheFileAgain) {
   platform::StoreFont(platform::TheVga(), platform::RomFont());
   LoadDefaultFont();
   EXPECT_TRUE(std::string(DefaultFontImage.begin(), DefaultFontImage.end()) == second);
-  EXPECT_TRUE(platform::HoldsFont(platform::TheVga(), DefaultFontImage)) << "installed even when not recognised";
+  EXPECT_TRUE(platform::HoldsFont(platform::TheVga(), DefaultFontImage))
+      << "installed even when not recognised";
   bool reported = false;
   for (int row = 1; row <= platform::kScreenRows; ++row)
     reported = reported || testing_support::ScreenRowText(row).find(kNotRecognised) != std::string::npos;

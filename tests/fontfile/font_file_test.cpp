@@ -172,9 +172,7 @@ TEST_F(FontFileTest, LengthAndHeaderDecideWhatIsRead) {
         EXPECT_EQ(code, -1);
         EXPECT_FALSE(loaded);
         break;
-      case Outcome::kShortRead:
-        EXPECT_EQ(code, 100);
-        break;
+      case Outcome::kShortRead: EXPECT_EQ(code, 100); break;
     }
   }
 }

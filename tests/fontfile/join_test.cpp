@@ -184,7 +184,7 @@ TEST_F(JoinTest, FileInAFolderThatCannotBeWrittenIsRewrittenInPlace) {
   const RunResult run = box.Tulka(Options({"/Join", "fonts/HALF.FNT", "fonts/FULL.FNT"}));
   EXPECT_EQ(run.exit_code, 0) << run.out;
   EXPECT_TRUE(box.Read("fonts/FULL.FNT") == HeaderBytes() + old_full.substr(kHeaderBytes, kHalfFontBytes) +
-                                                 half_glyphs_.substr(kHalfFontBytes));
+                                                half_glyphs_.substr(kHalfFontBytes));
   EXPECT_EQ(std::distance(fs::directory_iterator(box.Path("fonts")), fs::directory_iterator()), 2);
   EXPECT_EQ(std::distance(fs::directory_iterator(box.StateDir()), fs::directory_iterator()), 0);
 }

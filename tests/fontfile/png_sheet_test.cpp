@@ -22,7 +22,8 @@ BitmapFont Patterned(int width, int height, int count) {
   const auto last_byte_mask = static_cast<uint8_t>(0xFF << (row_bytes * 8 - width));
   for (size_t i = 0; i < font.bits.size(); ++i) {
     const auto byte = static_cast<uint8_t>(i * 37 + i / 7 + 1);
-    font.bits[i] = static_cast<int>(i % static_cast<size_t>(row_bytes)) == row_bytes - 1 ? byte & last_byte_mask : byte;
+    font.bits[i] =
+        static_cast<int>(i % static_cast<size_t>(row_bytes)) == row_bytes - 1 ? byte & last_byte_mask : byte;
   }
   return font;
 }
@@ -45,7 +46,9 @@ struct Picture {
   platform::PngRead read;
   std::vector<uint32_t> pixels;  // read.width x read.height
 
-  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(read.width) + static_cast<size_t>(x)]; }
+  uint32_t At(int x, int y) const {
+    return pixels[static_cast<size_t>(y) * static_cast<size_t>(read.width) + static_cast<size_t>(x)];
+  }
 };
 
 Picture Decoded(const std::string& png) {
@@ -137,7 +140,8 @@ TEST_P(SheetSizeTest, GlyphsSitInTheirCellsInsideTheGrid) {
       const int row = y % cell_height - 1;
       uint32_t expected = 0xFF808080;
       if (column >= 0 && row >= 0) {
-        const uint8_t* bits = position < font.Count() ? font.Glyph(position) + row * font.RowBytes() : nullptr;
+        const uint8_t* bits =
+            position < font.Count() ? font.Glyph(position) + row * font.RowBytes() : nullptr;
         const bool ink = bits != nullptr && (bits[column / 8] & (0x80 >> (column % 8))) != 0;
         expected = ink ? 0xFF000000 : 0xFFFFFFFF;
       }
@@ -147,7 +151,9 @@ TEST_P(SheetSizeTest, GlyphsSitInTheirCellsInsideTheGrid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, SheetSizeTest, ::testing::ValuesIn(kSizes),
-                         [](const ::testing::TestParamInfo<SizeCase>& test) { return std::string(test.param.name); });
+                         [](const ::testing::TestParamInfo<SizeCase>& test) {
+                           return std::string(test.param.name);
+                         });
 
 // ---- The chunk.
 
@@ -176,7 +182,8 @@ std::vector<std::string> Chunks(const std::string& png) {
   for (size_t at = 8; at + 12 <= png.size();) {
     const size_t length = static_cast<size_t>(static_cast<uint8_t>(png[at])) << 24 |
                           static_cast<size_t>(static_cast<uint8_t>(png[at + 1])) << 16 |
-                          static_cast<size_t>(static_cast<uint8_t>(png[at + 2])) << 8 | static_cast<uint8_t>(png[at + 3]);
+                          static_cast<size_t>(static_cast<uint8_t>(png[at + 2])) << 8 |
+                          static_cast<uint8_t>(png[at + 3]);
     chunks.push_back(png.substr(at, 12 + length));
     at += 12 + length;
   }
@@ -285,25 +292,30 @@ const RefusalCase kRefusals[] = {
     {"TooHigh", Blank(145, 32 * 34 + 1), std::nullopt, "The picture is 145x1089" + kSizeLine},
     {"NoGlyphsThatHigh", Blank(145, 289), 14,
      "The picture is 145x289, 16 rows of 8x17 glyphs or 32 of 8x8; none are 14 high."},
-    {"OnlyOneRowsFits", Blank(145, 273), 8, "The picture is 145x273, 16 rows of 8x16 glyphs; none are 8 high."},
+    {"OnlyOneRowsFits", Blank(145, 273), 8,
+     "The picture is 145x273, 16 rows of 8x16 glyphs; none are 8 high."},
     {"CountTooManyForTheRows", WithTable("# 300 glyphs\n", 145, 145), std::nullopt,
      "The sheet's table counts 300 glyphs; its 145x145 picture holds 256 of 8x8."},
     {"CountTooManyForTheRowsAsked", WithTable("# 300 glyphs\n"), 16,
      "The sheet's table counts 300 glyphs; its 145x273 picture holds 256 of 8x16."},
-    {"NoCountLine", WithTable("0x000\tU+0041\n"), std::nullopt, "The sheet's Unicode table is damaged at line 1."},
+    {"NoCountLine", WithTable("0x000\tU+0041\n"), std::nullopt,
+     "The sheet's Unicode table is damaged at line 1."},
     {"EmptyTable", WithTable(""), std::nullopt, "The sheet's Unicode table is damaged at line 1."},
     {"CountZero", WithTable("# 0 glyphs\n"), std::nullopt, "The sheet's Unicode table is damaged at line 1."},
-    {"CountPast512", WithTable("# 513 glyphs\n"), std::nullopt, "The sheet's Unicode table is damaged at line 1."},
+    {"CountPast512", WithTable("# 513 glyphs\n"), std::nullopt,
+     "The sheet's Unicode table is damaged at line 1."},
     {"PositionPastTheCount", WithTable("# 2 glyphs\n0x000\tU+0041\n0x002\tU+0042\n"), std::nullopt,
      "The sheet's Unicode table is damaged at line 3."},
     {"PositionTwice", WithTable("# 2 glyphs\n0x001\tU+0041\n0x001\tU+0042\n"), std::nullopt,
      "The sheet's Unicode table is damaged at line 3."},
-    {"NotHex", WithTable("# 2 glyphs\n0x0g0\tU+0041\n"), std::nullopt, "The sheet's Unicode table is damaged at line 2."},
+    {"NotHex", WithTable("# 2 glyphs\n0x0g0\tU+0041\n"), std::nullopt,
+     "The sheet's Unicode table is damaged at line 2."},
     {"NameWithoutDigits", WithTable("# 2 glyphs\n0x000\tU+\n"), std::nullopt,
      "The sheet's Unicode table is damaged at line 2."},
     {"SequenceCut", WithTable("# 2 glyphs\n#\n0x000\tU+0041,\n"), std::nullopt,
      "The sheet's Unicode table is damaged at line 3."},
-    {"NotANameAtAll", WithTable("# 2 glyphs\n0x000\tA\n"), std::nullopt, "The sheet's Unicode table is damaged at line 2."},
+    {"NotANameAtAll", WithTable("# 2 glyphs\n0x000\tA\n"), std::nullopt,
+     "The sheet's Unicode table is damaged at line 2."},
 };
 
 class SheetRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
@@ -314,12 +326,15 @@ TEST_P(SheetRefusalTest, SaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sheets, SheetRefusalTest, ::testing::ValuesIn(kRefusals),
-                         [](const ::testing::TestParamInfo<RefusalCase>& test) { return std::string(test.param.name); });
+                         [](const ::testing::TestParamInfo<RefusalCase>& test) {
+                           return std::string(test.param.name);
+                         });
 
 // What psfaddtable takes besides: comment and blank lines, CR LF, blanks
 // around the commas, upper-case digits, lines in any order.
 TEST(SheetChunkTest, ReadsTheTableAsPsfaddtableWouldTakeIt) {
-  const FontRead read = ReadSheet(WithTable("# 256 glyphs\r\n#\r\n\r\n0x041  U+0041 U+00C1,U+0301\r\n0x01 U+263A\r\n"));
+  const FontRead read =
+      ReadSheet(WithTable("# 256 glyphs\r\n#\r\n\r\n0x041  U+0041 U+00C1,U+0301\r\n0x01 U+263A\r\n"));
   ASSERT_FALSE(read.Refused()) << read.refusal;
   EXPECT_TRUE(read.font.has_table);
   ASSERT_EQ(read.font.names.size(), 256u);

@@ -47,8 +47,8 @@ struct Psf2Shape {
 };
 
 std::string Psf2Header(const Psf2Shape& s) {
-  std::string out = "\x72\xB5\x4A\x86" + Word(s.version) + Word(s.header_size) + Word(s.flags) + Word(s.count) +
-                    Word(s.glyph_bytes) + Word(s.height) + Word(s.width);
+  std::string out = "\x72\xB5\x4A\x86" + Word(s.version) + Word(s.header_size) + Word(s.flags) +
+                    Word(s.count) + Word(s.glyph_bytes) + Word(s.height) + Word(s.width);
   if (s.header_size > 32 && s.header_size < 4096) out += std::string(s.header_size - 32, '\x55');
   return out;
 }
@@ -106,9 +106,11 @@ const ReadCase kReadCases[] = {
      "The PSF font's glyphs are 8x33; fonts of up to 32x32 pixels convert."},
     {"Psf1CutInItsGlyphs", Psf1(0, 16, 256, "").substr(0, 4000),
      "The PSF file is cut short: its font needs 4100 bytes, the file has 4000."},
-    {"Psf1CutInItsHeader", "\x36\x04\x02", "The PSF file is cut short: its font needs 4 bytes, the file has 3."},
+    {"Psf1CutInItsHeader", "\x36\x04\x02",
+     "The PSF file is cut short: its font needs 4 bytes, the file has 3."},
     {"Psf1TrailingBytes", Psf1(0, 16, 256, "xyz"), "The PSF file has 3 bytes after its font."},
-    {"Psf1TableTrailingByte", Psf1(2, 16, 256, Psf1Table(256) + "\xFF"), "The PSF file has 1 byte after its font."},
+    {"Psf1TableTrailingByte", Psf1(2, 16, 256, Psf1Table(256) + "\xFF"),
+     "The PSF file has 1 byte after its font."},
     {"Psf1TableOverruns", Psf1(2, 16, 256, Psf1Table(255)), kTableOverruns},
     {"Psf1TableCutInAValue", Psf1(2, 16, 256, Psf1Table(256).substr(0, 1023)), kTableOverruns},
     {"Psf1TableMissing", Psf1(2, 16, 256, ""), kTableOverruns},
@@ -154,7 +156,8 @@ const ReadCase kReadCases[] = {
      "The PSF file has 2 bytes after its font."},
     {"Psf2CutInItsHeader", Psf2({}, "").substr(0, 20),
      "The PSF file is cut short: its font needs 32 bytes, the file has 20."},
-    {"NoPsf", "\x36\x05\x02\x10", "The file is no PSF font: it starts with neither 36h 04h nor 72h B5h 4Ah 86h."},
+    {"NoPsf", "\x36\x05\x02\x10",
+     "The file is no PSF font: it starts with neither 36h 04h nor 72h B5h 4Ah 86h."},
 };
 
 class PsfReadTest : public ::testing::TestWithParam<ReadCase> {};
@@ -180,7 +183,9 @@ TEST_P(PsfReadTest, ReadsOrRefuses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PsfReadTest, ::testing::ValuesIn(kReadCases),
-                         [](const ::testing::TestParamInfo<ReadCase>& test) { return std::string(test.param.name); });
+                         [](const ::testing::TestParamInfo<ReadCase>& test) {
+                           return std::string(test.param.name);
+                         });
 
 // ---- The names of a glyph as its table entry gives them.
 
@@ -260,7 +265,9 @@ TEST_P(PsfEntryTest, NamesOfTheFirstGlyph) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, PsfEntryTest, ::testing::ValuesIn(kEntryCases),
-                         [](const ::testing::TestParamInfo<EntryCase>& test) { return std::string(test.param.name); });
+                         [](const ::testing::TestParamInfo<EntryCase>& test) {
+                           return std::string(test.param.name);
+                         });
 
 // ---- Fonts of every shape written in both versions and read back.
 
@@ -277,7 +284,8 @@ BitmapFont TableFont(int width, int height, int count) {
   }
   font.has_table = true;
   font.names.resize(static_cast<size_t>(count));
-  for (size_t i = 0; i < font.names.size(); ++i) font.names[i] = {std::u32string(1, static_cast<char32_t>(0x400 + i))};
+  for (size_t i = 0; i < font.names.size(); ++i)
+    font.names[i] = {std::u32string(1, static_cast<char32_t>(0x400 + i))};
   return font;
 }
 
@@ -323,7 +331,8 @@ TEST_P(PsfShapeTest, WritesAsKbdAndReadsBack) {
   const ShapeCase& c = GetParam();
   const std::string written = WritePsf(c.font, c.version);
   EXPECT_EQ(written.substr(0, c.header.size()), c.header);
-  EXPECT_EQ(written.substr(c.header.size(), c.font.bits.size()), std::string(c.font.bits.begin(), c.font.bits.end()));
+  EXPECT_EQ(written.substr(c.header.size(), c.font.bits.size()),
+            std::string(c.font.bits.begin(), c.font.bits.end()));
   const FontRead read = ReadPsf(written);
   ASSERT_EQ(read.refusal, "");
   EXPECT_EQ(read.font.width, c.font.width);
@@ -336,7 +345,9 @@ TEST_P(PsfShapeTest, WritesAsKbdAndReadsBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PsfShapeTest, ::testing::ValuesIn(kShapeCases),
-                         [](const ::testing::TestParamInfo<ShapeCase>& test) { return std::string(test.param.name); });
+                         [](const ::testing::TestParamInfo<ShapeCase>& test) {
+                           return std::string(test.param.name);
+                         });
 
 // ---- The header's details: kept in their own version, changed only where the
 // font asks for it, left behind in the other.
@@ -373,7 +384,8 @@ const std::string kOddPsf2 = Psf2({0, 40, 0x31, 256, 16, 16, 8}, Psf2Table(256))
 
 const DetailsCase kDetailsCases[] = {
     {"Psf1Mode4WithoutSequencesStays", kMode4, Unchanged, 1, kMode4.substr(0, 4)},
-    {"Psf1Mode2GetsSequences", Psf1(2, 16, 256, Psf1Table(256)), AddSequence, 1, std::string("\x36\x04\x04\x10", 4)},
+    {"Psf1Mode2GetsSequences", Psf1(2, 16, 256, Psf1Table(256)), AddSequence, 1,
+     std::string("\x36\x04\x04\x10", 4)},
     {"Psf1Mode4LosesItsTable", kMode4, DropTable, 1, std::string("\x36\x04\x00\x10", 4)},
     {"Psf1Mode0GetsATable", Psf1(0, 16, 256, ""), AddTable, 1, std::string("\x36\x04\x02\x10", 4)},
     {"Psf1Mode4Grows", kMode4, DoubleWithTable, 1, std::string("\x36\x04\x05\x10", 4)},
@@ -453,7 +465,9 @@ class PsfFitsTest : public ::testing::TestWithParam<FitsCase> {};
 TEST_P(PsfFitsTest, FitsPsf1) { EXPECT_EQ(FitsPsf1(GetParam().font), GetParam().fits); }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, PsfFitsTest, ::testing::ValuesIn(kFitsCases),
-                         [](const ::testing::TestParamInfo<FitsCase>& test) { return std::string(test.param.name); });
+                         [](const ::testing::TestParamInfo<FitsCase>& test) {
+                           return std::string(test.param.name);
+                         });
 
 // ---- Debian's console fonts.
 

@@ -21,7 +21,8 @@ const std::string kNarrowA = "0041:0000000018242442427E424242420000\n";
 const std::string kWideAi = "3042:00000000000000000000000000000000000000000000000000000000FFFF0000\n";
 
 std::string Rows(const BitmapFont& font, int glyph) {
-  return std::string(reinterpret_cast<const char*>(font.Glyph(glyph)), static_cast<size_t>(font.GlyphBytes()));
+  return std::string(reinterpret_cast<const char*>(font.Glyph(glyph)),
+                     static_cast<size_t>(font.GlyphBytes()));
 }
 
 TEST(HexReadTest, NarrowGlyphsMakeAnEightWideFontNamedByCodePoint) {
@@ -52,7 +53,8 @@ TEST(HexReadTest, OneWideGlyphMakesTheFontSixteenWideWithNarrowOnesOnTheLeft) {
 }
 
 TEST(HexReadTest, TakesLowerCaseCrLfBlankLinesAndSixDigitCodes) {
-  const FontRead read = ReadHex("\n01f600:0000000018242442427e424242420000\r\n\r\n10FFFF:" + std::string(32, 'f'));
+  const FontRead read =
+      ReadHex("\n01f600:0000000018242442427e424242420000\r\n\r\n10FFFF:" + std::string(32, 'f'));
   ASSERT_FALSE(read.Refused()) << read.refusal;
   ASSERT_EQ(read.font.Count(), 2);
   EXPECT_EQ(read.font.names[0], UnicodeNames{U"\U0001F600"});
@@ -68,7 +70,8 @@ struct RefusalCase {
 };
 
 const std::string kNoGlyph =
-    "is no glyph: a glyph's line is its code point in 4 to 6 hex digits, a colon and the glyph's rows in hex digits.";
+    "is no glyph: a glyph's line is its code point in 4 to 6 hex digits, a colon and the glyph's rows in hex "
+    "digits.";
 
 const RefusalCase kRefusals[] = {
     {"Empty", "", "The hex file holds no glyph."},
@@ -81,9 +84,11 @@ const RefusalCase kRefusals[] = {
     {"Comment", "# Unifont\n" + kNarrowA, "Line 1 of the hex file " + kNoGlyph},
     {"TrailingBlank", "0041:" + std::string(32, '0') + " ", "Line 1 of the hex file " + kNoGlyph},
     {"FortyDigits", kNarrowA + "\n0042:" + std::string(40, '0'),
-     "Line 3 of the hex file holds a glyph of 40 hex digits; only glyphs of 32 (8x16) and 64 (16x16) are read."},
+     "Line 3 of the hex file holds a glyph of 40 hex digits; only glyphs of 32 (8x16) and 64 (16x16) are "
+     "read."},
     {"WiderThanSixteen", "0041:" + std::string(96, '0'),
-     "Line 1 of the hex file holds a glyph of 96 hex digits; only glyphs of 32 (8x16) and 64 (16x16) are read."},
+     "Line 1 of the hex file holds a glyph of 96 hex digits; only glyphs of 32 (8x16) and 64 (16x16) are "
+     "read."},
     {"PastUnicode", "110000:" + std::string(32, '0'),
      "Line 1 of the hex file gives U+110000, past the last code point U+10FFFF."},
     {"CodeGivenTwice", kNarrowA + kWideAi + "0041:" + std::string(32, '1'),
@@ -92,7 +97,9 @@ const RefusalCase kRefusals[] = {
 
 class HexRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
-TEST_P(HexRefusalTest, RefusesWithTheLine) { EXPECT_EQ(ReadHex(GetParam().input).refusal, GetParam().refusal); }
+TEST_P(HexRefusalTest, RefusesWithTheLine) {
+  EXPECT_EQ(ReadHex(GetParam().input).refusal, GetParam().refusal);
+}
 
 INSTANTIATE_TEST_SUITE_P(Refusals, HexRefusalTest, ::testing::ValuesIn(kRefusals),
                          [](const ::testing::TestParamInfo<RefusalCase>& test) {
@@ -117,7 +124,8 @@ struct BeginningCase {
 
 const BeginningCase kBeginnings[] = {
     {"UnifontsFirstBytes",
-     std::string("0000:AAAA00018000000180004A51EA505A51C99E0001800000018000000180005555\n").substr(0, 48), true},
+     std::string("0000:AAAA00018000000180004A51EA505A51C99E0001800000018000000180005555\n").substr(0, 48),
+     true},
     {"NarrowLinesCutInTheCode", (kNarrowA + kNarrowA).substr(0, 40), true},
     {"NarrowLinesCutAtTheColon", (kNarrowA + "0042:").substr(0, 43), true},
     {"OneLineAndZeros", kNarrowA + std::string(10, '\0'), true},
@@ -168,8 +176,9 @@ std::string Digits(const BitmapFont& font, int glyph) {
 TEST(HexWriteTest, WritesEverySingleCodePointOnceInOrder) {
   const BitmapFont font =
       FontWithNames(8, {{U"\x25BA", U"\x25B6"}, {U"B", U"A\x0301"}, {}, {U"A", U"\x25BA"}, {U"\U0001F600"}});
-  const std::string expected = "0041:" + Digits(font, 3) + "\n0042:" + Digits(font, 1) + "\n25B6:" + Digits(font, 0) +
-                               "\n25BA:" + Digits(font, 0) + "\n1F600:" + Digits(font, 4) + "\n";
+  const std::string expected = "0041:" + Digits(font, 3) + "\n0042:" + Digits(font, 1) +
+                               "\n25B6:" + Digits(font, 0) + "\n25BA:" + Digits(font, 0) +
+                               "\n1F600:" + Digits(font, 4) + "\n";
   EXPECT_EQ(WriteHex(font), expected);
 }
 
@@ -244,9 +253,11 @@ TEST(CArrayTest, WritesEachGlyphWithItsPositionAndCharacter) {
   const std::string array = WriteCArray(font);
   EXPECT_EQ(array.rfind("/* A text-mode font", 0), 0u);
   EXPECT_NE(array.find("static const unsigned char font_8x16[4096] = {\n"), std::string::npos);
-  EXPECT_NE(array.find("\n    /* 86h U+0416 */ 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, "
-                       "0x0C, 0x0D, 0x0E, 0x0F,\n"),
-            std::string::npos);
+  EXPECT_NE(
+      array.find(
+          "\n    /* 86h U+0416 */ 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, "
+          "0x0C, 0x0D, 0x0E, 0x0F,\n"),
+      std::string::npos);
   EXPECT_NE(array.find("\n    /* 41h U+0041 U+0301 */ 0x00,"), std::string::npos);
   EXPECT_NE(array.find("\n    /* 00h */ 0x00,"), std::string::npos);
   EXPECT_EQ(std::count(array.begin(), array.end(), '\n'), 5 + 256 + 1);

@@ -70,9 +70,9 @@ INSTANTIATE_TEST_SUITE_P(Names, CodePageNameTest, ::testing::ValuesIn(kNames),
 // but for the Unicode and the two-byte ones.
 TEST(CodePageTest, EveryEightBitCharsetOfDebiansXFontsIsFound) {
   for (const char* charset :
-       {"ISO8859-1", "ISO8859-2", "ISO8859-3", "ISO8859-4", "ISO8859-5", "ISO8859-7", "ISO8859-8", "ISO8859-9",
-        "ISO8859-10", "ISO8859-11", "ISO8859-13", "ISO8859-14", "ISO8859-15", "ISO8859-16", "KOI8-R", "KOI8-U",
-        "ISO646.1991-IRV", "Paratype-PT154", "Microsoft-CP1251"}) {
+       {"ISO8859-1", "ISO8859-2", "ISO8859-3", "ISO8859-4", "ISO8859-5", "ISO8859-7", "ISO8859-8",
+        "ISO8859-9", "ISO8859-10", "ISO8859-11", "ISO8859-13", "ISO8859-14", "ISO8859-15", "ISO8859-16",
+        "KOI8-R", "KOI8-U", "ISO646.1991-IRV", "Paratype-PT154", "Microsoft-CP1251"}) {
     const std::optional<CodePage> page = FindCodePage(charset);
     ASSERT_TRUE(page.has_value()) << charset;
     EXPECT_EQ(page->Names('z').front(), U'z') << charset;
@@ -85,8 +85,8 @@ TEST(CodePageTest, EveryEightBitCharsetOfDebiansXFontsIsFound) {
 // that iconv knows only as an EBCDIC set, and what iconv would take as options.
 TEST(CodePageTest, NamesOfNoEightBitSetFindNone) {
   for (const char* name :
-       {"", "  ", "cp9999", "999", "NOSUCHSET", "UTF-8", "SHIFT_JIS", "UTF-7", "ISO-2022-JP", "UTF-16", "GB2312",
-        "KSC5601.1987-0", "ISO10646-1", "880", "CP437//TRANSLIT", "IBM-", "FONTSPECIFIC-0"}) {
+       {"", "  ", "cp9999", "999", "NOSUCHSET", "UTF-8", "SHIFT_JIS", "UTF-7", "ISO-2022-JP", "UTF-16",
+        "GB2312", "KSC5601.1987-0", "ISO10646-1", "880", "CP437//TRANSLIT", "IBM-", "FONTSPECIFIC-0"}) {
     EXPECT_FALSE(FindCodePage(name).has_value()) << name;
   }
 }
@@ -114,7 +114,8 @@ TEST(CodePageTest, CodePage866IsThePlatformsTable) {
   const std::optional<CodePage> through_iconv = FindCodePage("CSIBM866");
   ASSERT_TRUE(through_iconv.has_value());
   for (int byte = 0; byte < 256; ++byte) {
-    EXPECT_EQ(through_iconv->Names(static_cast<uint8_t>(byte)), page.Names(static_cast<uint8_t>(byte))) << byte;
+    EXPECT_EQ(through_iconv->Names(static_cast<uint8_t>(byte)), page.Names(static_cast<uint8_t>(byte)))
+        << byte;
   }
 }
 
@@ -171,12 +172,14 @@ TEST(CodePageTest, ACharacterOnTwoBytesHasTheSetsOwnPosition) {
 }
 
 TEST(CodePageTest, EveryNameOfAPageHasOnePosition) {
-  for (const char* name : {"437", "850", "852", "866", "1251", "KOI8-R", "ISO8859-1", "ISO8859-5", "CP1258", "TCVN"}) {
+  for (const char* name :
+       {"437", "850", "852", "866", "1251", "KOI8-R", "ISO8859-1", "ISO8859-5", "CP1258", "TCVN"}) {
     const std::optional<CodePage> page = FindCodePage(name);
     ASSERT_TRUE(page.has_value()) << name;
     for (int byte = 0; byte < 256; ++byte) {
       const std::vector<char32_t>& names = page->Names(static_cast<uint8_t>(byte));
-      for (size_t i = 1; i < names.size(); ++i) EXPECT_EQ(page->Position(names[i]), byte) << name << " " << byte;
+      for (size_t i = 1; i < names.size(); ++i)
+        EXPECT_EQ(page->Position(names[i]), byte) << name << " " << byte;
       if (!names.empty() && byte >= 0x20 && byte != 0x7F) {
         EXPECT_EQ(page->Position(names[0]), byte) << name;
       }

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,8 +20,8 @@
 #include "platform/console/console_font_file.h"
 #include "platform/console/console_session.h"
 #include "platform/machine/font_meaning.h"
-#include "tests/support/program_run.h"
 #include "tests/support/font_peers.h"
+#include "tests/support/program_run.h"
 
 namespace platform {
 namespace {
@@ -36,11 +36,21 @@ class RecordingConsole final : public ConsoleDevice {
     Unimap map;
   };
 
-  int GetMode(int& out) override { return Record({"GetMode", {}, {}}, errors["GetMode"], [&] { out = mode; }); }
-  int GetFont(ConsoleFont& out) override { return Record({"GetFont", {}, {}}, errors["GetFont"], [&] { out = font; }); }
-  int SetFont(const ConsoleFont& in) override { return Record({"SetFont", in, {}}, errors["SetFont"], [&] { font = in; }); }
-  int GetUnimap(Unimap& out) override { return Record({"GetUnimap", {}, {}}, errors["GetUnimap"], [&] { out = map; }); }
-  int ClearUnimap() override { return Record({"ClearUnimap", {}, {}}, errors["ClearUnimap"], [&] { map.clear(); }); }
+  int GetMode(int& out) override {
+    return Record({"GetMode", {}, {}}, errors["GetMode"], [&] { out = mode; });
+  }
+  int GetFont(ConsoleFont& out) override {
+    return Record({"GetFont", {}, {}}, errors["GetFont"], [&] { out = font; });
+  }
+  int SetFont(const ConsoleFont& in) override {
+    return Record({"SetFont", in, {}}, errors["SetFont"], [&] { font = in; });
+  }
+  int GetUnimap(Unimap& out) override {
+    return Record({"GetUnimap", {}, {}}, errors["GetUnimap"], [&] { out = map; });
+  }
+  int ClearUnimap() override {
+    return Record({"ClearUnimap", {}, {}}, errors["ClearUnimap"], [&] { map.clear(); });
+  }
   int SetUnimap(const Unimap& in) override {
     return Record({"SetUnimap", {}, in}, errors["SetUnimap"], [&] { map = in; });
   }
@@ -74,7 +84,8 @@ ConsoleFont BootFont(uint8_t seed = 0) {
   font.charcount = 256;
   font.data.assign(ConsoleFont::BytesFor(8, 256), 0);
   for (size_t glyph = 0; glyph < 256; ++glyph) {
-    for (size_t row = 0; row < 16; ++row) font.data[glyph * 32 + row] = static_cast<uint8_t>(glyph ^ row ^ seed);
+    for (size_t row = 0; row < 16; ++row)
+      font.data[glyph * 32 + row] = static_cast<uint8_t>(glyph ^ row ^ seed);
   }
   return font;
 }
@@ -108,7 +119,8 @@ void ExpectShows(const ConsoleFont& font, const Vga& vga) {
   for (int glyph = 0; glyph < vga.glyph_count; ++glyph) {
     for (int row = 0; row < 32; ++row) {
       const uint8_t expected = row < vga.glyph_height ? vga.Glyph(glyph)[row] : 0;
-      ASSERT_EQ(font.data[static_cast<size_t>(glyph * 32 + row)], expected) << "glyph " << glyph << " row " << row;
+      ASSERT_EQ(font.data[static_cast<size_t>(glyph * 32 + row)], expected)
+          << "glyph " << glyph << " row " << row;
     }
   }
 }
@@ -137,8 +149,8 @@ TEST_F(ConsoleTest, TakingSavesTheConsoleAndLoadsTheAdaptersFontAndMap) {
   ConsoleMirror mirror;
   const Vga vga = Adapter(3);
   ASSERT_TRUE(mirror.Take(console_, vga));
-  EXPECT_EQ(console_.Names(),
-            (std::vector<std::string>{"GetMode", "GetFont", "GetUnimap", "SetFont", "ClearUnimap", "SetUnimap"}));
+  EXPECT_EQ(console_.Names(), (std::vector<std::string>{"GetMode", "GetFont", "GetUnimap", "SetFont",
+                                                        "ClearUnimap", "SetUnimap"}));
   EXPECT_TRUE(mirror.MapSet());
   EXPECT_EQ(mirror.SavedFont(), BootFont());
   EXPECT_EQ(mirror.SavedMap(), kBootMap);
@@ -236,10 +248,11 @@ TEST_P(ConsoleShapeTest, ALoadOfTheShapeAndAChangeOfItsLastGlyphReachTheConsole)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ConsoleShapeTest,
-                         testing::Values(Shape{16, 256}, Shape{8, 256}, Shape{14, 256}, Shape{32, 256}, Shape{1, 256},
-                                         Shape{16, 512}, Shape{8, 512}, Shape{32, 512}),
+                         testing::Values(Shape{16, 256}, Shape{8, 256}, Shape{14, 256}, Shape{32, 256},
+                                         Shape{1, 256}, Shape{16, 512}, Shape{8, 512}, Shape{32, 512}),
                          [](const testing::TestParamInfo<Shape>& shape) {
-                           return "8x" + std::to_string(shape.param.height) + "x" + std::to_string(shape.param.count);
+                           return "8x" + std::to_string(shape.param.height) + "x" +
+                                  std::to_string(shape.param.count);
                          });
 
 TEST_F(ConsoleTest, ASuspendedRunGivesTheConsoleItsFontAndTakesItBack) {
@@ -318,7 +331,8 @@ TEST_F(ConsoleTest, TheEndLeavesTheConsoleAsTheRunDecided) {
   const Case cases[] = {
       {"nothing changed", Change::kNothing, false, false, BootFont(), kBootMap, false},
       {"nothing changed, a default kept", Change::kNothing, false, true, BootFont(), kBootMap, true},
-      {"a font left installed", Change::kLoad, false, false, ConsoleFontOf(Adapter(4)), AdapterUnimap(), true},
+      {"a font left installed", Change::kLoad, false, false, ConsoleFontOf(Adapter(4)), AdapterUnimap(),
+       true},
       {"a run-time error after a load", Change::kLoad, true, false, BootFont(), kBootMap, false},
       {"the built-in font, no default kept", Change::kBuiltIn, false, false, BootFont(), kBootMap, false},
       {"the built-in font gives the default", Change::kBuiltIn, false, true, own, own_map, false},
@@ -357,9 +371,13 @@ TEST_F(ConsoleTest, AFontLeftInstalledKeepsItsOwnTableAsItsMap) {
   };
   const Case cases[] = {
       {"a font that says nothing keeps code page 866's map", 256, {}, AdapterUnimap()},
-      {"each position's code points in order, none past U+FFFF, no U+FFFD added", 256, latin,
+      {"each position's code points in order, none past U+FFFF, no U+FFFD added",
+       256,
+       latin,
        {{0x263A, 1}, {0x41, 0x41}, {0x391, 0x41}, {0x2588, 0xDB}}},
-      {"the second half's positions, and U+FFFD where the table has it", 512, two_halves,
+      {"the second half's positions, and U+FFFD where the table has it",
+       512,
+       two_halves,
        {{0xFFFD, 0}, {0x416, 300}, {0x436, 300}}},
   };
   for (const Case& c : cases) {
@@ -396,7 +414,8 @@ TEST_P(SetfontPeerTest, TheFontLeftInstalledIsWhatSetfontLoads) {
   REQUIRE_PROGRAM(setfont, "setfont", "kbd");
   REQUIRE_PROGRAM(strace, "strace", "strace");
   const std::filesystem::path file = std::filesystem::path("/usr/share/consolefonts") / GetParam();
-  if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is not installed (package console-setup-linux)";
+  if (!std::filesystem::exists(file))
+    GTEST_SKIP() << file << " is not installed (package console-setup-linux)";
   std::string psf;
   ASSERT_EQ(Gunzip(testing_support::ReadFile(file), 1 << 20, psf), GunzipResult::kDone);
   const fontfile::FontRead read = fontfile::ReadPsf(psf);
@@ -427,8 +446,8 @@ TEST_P(SetfontPeerTest, TheFontLeftInstalledIsWhatSetfontLoads) {
 
 // 8x14 and 8x8 fonts of 256 and 512 glyphs, with U+FFFD and without it.
 INSTANTIATE_TEST_SUITE_P(DebianFonts, SetfontPeerTest,
-                         testing::Values("Lat15-Terminus14.psf.gz", "LatArCyrHeb-08.psf.gz", "FullGreek-VGA16.psf.gz",
-                                         "Uni2-Fixed18.psf.gz"),
+                         testing::Values("Lat15-Terminus14.psf.gz", "LatArCyrHeb-08.psf.gz",
+                                         "FullGreek-VGA16.psf.gz", "Uni2-Fixed18.psf.gz"),
                          [](const testing::TestParamInfo<const char*>& test) {
                            std::string name = test.param;
                            name = name.substr(0, name.find('.'));
@@ -462,7 +481,8 @@ TEST_F(ConsoleTest, AFontThatCouldNotBePutBackIsReportedOnOneLine) {
 
 TEST(ConsoleFontFileTest, TheConsolesFontComesBackAsItWent) {
   const Unimap map = {{0x41, 0x41}, {0x391, 0x41}, {0x2588, 0xDB}, {0xFFFD, 0}, {0x416, 300}, {0x436, 511}};
-  for (const auto [height, count] : {Shape{16, 256}, Shape{8, 256}, Shape{32, 256}, Shape{14, 512}, Shape{32, 512}}) {
+  for (const auto [height, count] :
+       {Shape{16, 256}, Shape{8, 256}, Shape{32, 256}, Shape{14, 512}, Shape{32, 512}}) {
     const std::string what = std::to_string(height) + " lines, " + std::to_string(count) + " glyphs";
     const ConsoleFont font = ConsoleFontOf(Adapter(3, height, count));
     Unimap kept;
@@ -515,7 +535,8 @@ TEST(ConsoleFontFileTest, OnlyAWellFormedFontIsTaken) {
       {"glyphs cut short", SmallFile().substr(0, 32 + 100 * 16)},
       {"the table cut short", SmallFile().substr(0, SmallFile().size() - 1)},
       {"bytes after the table", SmallFile() + "x"},
-      {"broken UTF-8 in the table", [] {
+      {"broken UTF-8 in the table",
+       [] {
          std::string b = SmallFile();
          b[32 + 256 * 16] = '\x80';
          return b;

@@ -26,9 +26,7 @@ std::string AllBytes() {
   return bytes;
 }
 
-TEST(Cp866Test, EveryByteShowsItsDosGlyph) {
-  EXPECT_EQ(Cp866ToUtf8(AllBytes()), kAllGlyphs);
-}
+TEST(Cp866Test, EveryByteShowsItsDosGlyph) { EXPECT_EQ(Cp866ToUtf8(AllBytes()), kAllGlyphs); }
 
 TEST(Cp866Test, EveryByteReadsBackAndNoneIsAControl) {
   for (int b = 0; b < 256; ++b) {
@@ -46,7 +44,7 @@ TEST(Cp866Test, KnownPoints) {
     char32_t code_point;
   };
   constexpr Case kCases[] = {
-      {0x19, U'↓'}, {0x7F, U'⌂'}, {0x80, U'А'}, {0xB0, U'░'}, {0xC9, U'╔'},
+      {0x19, U'↓'}, {0x7F, U'⌂'}, {0x80, U'А'}, {0xB0, U'░'},      {0xC9, U'╔'},
       {0xE0, U'р'}, {0xF1, U'ё'}, {0xFC, U'№'}, {0xFF, U'\u00A0'},
   };
   for (const Case& c : kCases) {
@@ -189,7 +187,7 @@ TEST(FoldedNameTest, LetterCaseIsIgnoredAndNothingElse) {
       {"шрифт.fnt", "ШРИФТ.FNT", true},
       {"ёжик", "ЁЖИК", true},
       {"абвгдежзийклмнопрстуфхцчшщъыьэюя", "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ", true},
-      {"є", "Є", false},          // left as it is, as UpperCase leaves it
+      {"є", "Є", false},  // left as it is, as UpperCase leaves it
       {"е", "ё", false},
       {"\x01", "\u263A", false},  // a control and the glyph that shows it
       {"a\xFF", "a\xFE", false},  // bytes that are no UTF-8
@@ -222,7 +220,9 @@ TEST(ShowableUtf8Test, ControlsBecomePicturesAndBrokenBytesTheReplacement) {
       {"a\rb\nc", "a\u266Ab\u25D9c"},
       {"\x1b[2J\a\b\x7f", "\u2190[2J\u2022\u25D8\u2302"},
       {"\u009B1m", "\uFFFD1m"},  // a C1 control
-      {"a\xFF" "b", "a\uFFFDb"},
+      {"a\xFF"
+       "b",
+       "a\uFFFDb"},
   };
   for (const Case& c : cases) EXPECT_EQ(ShowableUtf8(c.text), c.shown) << c.text;
 }

@@ -1,3 +1,5 @@
+#include "platform/dos/dir_search.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -5,7 +7,6 @@
 #include <fstream>
 #include <string>
 
-#include "platform/dos/dir_search.h"
 #include "tests/support/program_run.h"
 
 namespace platform {
@@ -16,8 +17,8 @@ namespace fs = std::filesystem;
 class FindFirstTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"FONT1.FNT", "font2.fnt", "readme.txt", "readonly.fnt", ".hidden",
-                             "Sub/inner.fnt", "Only/.h"}) {
+    for (const char* name :
+         {"FONT1.FNT", "font2.fnt", "readme.txt", "readonly.fnt", ".hidden", "Sub/inner.fnt", "Only/.h"}) {
       fs::create_directories(fs::path(At(name)).parent_path());
       std::ofstream(At(name)) << name;
     }
@@ -83,8 +84,7 @@ constexpr SearchCase kSearchCases[] = {
 
 TEST_F(FindFirstTest, MatchesWildcardsUnderTheAttributeRule) {
   for (const SearchCase& c : kSearchCases) {
-    EXPECT_EQ(FindFirst(At(c.pattern), c.mask), c.found)
-        << c.pattern << " mask " << static_cast<int>(c.mask);
+    EXPECT_EQ(FindFirst(At(c.pattern), c.mask), c.found) << c.pattern << " mask " << static_cast<int>(c.mask);
   }
 }
 

@@ -5,8 +5,8 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -132,8 +132,7 @@ TEST_F(DosFileErrorTest, FailuresGiveTheDosErrorAndTheNameAsGiven) {
     SCOPED_TRACE(std::string(c.create ? "create " : "open ") + c.name);
     const std::string name = At(c.name);
     DosFile file;
-    EXPECT_EQ(RunErrorOf([&] { c.create ? file.CreateAnew(name) : file.OpenExisting(name); }),
-              c.code);
+    EXPECT_EQ(RunErrorOf([&] { c.create ? file.CreateAnew(name) : file.OpenExisting(name); }), c.code);
     EXPECT_EQ(LastRunError().what, c.create ? "cannot create" : "cannot open");
     EXPECT_EQ(LastRunError().file, name);
     EXPECT_FALSE(file.IsOpen());
@@ -362,7 +361,6 @@ TEST_F(DosFileTest, OpeningAnotherFileCommitsTheOneCreatedAnew) {
   EXPECT_EQ(file.Path(), At("other.fnt"));
 }
 
-
 // The editor's hold remembers a file as it last read or wrote it; another
 // file the same object goes on to is measured against nothing it saw of the
 // first (as when a process runs the editor on one file, then on another).
@@ -549,11 +547,9 @@ struct SameCase {
 };
 
 constexpr SameCase kSameCases[] = {
-    {"a.fnt", "a.fnt", true},       {"a.fnt", "HARD.FNT", true},
-    {"a.fnt", "sym.fnt", true},     {"a.fnt", "A.FNT", true},
-    {"a.fnt", "sub/../a.fnt", true}, {"a.fnt", "copy.fnt", false},
-    {"a.fnt", "missing", false},    {"missing", "missing", false},
-    {"broken", "broken", false},
+    {"a.fnt", "a.fnt", true},    {"a.fnt", "HARD.FNT", true},     {"a.fnt", "sym.fnt", true},
+    {"a.fnt", "A.FNT", true},    {"a.fnt", "sub/../a.fnt", true}, {"a.fnt", "copy.fnt", false},
+    {"a.fnt", "missing", false}, {"missing", "missing", false},   {"broken", "broken", false},
 };
 
 TEST_F(DosFileTest, SameExistingFileSeesThroughLinksCaseAndPaths) {

@@ -76,7 +76,9 @@ INSTANTIATE_TEST_SUITE_P(Bytes, GzipTest,
                                            GzipCase{"Font", FontLike(4096 + 4)},
                                            GzipCase{"LargeFont", FontLike(512 * 128 + 32)},
                                            GzipCase{"Nuls", std::string(1 << 16, '\0')}),
-                         [](const ::testing::TestParamInfo<GzipCase>& test) { return std::string(test.param.name); });
+                         [](const ::testing::TestParamInfo<GzipCase>& test) {
+                           return std::string(test.param.name);
+                         });
 
 TEST(GunzipTest, ReadsEveryMemberOfAFile) {
   std::string out;
@@ -99,8 +101,8 @@ TEST(GunzipTest, RefusesWhatIsCutShortOrWouldGrowPastTheLimit) {
 std::string ZlibData(const std::string& bytes) {
   uLongf size = compressBound(bytes.size());
   std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(),
-            Z_BEST_COMPRESSION);
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+            bytes.size(), Z_BEST_COMPRESSION);
   out.resize(size);
   return out;
 }

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <span>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,7 +70,8 @@ std::string FontBytes(std::span<const uint8_t> font) { return {font.begin(), fon
 // A font unlike the built-in one, as a bare 4096-byte file.
 std::string PatternFont() {
   std::string font(kFontBytes, '\0');
-  for (int i = 0; i < kFontBytes; ++i) font[static_cast<size_t>(i)] = static_cast<char>((i * 37 + i / 16) & 0xFF);
+  for (int i = 0; i < kFontBytes; ++i)
+    font[static_cast<size_t>(i)] = static_cast<char>((i * 37 + i / 16) & 0xFF);
   return font;
 }
 
@@ -79,7 +80,8 @@ std::string PatternFont() {
 Vga VgaFromDump(const RunResult& run) {
   Vga vga;
   const std::string font = run.DumpFile("font.bin");
-  platform::StoreFont(vga, reinterpret_cast<const uint8_t*>(font.data()), platform::kGlyphCount, platform::kGlyphHeight);
+  platform::StoreFont(vga, reinterpret_cast<const uint8_t*>(font.data()), platform::kGlyphCount,
+                      platform::kGlyphHeight);
   const std::vector<std::string> screen = Lines(run.DumpFile("screen.txt"));
   const std::vector<std::string> attrs = Lines(run.DumpFile("attrs.txt"));
   for (int row = 0; row < kScreenRows; ++row) {
@@ -185,7 +187,8 @@ void ExpectCompleteDump(const RunResult& run) {
   const Vga vga = VgaFromDump(run);
   auto expected = std::make_unique<Frame>();
   RenderScreen(vga, expected->data(), true, true);
-  EXPECT_TRUE(std::equal(picture.begin(), picture.end(), expected->begin(), expected->begin() + kFrameWidth * FrameHeight(vga)));
+  EXPECT_TRUE(std::equal(picture.begin(), picture.end(), expected->begin(),
+                         expected->begin() + kFrameWidth * FrameHeight(vga)));
 }
 
 // The dump files written from an adapter's state.
@@ -209,9 +212,9 @@ struct CursorCase {
 
 TEST(HeadlessDumpTest, CursorTextGivesItsScanLinesAndItsPositionFromOne) {
   const CursorCase cases[] = {
-      {6, 7, 0, 0, "visible 6 7 1 1\n"},       {0, 0, 79, 24, "visible 0 0 80 25\n"},
-      {13, 14, 9, 4, "visible 13 14 10 5\n"},  {0x20, 0, 4, 2, "hidden 0 0 5 3\n"},
-      {0x26, 7, 4, 2, "hidden 6 7 5 3\n"},     {8, 7, 0, 0, "hidden 8 7 1 1\n"},
+      {6, 7, 0, 0, "visible 6 7 1 1\n"},      {0, 0, 79, 24, "visible 0 0 80 25\n"},
+      {13, 14, 9, 4, "visible 13 14 10 5\n"}, {0x20, 0, 4, 2, "hidden 0 0 5 3\n"},
+      {0x26, 7, 4, 2, "hidden 6 7 5 3\n"},    {8, 7, 0, 0, "hidden 8 7 1 1\n"},
       {31, 31, 0, 0, "visible 31 31 1 1\n"},
   };
   for (const CursorCase& c : cases) {
@@ -227,8 +230,10 @@ TEST(HeadlessDumpTest, CursorTextGivesItsScanLinesAndItsPositionFromOne) {
 
 TEST(HeadlessDumpTest, ScreenTextShowsEveryCellAsItsDosGlyph) {
   Vga vga;
-  const std::string bytes = {'\0', '\x01', '\x07', '\x0A', '\x0D', '\x1B', '\x7F', 'A', '\xB0', '\xF1', '\xFF'};
-  for (size_t i = 0; i < bytes.size(); ++i) vga.At(static_cast<int>(i), 3).character = static_cast<uint8_t>(bytes[i]);
+  const std::string bytes = {'\0',   '\x01', '\x07', '\x0A', '\x0D', '\x1B',
+                             '\x7F', 'A',    '\xB0', '\xF1', '\xFF'};
+  for (size_t i = 0; i < bytes.size(); ++i)
+    vga.At(static_cast<int>(i), 3).character = static_cast<uint8_t>(bytes[i]);
   const std::vector<std::string> lines = Lines(ScreenText(vga));
   ASSERT_EQ(lines.size(), 25u);
   EXPECT_EQ(lines[3], " ☺•◙♪←⌂A░ё\u00A0" + std::string(69, ' '));
@@ -253,7 +258,9 @@ INSTANTIATE_TEST_SUITE_P(Fonts, HeadlessDumpFontTest,
                                            DumpFontCase{"EightLines", 8, 256, 400, 2048},
                                            DumpFontCase{"FourteenLines512", 14, 512, 350, 7168},
                                            DumpFontCase{"ThirtyTwoLines", 32, 256, 800, 8192}),
-                         [](const ::testing::TestParamInfo<DumpFontCase>& run) { return std::string(run.param.name); });
+                         [](const ::testing::TestParamInfo<DumpFontCase>& run) {
+                           return std::string(run.param.name);
+                         });
 
 TEST_P(HeadlessDumpFontTest, WritesEveryFileIntoTheFolder) {
   const DumpFontCase font = GetParam();
@@ -291,7 +298,8 @@ TEST_P(HeadlessDumpFontTest, WritesEveryFileIntoTheFolder) {
   ASSERT_EQ(height, font.picture_height);
   auto expected = std::make_unique<Frame>();
   RenderScreen(vga, expected->data(), true, true);
-  EXPECT_TRUE(std::equal(picture.begin(), picture.end(), expected->begin(), expected->begin() + kFrameWidth * height));
+  EXPECT_TRUE(std::equal(picture.begin(), picture.end(), expected->begin(),
+                         expected->begin() + kFrameWidth * height));
 }
 
 // Runs of the built programs.
@@ -311,7 +319,8 @@ TEST(HeadlessRunTest, AConverterRunLeavesEveryDumpFile) {
   EXPECT_EQ(run.ScreenRow(0), Padded("Changing type: DOS format --> TULKA format."));
   EXPECT_EQ(run.ScreenRow(1), Padded("The type of the font changed successfully! "));
   for (int row = 2; row < 25; ++row) EXPECT_EQ(run.ScreenRow(row), Padded("")) << row;
-  for (const std::string& line : Lines(run.DumpFile("attrs.txt"))) EXPECT_EQ(line, "07" + Repeated(" 07", 79));
+  for (const std::string& line : Lines(run.DumpFile("attrs.txt")))
+    EXPECT_EQ(line, "07" + Repeated(" 07", 79));
   EXPECT_EQ(run.DumpFile("border.txt"), "0\n");
   EXPECT_EQ(run.DumpFile("cursor.txt"), "visible 13 14 1 4\n");
   EXPECT_EQ(run.DumpFile("tones.txt"), "");
@@ -356,7 +365,7 @@ TEST(HeadlessRunTest, EveryDisplayValueWritesTheLinesOnStandardOutput) {
   // A run that never needs the whole screen stays in line mode whatever the
   // back-end; only the headless one leaves a dump.
   const DisplayCase cases[] = {
-      {"headless", true, false}, {"plain", false, false},  {"auto", false, false}, {"", false, false},
+      {"headless", true, false},  {"plain", false, false},  {"auto", false, false}, {"", false, false},
       {"terminal", false, false}, {"window", false, false}, {"bogus", false, true},
   };
   for (const DisplayCase& c : cases) {
@@ -392,7 +401,8 @@ TEST(HeadlessRunTest, AScriptedEditingRunLeavesEveryDumpFile) {
   ExpectCompleteDump(run);
   // The saves sounded their tones.
   const std::vector<std::string> tones = Lines(run.DumpFile("tones.txt"));
-  EXPECT_NE(std::count_if(tones.begin(), tones.end(), [](const std::string& tone) { return tone != "BELL"; }), 0);
+  EXPECT_NE(std::count_if(tones.begin(), tones.end(), [](const std::string& tone) { return tone != "BELL"; }),
+            0);
   // The font left installed is the file's, and the next run starts with it.
   const std::string file = sandbox.Read("NEW.FNT");
   ASSERT_GE(file.size(), static_cast<size_t>(48 + kFontBytes));

@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, InstalledFontTest,
                          testing::Values(Shape{8, 256, 6, 7}, Shape{14, 256, 11, 12}, Shape{32, 256, 29, 30},
                                          Shape{16, 512, 13, 14}, Shape{8, 512, 6, 7}, Shape{18, 512, 15, 16}),
                          [](const testing::TestParamInfo<Shape>& shape) {
-                           return "8x" + std::to_string(shape.param.height) + "x" + std::to_string(shape.param.count);
+                           return "8x" + std::to_string(shape.param.height) + "x" +
+                                  std::to_string(shape.param.count);
                          });
 
 }  // namespace

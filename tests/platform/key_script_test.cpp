@@ -22,11 +22,25 @@ struct NamedKeyCase {
 
 TEST(KeyScriptTest, EveryNamedKeyGivesItsBiosKey) {
   const NamedKeyCase cases[] = {
-      {"<Up>", {0, 72}},           {"<Down>", {0, 80}},     {"<Left>", {0, 75}},       {"<Right>", {0, 77}},
-      {"<Home>", {0, 71}},         {"<End>", {0, 79}},      {"<PgUp>", {0, 73}},       {"<PgDn>", {0, 81}},
-      {"<Ins>", {0, 82}},          {"<Del>", {0, 83}},      {"<F1>", {0, 59}},         {"<F2>", {0, 60}},
-      {"<Enter>", {13, 0x1C}},     {"<Esc>", {27, 0x01}},   {"<Tab>", {9, 0x0F}},      {"<Backspace>", {8, 0x0E}},
-      {"<CtrlBackspace>", {127, 0x0E}}, {"<Alt8>", {0, 127}}, {"<Space>", {32, 0x39}},
+      {"<Up>", {0, 72}},
+      {"<Down>", {0, 80}},
+      {"<Left>", {0, 75}},
+      {"<Right>", {0, 77}},
+      {"<Home>", {0, 71}},
+      {"<End>", {0, 79}},
+      {"<PgUp>", {0, 73}},
+      {"<PgDn>", {0, 81}},
+      {"<Ins>", {0, 82}},
+      {"<Del>", {0, 83}},
+      {"<F1>", {0, 59}},
+      {"<F2>", {0, 60}},
+      {"<Enter>", {13, 0x1C}},
+      {"<Esc>", {27, 0x01}},
+      {"<Tab>", {9, 0x0F}},
+      {"<Backspace>", {8, 0x0E}},
+      {"<CtrlBackspace>", {127, 0x0E}},
+      {"<Alt8>", {0, 127}},
+      {"<Space>", {32, 0x39}},
   };
   for (const NamedKeyCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,9 +89,9 @@ TEST(KeyScriptTest, ReadsCharactersNumbersAndNamesInOrder) {
 
 TEST(KeyScriptTest, AScriptItCannotReadIsAnError) {
   const std::string broken[] = {
-      "<Foo>",     "<up",      "a<",       "<>",        "<#>",      "<#256>",   "<#-1>",
-      "<#+1>",     "<# 1>",    "<#1x>",    "<#0,>",     "<#0,256>", "<#1,72>",  "<#0,72,1>",
-      "<Up Down>", "<F3>",     "<Enter",   "€",         "\xD0",     "\xFF",     "ok<Alt9>",
+      "<Foo>",     "<up",   "a<",     "<>",    "<#>",      "<#256>",  "<#-1>",
+      "<#+1>",     "<# 1>", "<#1x>",  "<#0,>", "<#0,256>", "<#1,72>", "<#0,72,1>",
+      "<Up Down>", "<F3>",  "<Enter", "€",     "\xD0",     "\xFF",    "ok<Alt9>",
   };
   for (const std::string& text : broken) {
     SCOPED_TRACE(text);

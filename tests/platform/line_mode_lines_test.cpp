@@ -31,7 +31,8 @@ std::string PathForReportOf(const Sandbox& sandbox, size_t length) {
   std::string path(length - (sizeof kOpenFailure - 1), 'n');
   for (size_t slash = 100; slash < path.size(); slash += 100) path[slash] = '/';
   const size_t folder_end = path.rfind('/');
-  if (folder_end != std::string::npos) std::filesystem::create_directories(sandbox.Path(path.substr(0, folder_end)));
+  if (folder_end != std::string::npos)
+    std::filesystem::create_directories(sandbox.Path(path.substr(0, folder_end)));
   return path;
 }
 
@@ -106,7 +107,8 @@ TEST(TerminalReportTest, BreaksWhereTheRowEnds) {
   const std::string name = PathForReportOf(sandbox, 100);
   const std::string report = kOpenFailure + name;
   const std::string output = TerminalOutput(sandbox, {name, "OUT.FNT"});
-  EXPECT_NE(output.find(report.substr(0, kColumns) + "\r\n" + report.substr(kColumns) + "\r\n"), std::string::npos)
+  EXPECT_NE(output.find(report.substr(0, kColumns) + "\r\n" + report.substr(kColumns) + "\r\n"),
+            std::string::npos)
       << output;
 }
 

@@ -115,7 +115,8 @@ TEST(LinuxConsoleDirectOutputTest, EveryByteIsWrittenAsItsFontPosition) {
   emulator.Feed(screen.Frame(vga));
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
-      ASSERT_EQ(emulator.Glyph(column, row), U'\uF000' + vga.At(column, row).character) << column << "," << row;
+      ASSERT_EQ(emulator.Glyph(column, row), U'\uF000' + vga.At(column, row).character)
+          << column << "," << row;
     }
   }
 }

@@ -58,7 +58,7 @@ TEST_F(PngTest, WritesRgbPixelsInOrder) {
   EXPECT_EQ(picture.width, 3u);
   EXPECT_EQ(picture.height, 2u);
   EXPECT_FALSE(picture.has_alpha);
-  const std::vector<uint8_t> expected = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF,
+  const std::vector<uint8_t> expected = {0xFF, 0,    0,    0,    0xFF, 0,    0, 0, 0xFF,
                                          0x12, 0x34, 0x56, 0xFF, 0xFF, 0xFF, 0, 0, 0};
   EXPECT_EQ(picture.rgb, expected);
 }
@@ -108,23 +108,26 @@ TEST_F(PngTest, FullDiskFailsAndLeavesTheDeviceAlone) {
 
 // A picture of two pixels, black and white, as EncodePalettePng writes it.
 PalettePicture TwoPixels(std::vector<PngText> texts = {}) {
-  return {.width = 2, .height = 1, .bits = 1, .rows = {0x40}, .palette = {0x000000, 0xFFFFFF}, .texts = texts};
+  return {
+      .width = 2, .height = 1, .bits = 1, .rows = {0x40}, .palette = {0x000000, 0xFFFFFF}, .texts = texts};
 }
 
 std::string Chunk(const std::string& kind, const std::string& data) {
   auto word = [](uint32_t value) {
-    return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-                       static_cast<char>(value)};
+    return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                       static_cast<char>(value >> 8), static_cast<char>(value)};
   };
   const std::string body = kind + data;
   return word(static_cast<uint32_t>(data.size())) + body +
-         word(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+         word(static_cast<uint32_t>(
+             crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
 }
 
 std::string Deflated(const std::string& text) {
   uLongf size = compressBound(text.size());
   std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()), text.size(), 9);
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+            text.size(), 9);
   out.resize(size);
   return out;
 }
@@ -137,7 +140,8 @@ std::vector<std::string> ChunkKinds(const std::string& png) {
   for (size_t at = 8; at + 8 <= png.size();) {
     const size_t length = static_cast<size_t>(static_cast<uint8_t>(png[at])) << 24 |
                           static_cast<size_t>(static_cast<uint8_t>(png[at + 1])) << 16 |
-                          static_cast<size_t>(static_cast<uint8_t>(png[at + 2])) << 8 | static_cast<uint8_t>(png[at + 3]);
+                          static_cast<size_t>(static_cast<uint8_t>(png[at + 2])) << 8 |
+                          static_cast<uint8_t>(png[at + 3]);
     kinds.push_back(png.substr(at + 4, 4));
     at += 12 + length;
   }
@@ -153,7 +157,8 @@ std::string WithChunks(const std::string& png, const std::string& ahead, const s
 }
 
 PngRead ReadAny(const std::string& png) {
-  return ReadPng(png, [](int, int) { return true; }, [](int, const uint32_t*) {});
+  return ReadPng(
+      png, [](int, int) { return true; }, [](int, const uint32_t*) {});
 }
 
 TEST(PngTextTest, PalettePictureCarriesItsTextsAheadOfThePixels) {
@@ -167,7 +172,8 @@ TEST(PngTextTest, PalettePictureCarriesItsTextsAheadOfThePixels) {
 }
 
 TEST(PngTextTest, NoTextsWriteNoTextChunk) {
-  EXPECT_EQ(ChunkKinds(EncodePalettePng(TwoPixels())), (std::vector<std::string>{"IHDR", "PLTE", "IDAT", "IEND"}));
+  EXPECT_EQ(ChunkKinds(EncodePalettePng(TwoPixels())),
+            (std::vector<std::string>{"IHDR", "PLTE", "IDAT", "IEND"}));
 }
 
 TEST(PngTextTest, EveryKindOfTextChunkIsReadInFileOrderOnBothSidesOfThePixels) {
@@ -179,22 +185,23 @@ TEST(PngTextTest, EveryKindOfTextChunkIsReadInFileOrderOnBothSidesOfThePixels) {
   const PngRead read = ReadAny(png);
   ASSERT_EQ(read.status, PngRead::Status::kRead);
   EXPECT_EQ(read.texts, (std::vector<PngText>{{"Caf\xC3\xA9", "cr\xC3\xA8me"},
-                                             {"Packed", "inflated \xC2\xB5"},
-                                             {"Plain", "\xE2\x9C\x93"},
-                                             {"Packed too", "\xE2\x9C\x93 packed"}}));
+                                              {"Packed", "inflated \xC2\xB5"},
+                                              {"Plain", "\xE2\x9C\x93"},
+                                              {"Packed too", "\xE2\x9C\x93 packed"}}));
 }
 
 // A text chunk that is not of its form, or that would make the reader hold
 // more than it should, is left out and the picture read.
 TEST(PngTextTest, TextChunksPastTheBoundsOrNotOfTheirFormAreLeftOut) {
   const std::string kept = Chunk("tEXt", "Kept" + kNul + "yes");
-  const std::string png = WithChunks(
-      EncodePalettePng(TwoPixels()), kept,
-      Chunk("tEXt", "Long" + kNul + std::string((1 << 20) + 1, 'a')) +
-          Chunk("zTXt", "Bomb" + kNul + kNul + Deflated(std::string((1 << 20) + 1, 'a'))) +
-          Chunk("zTXt", "Not zlib" + kNul + kNul + "plain") + Chunk("zTXt", "Method 1" + kNul + "\x01" + Deflated("a")) +
-          Chunk("iTXt", "Flag 2" + kNul + "\x02" + kNul + kNul + kNul + "a") + Chunk("tEXt", kNul + "no keyword") +
-          Chunk("iTXt", "Cut" + kNul + kNul));
+  const std::string png =
+      WithChunks(EncodePalettePng(TwoPixels()), kept,
+                 Chunk("tEXt", "Long" + kNul + std::string((1 << 20) + 1, 'a')) +
+                     Chunk("zTXt", "Bomb" + kNul + kNul + Deflated(std::string((1 << 20) + 1, 'a'))) +
+                     Chunk("zTXt", "Not zlib" + kNul + kNul + "plain") +
+                     Chunk("zTXt", "Method 1" + kNul + "\x01" + Deflated("a")) +
+                     Chunk("iTXt", "Flag 2" + kNul + "\x02" + kNul + kNul + kNul + "a") +
+                     Chunk("tEXt", kNul + "no keyword") + Chunk("iTXt", "Cut" + kNul + kNul));
   const PngRead read = ReadAny(png);
   ASSERT_EQ(read.status, PngRead::Status::kRead);
   EXPECT_EQ(read.texts, (std::vector<PngText>{{"Kept", "yes"}}));
@@ -218,7 +225,12 @@ TEST(PngReadTest, TheSizeIsAskedBeforeAnyRowIsDecoded) {
   std::vector<std::pair<int, int>> asked;
   const auto row = [&rows](int, const uint32_t*) { ++rows; };
   const PngRead refused = ReadPng(
-      png, [&asked](int width, int height) { asked.emplace_back(width, height); return false; }, row);
+      png,
+      [&asked](int width, int height) {
+        asked.emplace_back(width, height);
+        return false;
+      },
+      row);
   EXPECT_EQ(refused.status, PngRead::Status::kOtherSize);
   EXPECT_EQ(refused.width, 2);
   EXPECT_EQ(refused.height, 1);
@@ -258,7 +270,8 @@ std::string ZlibStream(const std::string& rows, int pieces, int empty_blocks) {
   out = deflate_all(rows, Z_SYNC_FLUSH);
   uLong check = adler32(1, reinterpret_cast<const Bytef*>(rows.data()), static_cast<uInt>(rows.size()));
   const std::string megabyte(1 << 20, '\0');
-  const uLong megabyte_check = adler32(1, reinterpret_cast<const Bytef*>(megabyte.data()), static_cast<uInt>(megabyte.size()));
+  const uLong megabyte_check =
+      adler32(1, reinterpret_cast<const Bytef*>(megabyte.data()), static_cast<uInt>(megabyte.size()));
   // After a first megabyte the window holds only zeros, so the next piece's
   // bytes stand for any megabyte of zeros after it.
   if (pieces > 0) out += deflate_all(megabyte, Z_SYNC_FLUSH);
@@ -276,13 +289,14 @@ std::string ZlibStream(const std::string& rows, int pieces, int empty_blocks) {
 // IDAT chunk.
 std::string GreyPicture(const std::string& idat) {
   const std::string header = std::string("\0\0\0\x80\0\0\0\x80\x08\0\0\0\0", 13);
-  return std::string("\x89PNG\r\n\x1A\n", 8) + Chunk("IHDR", header) + Chunk("IDAT", idat) + Chunk("IEND", "");
+  return std::string("\x89PNG\r\n\x1A\n", 8) + Chunk("IHDR", header) + Chunk("IDAT", idat) +
+         Chunk("IEND", "");
 }
 
 struct PixelDataCase {
   const char* name;
-  int rows;            // rows of pixels in the stream, of the picture's 128
-  int pieces;          // megabytes of zeros past them
+  int rows;    // rows of pixels in the stream, of the picture's 128
+  int pieces;  // megabytes of zeros past them
   int empty_blocks;
   PngRead::Status status;  // and the rows handed on before it is known
   int rows_read;
@@ -339,7 +353,9 @@ TEST(PixelDataTest, StoredAndInterlacedPicturesAreRead) {
     std::vector<uint32_t> read_pixels;
     const PngRead read = ReadPng(
         png, [](int, int) { return true; },
-        [&read_pixels](int, const uint32_t* line) { read_pixels.insert(read_pixels.end(), line, line + 300); });
+        [&read_pixels](int, const uint32_t* line) {
+          read_pixels.insert(read_pixels.end(), line, line + 300);
+        });
     ASSERT_EQ(read.status, PngRead::Status::kRead) << interlace;
     ASSERT_EQ(read_pixels.size(), 300u * 200u);
     EXPECT_EQ(read_pixels[301], 0xFF000000 | static_cast<uint32_t>(pixels[903]) << 16 |

@@ -23,7 +23,7 @@ class RendererTest : public ::testing::Test {
  protected:
   RendererTest() {
     for (Cell& cell : vga_.cells) cell = {0, 0x07};  // glyph 0 stays blank
-    vga_.cursor_start = 0x20;                         // no cursor unless a test sets one
+    vga_.cursor_start = 0x20;                        // no cursor unless a test sets one
   }
 
   void SetGlyphRow(int code, int scan_line, uint8_t bits) { vga_.Glyph(code)[scan_line] = bits; }
@@ -59,7 +59,7 @@ class RendererTest : public ::testing::Test {
 };
 
 TEST_F(RendererTest, GlyphBitsLandOnTheirDotsBitSevenFirst) {
-  SetGlyphRow('A', 3, 0xA1);  // 1010 0001
+  SetGlyphRow('A', 3, 0xA1);    // 1010 0001
   vga_.At(2, 1) = {'A', 0x1E};  // yellow on blue
   Render();
   const uint32_t Y = kYellow, B = kBlue;
@@ -76,8 +76,8 @@ TEST_F(RendererTest, NinthDotCopiesTheEighthOnlyForLineGraphics) {
     bool ninth_lit;
   };
   constexpr Case kCases[] = {
-      {0xBF, 0xFF, false}, {0xC0, 0xFF, true}, {0xC4, 0x01, true},   {0xC4, 0xFE, false},
-      {0xDB, 0xFF, true},  {0xDF, 0xFF, true}, {0xE0, 0xFF, false},  {0x41, 0x01, false},
+      {0xBF, 0xFF, false}, {0xC0, 0xFF, true},   {0xC4, 0x01, true},  {0xC4, 0xFE, false},
+      {0xDB, 0xFF, true},  {0xDF, 0xFF, true},   {0xE0, 0xFF, false}, {0x41, 0x01, false},
       {0x1C4, 0x01, true}, {0x141, 0x01, false},
   };
   vga_.glyph_count = kMaxGlyphCount;
@@ -100,8 +100,8 @@ TEST_F(RendererTest, AttributesPickThePaletteColours) {
   for (int colour = 0; colour < 16; ++colour) {
     EXPECT_EQ(VgaPaletteColour(colour), kPalette[colour]);
     EXPECT_EQ(VgaPaletteColour(colour + 16), kPalette[colour]);
-    vga_.At(colour, 0) = {0xDB, static_cast<uint8_t>(colour)};     // text colour
-    vga_.At(colour, 1) = {0, static_cast<uint8_t>(colour << 4)};   // background, bit 7 is blink
+    vga_.At(colour, 0) = {0xDB, static_cast<uint8_t>(colour)};    // text colour
+    vga_.At(colour, 1) = {0, static_cast<uint8_t>(colour << 4)};  // background, bit 7 is blink
   }
   Render();
   for (int colour = 0; colour < 16; ++colour) {
@@ -136,8 +136,8 @@ struct HeightCase {
 class RendererHeightTest : public RendererTest, public ::testing::WithParamInterface<HeightCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Heights, RendererHeightTest,
-                         ::testing::Values(HeightCase{16, 16, 400}, HeightCase{8, 16, 400}, HeightCase{14, 14, 350},
-                                           HeightCase{32, 32, 800}),
+                         ::testing::Values(HeightCase{16, 16, 400}, HeightCase{8, 16, 400},
+                                           HeightCase{14, 14, 350}, HeightCase{32, 32, 800}),
                          [](const ::testing::TestParamInfo<HeightCase>& run) {
                            return std::to_string(run.param.height) + "Lines";
                          });
@@ -232,7 +232,8 @@ TEST_F(RendererTest, CursorOffTheScreenIsNotDrawn) {
   vga_.cursor_column = 80;
   vga_.cursor_row = 24;
   Render();
-  for (size_t i = 0; i < static_cast<size_t>(kFrameWidth) * FrameHeight(vga_); ++i) ASSERT_EQ((*frame_)[i], kBlack);
+  for (size_t i = 0; i < static_cast<size_t>(kFrameWidth) * FrameHeight(vga_); ++i)
+    ASSERT_EQ((*frame_)[i], kBlack);
 }
 
 }  // namespace

@@ -18,15 +18,17 @@ namespace {
 
 constexpr int kRate = 48000;
 constexpr int kFade = kRate * SquareWave::kFadeMilliseconds / 1000;
-constexpr int64_t kMs = 1000;  // microseconds
+constexpr int64_t kMs = 1000;          // microseconds
 constexpr int64_t kStart = 7'000'000;  // any steady-clock time
 
 // Samples of a wave, filled in chunks of the given size as an audio device
 // would, from where the first change plays: one chunk after the first fill.
 std::vector<int16_t> Play(SquareWave& wave, int samples, int chunk = 512) {
   std::vector<int16_t> out(static_cast<size_t>(samples + chunk));
-  for (int at = 0; at < samples + chunk; at += chunk) wave.Fill(out.data() + at, std::min(chunk, samples + chunk - at));
-  for (int i = 0; i < chunk; ++i) EXPECT_EQ(out[static_cast<size_t>(i)], 0) << "before the first change, " << i;
+  for (int at = 0; at < samples + chunk; at += chunk)
+    wave.Fill(out.data() + at, std::min(chunk, samples + chunk - at));
+  for (int i = 0; i < chunk; ++i)
+    EXPECT_EQ(out[static_cast<size_t>(i)], 0) << "before the first change, " << i;
   out.erase(out.begin(), out.begin() + chunk);
   return out;
 }
@@ -67,7 +69,8 @@ TEST_P(PitchTest, HalvesLastHalfAPeriodAtFullLoudness) {
     EXPECT_GE(length, GetParam().shortest);
     EXPECT_LE(length, GetParam().longest);
   }
-  for (size_t i = kFade; i < samples.size(); ++i) ASSERT_EQ(std::abs(samples[i]), SquareWave::kAmplitude) << i;
+  for (size_t i = kFade; i < samples.size(); ++i)
+    ASSERT_EQ(std::abs(samples[i]), SquareWave::kAmplitude) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Frequencies, PitchTest,
@@ -104,7 +107,8 @@ TEST(SquareWaveTest, ToneFadesInAndOutWithoutAJump) {
   // same way into silence: neither end jumps.
   EXPECT_LE(std::abs(samples[0]), step);
   for (int i = 1; i < kFade; ++i) {
-    EXPECT_LE(std::abs(samples[static_cast<size_t>(i)]) - std::abs(samples[static_cast<size_t>(i - 1)]), step) << i;
+    EXPECT_LE(std::abs(samples[static_cast<size_t>(i)]) - std::abs(samples[static_cast<size_t>(i - 1)]), step)
+        << i;
   }
   const int stop = kRate / 20;
   for (int i = stop + 1; i < stop + kFade + 2; ++i) {
@@ -119,7 +123,8 @@ TEST(SquareWaveTest, ChangeOfFrequencyKeepsTheLevel) {
   wave.Schedule(kStart, 440);
   wave.Schedule(kStart + 30 * kMs, 880);
   const std::vector<int16_t> samples = Play(wave, kRate / 10);
-  for (size_t i = kFade; i < samples.size(); ++i) ASSERT_EQ(std::abs(samples[i]), SquareWave::kAmplitude) << i;
+  for (size_t i = kFade; i < samples.size(); ++i)
+    ASSERT_EQ(std::abs(samples[i]), SquareWave::kAmplitude) << i;
 }
 
 TEST(SquareWaveTest, LaterRequestReplacesWhatWasScheduledAfterIt) {
@@ -202,7 +207,8 @@ class SdlSpeakerTest : public ::testing::Test {
     const auto path = box_.Path("played.raw");
     std::vector<int16_t> samples(std::filesystem::file_size(path) / sizeof(int16_t));
     std::ifstream(path, std::ios::binary)
-        .read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(int16_t)));
+        .read(reinterpret_cast<char*>(samples.data()),
+              static_cast<std::streamsize>(samples.size() * sizeof(int16_t)));
     return samples;
   }
 
@@ -225,7 +231,9 @@ TEST_F(SdlSpeakerTest, ToneReachesTheDeviceForAsLongAsItSounds) {
   // one opens the device) and stops within the call that stops it, so its
   // length lies between these two, however long the calls take.
   using Clock = std::chrono::steady_clock;
-  const auto milliseconds = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  const auto milliseconds = [](Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+  };
   const Clock::time_point before_tone = Clock::now();
   SpeakerTone(1000);
   const Clock::time_point after_tone = Clock::now();

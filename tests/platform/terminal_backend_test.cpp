@@ -6,6 +6,7 @@
 // input was left behind for the shell.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -17,8 +18,6 @@
 #include <unistd.h>
 #include <vterm.h>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -28,20 +27,20 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "adapter/cursor_colours.h"
 #include "adapter/text_console.h"
-#include "platform/terminal/ansi_colours.h"
 #include "platform/codepage/cp866.h"
 #include "platform/display/display.h"
-#include "platform/machine/keyboard.h"
 #include "platform/dos/program.h"
+#include "platform/machine/keyboard.h"
 #include "platform/machine/vga.h"
+#include "platform/terminal/ansi_colours.h"
 #include "tests/support/program_run.h"
 #include "tests/support/vterm_emulator.h"
 
@@ -54,7 +53,7 @@ using Clock = std::chrono::steady_clock;
 // ---------------------------------------------------------------------------
 // The probe: a small program that draws through the console and answers keys.
 
-constexpr int kTableRow = 2;      // rows 2-5 (0-based): all 256 codes, 64 a row
+constexpr int kTableRow = 2;  // rows 2-5 (0-based): all 256 codes, 64 a row
 constexpr int kTableColumn = 8;
 constexpr uint8_t kTableAttribute = 0x1E;
 
@@ -74,7 +73,8 @@ void ProbeMain() {
   adapter::WriteText("Probe ready");
   // Every code as a cell, the controls included, straight into video memory.
   for (int code = 0; code < 256; ++code) {
-    TheVga().At(kTableColumn + code % 64, kTableRow + code / 64) = {static_cast<uint8_t>(code), kTableAttribute};
+    TheVga().At(kTableColumn + code % 64, kTableRow + code / 64) = {static_cast<uint8_t>(code),
+                                                                    kTableAttribute};
   }
   int keys = 0;
   std::string previous;
@@ -87,10 +87,8 @@ void ProbeMain() {
     ShowLine(8, text);
     previous = text;
     switch (key.ascii) {
-      case 'q':
-        return;
-      case 'e':
-        RunError(201, "the probe's own error");
+      case 'q': return;
+      case 'e': RunError(201, "the probe's own error");
       case 'o':
         adapter::SetCursorShape(1, 7);
         adapter::GoToXY(5, 12);
@@ -99,9 +97,7 @@ void ProbeMain() {
         adapter::SetCursorShape(7, 8);
         adapter::GoToXY(6, 12);
         break;
-      case 'g':
-        adapter::WriteChar(7);
-        break;
+      case 'g': adapter::WriteChar(7); break;
       case 'w': {
         // Stops reading for a while, then ends: what is typed meanwhile
         // stays unread in the terminal.
@@ -118,22 +114,20 @@ void ProbeMain() {
         }
         return;
       }
-      case 's':
-        std::raise(SIGSEGV);
-        return;
+      case 's': std::raise(SIGSEGV); return;
       case 'f':
         // Draws without end: a terminal that stops reading blocks the writes.
         for (uint8_t frame = 0;; ++frame) {
           for (int row = 0; row < kScreenRows; ++row) {
             for (int column = 0; column < kScreenColumns; ++column) {
-              TheVga().At(column, row) = {static_cast<uint8_t>(frame + column), static_cast<uint8_t>(frame + row)};
+              TheVga().At(column, row) = {static_cast<uint8_t>(frame + column),
+                                          static_cast<uint8_t>(frame + row)};
             }
           }
           PresentScreen();
           Delay(1);
         }
-      default:
-        break;
+      default: break;
     }
   }
 }
@@ -147,13 +141,13 @@ using testing_support::Emulator;
 // A run on a pseudo-terminal.
 
 struct Launch {
-  ProgramMain main = nullptr;          // the probe, run in the forked process
-  std::vector<std::string> command;    // or a program file and its parameters
+  ProgramMain main = nullptr;        // the probe, run in the forked process
+  std::vector<std::string> command;  // or a program file and its parameters
   fs::path cwd;
   std::map<std::string, std::string> env;  // more variables ("" unsets)
   int columns = 80;
   int rows = 25;
-  bool kitty = false;  // answer the keyboard protocol query as kitty does
+  bool kitty = false;   // answer the keyboard protocol query as kitty does
   bool screen = false;  // answer the secondary device attributes as GNU screen does
   cc_t erase = 0x7F;    // the terminal's erase character
 };
@@ -188,11 +182,20 @@ struct Ending {
     std::signal(SIGTTOU, SIG_DFL);
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
-    std::map<std::string, std::string> env = {{"TULKA_DISPLAY", "terminal"}, {"TERM", "xterm-256color"},
-                                              {"TULKA_STATE_DIR", state_dir.string()}, {"TULKA_KEYS", ""},
-                                              {"TULKA_DUMP", ""}, {"COLORTERM", ""}, {"DISPLAY", ""},
-                                              {"WAYLAND_DISPLAY", ""}, {"SSH_TTY", "/dev/pts/test"}, {"DEBUG", ""},
-                                              {"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"LC_CTYPE", ""}, {"STY", ""}};
+    std::map<std::string, std::string> env = {{"TULKA_DISPLAY", "terminal"},
+                                              {"TERM", "xterm-256color"},
+                                              {"TULKA_STATE_DIR", state_dir.string()},
+                                              {"TULKA_KEYS", ""},
+                                              {"TULKA_DUMP", ""},
+                                              {"COLORTERM", ""},
+                                              {"DISPLAY", ""},
+                                              {"WAYLAND_DISPLAY", ""},
+                                              {"SSH_TTY", "/dev/pts/test"},
+                                              {"DEBUG", ""},
+                                              {"LANG", "C.UTF-8"},
+                                              {"LC_ALL", ""},
+                                              {"LC_CTYPE", ""},
+                                              {"STY", ""}};
     for (const auto& [name, value] : launch.env) env[name] = value;
     for (const auto& [name, value] : env) {
       if (value.empty()) {
@@ -243,7 +246,10 @@ struct Ending {
 class PtyRun {
  public:
   explicit PtyRun(const Launch& launch)
-      : emulator_(launch.columns, launch.rows, [this](const char* bytes, size_t length) { Send({bytes, length}); }),
+      : emulator_(launch.columns, launch.rows,
+                  [this](const char* bytes, size_t length) {
+                    Send({bytes, length});
+                  }),
         kitty_(launch.kitty),
         screen_type_(launch.screen) {
     int report[2];
@@ -353,7 +359,8 @@ class PtyRun {
     Ending ending;
     int restored = 0;
     const std::string last = ReadReport();
-    std::sscanf(last.c_str(), "end %d %d %d %d", &ending.exit_code, &ending.signal, &restored, &ending.input_left);
+    std::sscanf(last.c_str(), "end %d %d %d %d", &ending.exit_code, &ending.signal, &restored,
+                &ending.input_left);
     ending.modes_restored = restored != 0;
     waitpid(leader_, nullptr, 0);
     finished_ = true;
@@ -468,10 +475,20 @@ struct KeyThroughTerminal {
 
 TEST(TerminalBackendTest, KeysArriveAsDosKeys) {
   const std::vector<KeyThroughTerminal> keys = {
-      {"\x1b[A", 0, key::kUp},   {"\x1bOP", 0, key::kF1},     {"\x1b[6~", 0, key::kPgDn},
-      {"\x7f", 8, 0x0E},         {"\x08", 127, 0x0E},          {"\r", 13, 0x1C},
-      {"\t", 9, 0x0F},           {"\x1b" "8", 0, key::kAlt8},  {"ж", 0xA6, 0},
-      {"\x1bOu", '5', 0},        {"\x1b[1;5B", 0, key::kDown}, {"\x1b", 27, 0x01},
+      {"\x1b[A", 0, key::kUp},
+      {"\x1bOP", 0, key::kF1},
+      {"\x1b[6~", 0, key::kPgDn},
+      {"\x7f", 8, 0x0E},
+      {"\x08", 127, 0x0E},
+      {"\r", 13, 0x1C},
+      {"\t", 9, 0x0F},
+      {"\x1b"
+       "8",
+       0, key::kAlt8},
+      {"ж", 0xA6, 0},
+      {"\x1bOu", '5', 0},
+      {"\x1b[1;5B", 0, key::kDown},
+      {"\x1b", 27, 0x01},
   };
   PtyRun run(Probe());
   ASSERT_TRUE(run.WaitFor([&] { return ProbeReady(run.screen()); }));
@@ -544,33 +561,32 @@ void WaitThenSignal(PtyRun& run, int signal_number) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, TerminalEndTest,
-    ::testing::Values(
-        EndCase{"Normal", [](PtyRun& run) { SendKey(run, "q"); }, 0, 0, true},
-        EndCase{"RunTimeError", [](PtyRun& run) { SendKey(run, "e"); }, 201, 0, true},
-        EndCase{"CtrlC", [](PtyRun& run) { SendKey(run, "\x03"); }, 255, 0, true},
-        EndCase{"Sigint", [](PtyRun& run) { run.Signal(SIGINT); }, 255, 0, true},
-        EndCase{"Sigterm", [](PtyRun& run) { run.Signal(SIGTERM); }, 255, 0, true},
-        EndCase{"Sighup", [](PtyRun& run) { run.Signal(SIGHUP); }, 255, 0, true},
-        EndCase{"Sigquit", [](PtyRun& run) { run.Signal(SIGQUIT); }, -1, SIGQUIT, false},
-        EndCase{"Sigusr1", [](PtyRun& run) { run.Signal(SIGUSR1); }, -1, SIGUSR1, false},
-        EndCase{"Sigusr2", [](PtyRun& run) { run.Signal(SIGUSR2); }, -1, SIGUSR2, false},
-        EndCase{"Sigalrm", [](PtyRun& run) { run.Signal(SIGALRM); }, -1, SIGALRM, false},
-        EndCase{"Sigvtalrm", [](PtyRun& run) { run.Signal(SIGVTALRM); }, -1, SIGVTALRM, false},
-        EndCase{"Sigprof", [](PtyRun& run) { run.Signal(SIGPROF); }, -1, SIGPROF, false},
-        EndCase{"Sigxcpu", [](PtyRun& run) { run.Signal(SIGXCPU); }, -1, SIGXCPU, false},
-        EndCase{"SigpipeIsIgnored",
-                [](PtyRun& run) {
-                  run.Signal(SIGPIPE);
-                  SendKey(run, "q");
-                },
-                0, 0, true},
-        EndCase{"Crash", [](PtyRun& run) { SendKey(run, "s"); }, -1, SIGSEGV, false},
-        EndCase{"SecondBreakWhileBusy",
-                [](PtyRun& run) {
-                  SendKey(run, "b");
-                  WaitThenSignal(run, SIGINT);
-                },
-                -1, SIGINT, false}),
+    ::testing::Values(EndCase{"Normal", [](PtyRun& run) { SendKey(run, "q"); }, 0, 0, true},
+                      EndCase{"RunTimeError", [](PtyRun& run) { SendKey(run, "e"); }, 201, 0, true},
+                      EndCase{"CtrlC", [](PtyRun& run) { SendKey(run, "\x03"); }, 255, 0, true},
+                      EndCase{"Sigint", [](PtyRun& run) { run.Signal(SIGINT); }, 255, 0, true},
+                      EndCase{"Sigterm", [](PtyRun& run) { run.Signal(SIGTERM); }, 255, 0, true},
+                      EndCase{"Sighup", [](PtyRun& run) { run.Signal(SIGHUP); }, 255, 0, true},
+                      EndCase{"Sigquit", [](PtyRun& run) { run.Signal(SIGQUIT); }, -1, SIGQUIT, false},
+                      EndCase{"Sigusr1", [](PtyRun& run) { run.Signal(SIGUSR1); }, -1, SIGUSR1, false},
+                      EndCase{"Sigusr2", [](PtyRun& run) { run.Signal(SIGUSR2); }, -1, SIGUSR2, false},
+                      EndCase{"Sigalrm", [](PtyRun& run) { run.Signal(SIGALRM); }, -1, SIGALRM, false},
+                      EndCase{"Sigvtalrm", [](PtyRun& run) { run.Signal(SIGVTALRM); }, -1, SIGVTALRM, false},
+                      EndCase{"Sigprof", [](PtyRun& run) { run.Signal(SIGPROF); }, -1, SIGPROF, false},
+                      EndCase{"Sigxcpu", [](PtyRun& run) { run.Signal(SIGXCPU); }, -1, SIGXCPU, false},
+                      EndCase{"SigpipeIsIgnored",
+                              [](PtyRun& run) {
+                                run.Signal(SIGPIPE);
+                                SendKey(run, "q");
+                              },
+                              0, 0, true},
+                      EndCase{"Crash", [](PtyRun& run) { SendKey(run, "s"); }, -1, SIGSEGV, false},
+                      EndCase{"SecondBreakWhileBusy",
+                              [](PtyRun& run) {
+                                SendKey(run, "b");
+                                WaitThenSignal(run, SIGINT);
+                              },
+                              -1, SIGINT, false}),
     [](const ::testing::TestParamInfo<EndCase>& end_case) { return std::string(end_case.param.name); });
 
 // A terminal that stops reading (held with Ctrl+S, hung) blocks the program
@@ -580,7 +596,8 @@ TEST(TerminalBackendTest, ASigtermWhileAWriteBlocksEndsTheRunAtOnce) {
   PtyRun run(Probe());
   ASSERT_TRUE(run.WaitFor([&] { return ProbeReady(run.screen()); }));
   run.Send("f");
-  ASSERT_TRUE(PtyRun::WaitUnread([&] { return run.ProgramBlockedInWrite(); })) << "nothing read: the writes fill the terminal";
+  ASSERT_TRUE(PtyRun::WaitUnread([&] { return run.ProgramBlockedInWrite(); }))
+      << "nothing read: the writes fill the terminal";
   run.Signal(SIGTERM);
   // A run the signal did not free stays blocked for good: the wait's bound
   // only has to outlast a loaded machine.
@@ -624,8 +641,8 @@ TEST(TerminalBackendTest, AFrameCutInsideACharacterLeavesNoTraceInTheRowsLeft) {
   // The rows left are the last frame the run drew: cells of the probe's
   // drawing, no replacement glyph among them.
   for (int row = 0; row < kScreenRows; ++row) {
-    EXPECT_EQ(run.screen().Text(0, row, 80).find("\xEF\xBF\xBD"), std::string::npos) << "row " << row << ": "
-                                                                                        << run.screen().Text(0, row, 80);
+    EXPECT_EQ(run.screen().Text(0, row, 80).find("\xEF\xBF\xBD"), std::string::npos)
+        << "row " << row << ": " << run.screen().Text(0, row, 80);
   }
 }
 
@@ -633,7 +650,8 @@ TEST(TerminalBackendTest, AFrameCutInsideACharacterLeavesNoTraceInTheRowsLeft) {
 // Esc is never lost, whether the two arrive in one read or two.
 TEST(TerminalBackendTest, EscThenAKeyIsEscAndTheKeyAtAnyGap) {
   const std::vector<KeyThroughTerminal> keys = {
-      {"\r", 13, 0x1C}, {"*", '*', 0}, {"x", 'x', 0}, {"\x1b[B", 0, key::kDown}, {"\x7f", 8, 0x0E}, {"ж", 0xA6, 0},
+      {"\r", 13, 0x1C},          {"*", '*', 0},     {"x", 'x', 0},
+      {"\x1b[B", 0, key::kDown}, {"\x7f", 8, 0x0E}, {"ж", 0xA6, 0},
   };
   PtyRun run(Probe());
   ASSERT_TRUE(run.WaitFor([&] { return ProbeReady(run.screen()); }));
@@ -650,14 +668,19 @@ TEST(TerminalBackendTest, EscThenAKeyIsEscAndTheKeyAtAnyGap) {
       count += 2;
       const std::string esc = KeyLine(count - 1, 27, 0x01);
       const std::string expected = KeyLine(count, key.ascii, key.scan);
-      EXPECT_TRUE(run.WaitFor([&] { return run.screen().RowHas(8, expected) && run.screen().RowHas(7, esc); }))
-          << "gap " << gap << " ms, sent " << testing::PrintToString(key.bytes) << ", screen shows "
+      EXPECT_TRUE(run.WaitFor([&] {
+        return run.screen().RowHas(8, expected) && run.screen().RowHas(7, esc);
+      })) << "gap "
+          << gap << " ms, sent " << testing::PrintToString(key.bytes) << ", screen shows "
           << run.screen().Text(0, 7, 40) << " / " << run.screen().Text(0, 8, 40);
       if (!run.screen().RowHas(8, expected)) return;
     }
   }
-  run.Send("\x1b" "8");
-  EXPECT_TRUE(run.WaitFor([&] { return run.screen().RowHas(8, KeyLine(count + 1, 0, key::kAlt8)); })) << "ESC 8 is Alt+8";
+  run.Send(
+      "\x1b"
+      "8");
+  EXPECT_TRUE(run.WaitFor([&] { return run.screen().RowHas(8, KeyLine(count + 1, 0, key::kAlt8)); }))
+      << "ESC 8 is Alt+8";
   run.Send("q");
   EXPECT_EQ(run.Finish().exit_code, 0);
 }
@@ -671,9 +694,11 @@ TEST(TerminalBackendTest, TheTerminalsEraseCharacterIsBackspace) {
     PtyRun run(launch);
     ASSERT_TRUE(run.WaitFor([&] { return ProbeReady(run.screen()); }));
     run.Send(std::string(1, static_cast<char>(erase)));
-    EXPECT_TRUE(run.WaitFor([&] { return run.screen().RowHas(8, KeyLine(1, 8, 0x0E)); })) << "erase " << int{erase};
+    EXPECT_TRUE(run.WaitFor([&] { return run.screen().RowHas(8, KeyLine(1, 8, 0x0E)); }))
+        << "erase " << int{erase};
     run.Send(erase == 0x7F ? "\x08" : "\x7f");
-    EXPECT_TRUE(run.WaitFor([&] { return run.screen().RowHas(8, KeyLine(2, 127, 0x0E)); })) << "erase " << int{erase};
+    EXPECT_TRUE(run.WaitFor([&] { return run.screen().RowHas(8, KeyLine(2, 127, 0x0E)); }))
+        << "erase " << int{erase};
     run.Send("q");
     ExpectTerminalGivenBack(run, run.Finish());
   }
@@ -688,8 +713,9 @@ TEST(TerminalBackendTest, InsideGnuScreenColoursAreTheSixteen) {
     bool answers_as_screen;
     bool indexed;
   };
-  for (const Case& c : {Case{"a terminal of 24-bit colour", "", false, false}, Case{"STY set", "77.pts-1.host", false, true},
-                        Case{"screen's answer", "", true, true}}) {
+  for (const Case& c :
+       {Case{"a terminal of 24-bit colour", "", false, false}, Case{"STY set", "77.pts-1.host", false, true},
+        Case{"screen's answer", "", true, true}}) {
     Launch launch = Probe();
     launch.env = {{"COLORTERM", "truecolor"}, {"STY", c.sty}};
     launch.screen = c.answers_as_screen;
@@ -715,9 +741,11 @@ TEST(TerminalBackendTest, TheScreenAndTheKeysFollowTheLocalesCharacterSet) {
     std::string typed;
     uint8_t key;
   };
-  const std::string koi8_upper = "\xe1\xe2\xf7\xe7\xe4\xe5\xf6\xfa\xe9\xea\xeb\xec\xed\xee\xef\xf0"
-                                 "\xf2\xf3\xf4\xf5\xe6\xe8\xe3\xfe\xfb\xfd\xff\xf9\xf8\xfc\xe0\xf1";
-  for (const Case& c : {Case{"ru_RU.KOI8-R", koi8_upper, "\xd6", 0xA6}, Case{"C", "ABVGDEZZIJKLMNOPRSTUFHCCSS'Y'EUA", "", 0}}) {
+  const std::string koi8_upper =
+      "\xe1\xe2\xf7\xe7\xe4\xe5\xf6\xfa\xe9\xea\xeb\xec\xed\xee\xef\xf0"
+      "\xf2\xf3\xf4\xf5\xe6\xe8\xe3\xfe\xfb\xfd\xff\xf9\xf8\xfc\xe0\xf1";
+  for (const Case& c : {Case{"ru_RU.KOI8-R", koi8_upper, "\xd6", 0xA6},
+                        Case{"C", "ABVGDEZZIJKLMNOPRSTUFHCCSS'Y'EUA", "", 0}}) {
     Launch launch = Probe();
     launch.env = {{"LANG", c.lang}};
     PtyRun run(launch);
@@ -725,12 +753,14 @@ TEST(TerminalBackendTest, TheScreenAndTheKeysFollowTheLocalesCharacterSet) {
     run.BytesWithin(200);
     EXPECT_NE(run.output().find(c.table_row), std::string::npos) << c.lang << ": the Cyrillic capitals";
     if (std::string(c.lang) == "C") {
-      EXPECT_TRUE(std::none_of(run.output().begin(), run.output().end(), [](char b) { return (b & 0x80) != 0; }))
-          << "nothing but ASCII";
+      EXPECT_TRUE(std::none_of(run.output().begin(), run.output().end(), [](char b) {
+        return (b & 0x80) != 0;
+      })) << "nothing but ASCII";
     }
     if (!c.typed.empty()) {
       run.Send(c.typed);
-      EXPECT_TRUE(run.WaitFor([&] { return run.output().find(KeyLine(1, c.key, 0)) != std::string::npos; })) << c.lang;
+      EXPECT_TRUE(run.WaitFor([&] { return run.output().find(KeyLine(1, c.key, 0)) != std::string::npos; }))
+          << c.lang;
     }
     run.Send("q");
     EXPECT_EQ(run.Finish().exit_code, 0);
@@ -761,7 +791,8 @@ TEST(TerminalBackendTest, ASmallTerminalGetsAMessageUntilItGrows) {
   run.Send("x");  // not taken while the screen cannot be seen
   run.BytesWithin(300);
   run.Resize(100, 30);
-  ASSERT_TRUE(run.WaitFor([&] { return ProbeReady(run.screen(), 10, 2); })) << "centred in the larger terminal";
+  ASSERT_TRUE(run.WaitFor([&] { return ProbeReady(run.screen(), 10, 2); }))
+      << "centred in the larger terminal";
   EXPECT_EQ(run.screen().Glyph(10 + kTableColumn + 1, 2 + kTableRow), Cp866ToUnicode(1));
   run.Send("\x1b[B");
   EXPECT_TRUE(run.WaitFor([&] { return run.screen().RowHas(2 + 8, KeyLine(1, 0, key::kDown)); }));
@@ -781,10 +812,13 @@ TEST(TerminalBackendTest, SuspendGivesTheTerminalBackAndResumeRedraws) {
       run.Signal(SIGTSTP);
     }
     // The screen is given back first, then the modes.
-    ASSERT_TRUE(run.WaitFor([&] { return !run.screen().alternate_screen && (run.Modes().c_lflag & ICANON) != 0; }))
-        << (by_key ? "Ctrl+Z" : "SIGTSTP") << ": the shell gets its screen and line editing back";
+    ASSERT_TRUE(run.WaitFor([&] {
+      return !run.screen().alternate_screen && (run.Modes().c_lflag & ICANON) != 0;
+    })) << (by_key ? "Ctrl+Z" : "SIGTSTP")
+        << ": the shell gets its screen and line editing back";
     EXPECT_TRUE(run.screen().cursor_visible);
-    ASSERT_TRUE(run.WaitFor([&] { return run.ProgramStopped(); })) << "the run stops after giving the terminal back";
+    ASSERT_TRUE(run.WaitFor([&] { return run.ProgramStopped(); }))
+        << "the run stops after giving the terminal back";
     run.Signal(SIGCONT);
     ASSERT_TRUE(run.WaitFor([&] { return run.screen().alternate_screen && ProbeReady(run.screen()); }));
     EXPECT_TRUE(run.WaitFor([&] { return (run.Modes().c_lflag & ICANON) == 0; }));
@@ -827,9 +861,11 @@ bool ShowsAttribute(const VTermScreenCell& cell, uint8_t attribute) {
   const int fore = attribute & 0x0F;
   const int back = (attribute >> 4) & 0x07;
   if ((cell.attrs.blink != 0) != ((attribute & 0x80) != 0)) return false;
-  if (fore == 7 && back == 0) return VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
+  if (fore == 7 && back == 0)
+    return VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
   return VTERM_COLOR_IS_INDEXED(&cell.fg) && VTERM_COLOR_IS_INDEXED(&cell.bg) &&
-         cell.fg.indexed.idx == (fore >= 8 ? 8 : 0) + AnsiColourOf(fore) && cell.bg.indexed.idx == AnsiColourOf(back);
+         cell.fg.indexed.idx == (fore >= 8 ? 8 : 0) + AnsiColourOf(fore) &&
+         cell.bg.indexed.idx == AnsiColourOf(back);
 }
 
 // The screen a headless run of the same program left, from its dump.
@@ -901,12 +937,14 @@ class DumpComparison {
     ASSERT_GE(scrolled, 0) << "no scroll of the headless screen lines up with the terminal";
     for (int row = 0; row < ReportRow(); ++row) {
       if (Skipped(row + scrolled)) continue;
-      ASSERT_EQ(dump_.rows[static_cast<size_t>(row)].size(), static_cast<size_t>(kScreenColumns)) << "row " << row;
+      ASSERT_EQ(dump_.rows[static_cast<size_t>(row)].size(), static_cast<size_t>(kScreenColumns))
+          << "row " << row;
       for (int column = 0; column < kScreenColumns; ++column) {
         const auto at = static_cast<size_t>(column);
         EXPECT_EQ(screen_.Glyph(column, row + scrolled), dump_.rows[static_cast<size_t>(row)][at])
             << "column " << column << ", row " << row + scrolled;
-        EXPECT_TRUE(ShowsAttribute(screen_.At(column, row + scrolled), dump_.attributes[static_cast<size_t>(row)][at]))
+        EXPECT_TRUE(ShowsAttribute(screen_.At(column, row + scrolled),
+                                   dump_.attributes[static_cast<size_t>(row)][at]))
             << "column " << column << ", row " << row + scrolled;
       }
     }
@@ -948,7 +986,8 @@ class DumpComparison {
     }
     for (int scrolled = 0; scrolled <= 3; ++scrolled) {
       bool all = true;
-      for (int row = 0; row < ReportRow() && all; ++row) all = Skipped(row + scrolled) || TextMatches(row, scrolled);
+      for (int row = 0; row < ReportRow() && all; ++row)
+        all = Skipped(row + scrolled) || TextMatches(row, scrolled);
       if (all) return scrolled;
     }
     return -1;
@@ -976,7 +1015,8 @@ Launch Tulka(const testing_support::Sandbox& sandbox, std::vector<std::string> p
 
 TEST(TerminalProgramsTest, TheEditorsFirstScreenIsTheHeadlessOne) {
   const testing_support::Sandbox headless;
-  const DumpedScreen expected = ReadDump(headless.Tulka({.args = {"NEW.FNT"}, .keys = "", .env = {}, .cwd = {}, .stdin_data = {}}));
+  const DumpedScreen expected =
+      ReadDump(headless.Tulka({.args = {"NEW.FNT"}, .keys = "", .env = {}, .cwd = {}, .stdin_data = {}}));
   const testing_support::Sandbox folder;
   PtyRun run(Tulka(folder, {"NEW.FNT"}));
   const std::vector<int> skipped = {15};  // row 16 holds the time of the entry save
@@ -1001,8 +1041,12 @@ TEST(TerminalProgramsTest, ACommentFullOfEscapeSequencesChangesNothingInTheTermi
   ASSERT_EQ(font.size(), 4854u);
   const std::vector<std::string> lines = {
       "\x1b]0;owned\x07\x1b[2J\x1b[?1049l\x1b[?25h",  // title, clear, leave the screen, cursor
-      "\x1b[31mred\x1b[0m \x1b" "c \x1b[6n \x1b[?1000h \x1bP+q\x1b\\",   // colour, reset, report, mouse, DCS
-      std::string("\x9b" "2J \x9d" "0;x\x9c \x1b(0qqq\x1b(B \x0e\x0f \x7f", 24),
+      "\x1b[31mred\x1b[0m \x1b"
+      "c \x1b[6n \x1b[?1000h \x1bP+q\x1b\\",  // colour, reset, report, mouse, DCS
+      std::string("\x9b"
+                  "2J \x9d"
+                  "0;x\x9c \x1b(0qqq\x1b(B \x0e\x0f \x7f",
+                  24),
       std::string("\x01\x02\x03\x04\x05\x06\x09\x0b\x0c\x0e\x1a\x1b\x1c\x1f\x00\xff", 16),
   };
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -1012,7 +1056,8 @@ TEST(TerminalProgramsTest, ACommentFullOfEscapeSequencesChangesNothingInTheTermi
   }
   const testing_support::Sandbox headless;
   headless.Write("C.FNT", font);
-  const testing_support::RunResult result = headless.Tulka({.args = {"C.FNT", "/S", "/N"}, .keys = "<Esc>", .env = {}, .cwd = {}, .stdin_data = {}});
+  const testing_support::RunResult result = headless.Tulka(
+      {.args = {"C.FNT", "/S", "/N"}, .keys = "<Esc>", .env = {}, .cwd = {}, .stdin_data = {}});
   const DumpedScreen expected = ReadDump(result);
 
   const testing_support::Sandbox folder;
@@ -1059,7 +1104,8 @@ TEST(TerminalProgramsTest, ADumbTerminalIsToldHowToSeeTheScreen) {
   Launch launch = Tulka(folder, {"NEW.FNT", "/S", "/N"});
   launch.env = {{"TERM", "dumb"}, {"TULKA_DISPLAY", ""}};
   PtyRun run(launch);
-  ASSERT_TRUE(run.WaitFor([&] { return run.output().find("TERM is dumb") != std::string::npos; })) << run.output();
+  ASSERT_TRUE(run.WaitFor([&] { return run.output().find("TERM is dumb") != std::string::npos; }))
+      << run.output();
   EXPECT_NE(run.output().find("TULKA_DISPLAY=window"), std::string::npos);
   EXPECT_EQ(run.output().find("\x1b["), std::string::npos) << "no sequences for a dumb terminal";
   run.Send("\x1b\x1b\n");  // leave the table, do not update the file

@@ -5,14 +5,13 @@
 // graphics or the terminal is too small for the picture; every end takes the
 // pictures away.
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
@@ -58,10 +57,18 @@ class GraphicsRun {
     if (pid_ < 0) throw std::runtime_error("forkpty");
     if (pid_ == 0) {
       if (chdir(sandbox.Dir().c_str()) != 0) _exit(126);
-      std::map<std::string, std::string> env = {
-          {"TULKA_DISPLAY", "terminal"}, {"TERM", "xterm-256color"}, {"TULKA_STATE_DIR", sandbox.StateDir().string()},
-          {"TULKA_KEYS", ""}, {"TULKA_DUMP", ""}, {"COLORTERM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
-          {"TMUX", ""}, {"STY", ""}, {"TULKA_GRAPHICS", ""}, {"SSH_TTY", "/dev/pts/test"}};
+      std::map<std::string, std::string> env = {{"TULKA_DISPLAY", "terminal"},
+                                                {"TERM", "xterm-256color"},
+                                                {"TULKA_STATE_DIR", sandbox.StateDir().string()},
+                                                {"TULKA_KEYS", ""},
+                                                {"TULKA_DUMP", ""},
+                                                {"COLORTERM", ""},
+                                                {"DISPLAY", ""},
+                                                {"WAYLAND_DISPLAY", ""},
+                                                {"TMUX", ""},
+                                                {"STY", ""},
+                                                {"TULKA_GRAPHICS", ""},
+                                                {"SSH_TTY", "/dev/pts/test"}};
       for (const auto& [name, value] : terminal.env) env[name] = value;
       for (const auto& [name, value] : env) {
         if (value.empty()) {
@@ -86,7 +93,8 @@ class GraphicsRun {
   GraphicsRun& operator=(const GraphicsRun&) = delete;
 
   void Send(std::string_view bytes) {
-    if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) ADD_FAILURE() << "write";
+    if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+      ADD_FAILURE() << "write";
   }
 
   void Resize(int columns, int rows) {
@@ -110,7 +118,8 @@ class GraphicsRun {
   std::vector<uint32_t> Picture() const {
     GraphicsScreen layout(terminal_.kitty_graphics ? GraphicsProtocol::kKitty : GraphicsProtocol::kSixel);
     layout.Resize(terminal_.columns, terminal_.rows, terminal_.cell);
-    return testing_support::Crop(pixels_.Pixels(), pixels_.width(), layout.origin_column() * terminal_.cell.width,
+    return testing_support::Crop(pixels_.Pixels(), pixels_.width(),
+                                 layout.origin_column() * terminal_.cell.width,
                                  layout.origin_row() * terminal_.cell.height, kFrameWidth, kFrameHeight);
   }
 
@@ -190,13 +199,18 @@ class GraphicsRun {
 };
 
 const Terminal kSixelTerminal{.name = "Sixel", .device_attributes = "\x1b[?63;1;2;4;6;22c"};
-const Terminal kKittyTerminal{.name = "Kitty", .device_attributes = "\x1b[?62;22c", .kitty_graphics = true, .columns = 80, .rows = 25};
+const Terminal kKittyTerminal{
+    .name = "Kitty", .device_attributes = "\x1b[?62;22c", .kitty_graphics = true, .columns = 80, .rows = 25};
 
 // The picture a headless run of the same keys shows when they are used up.
 std::vector<uint32_t> HeadlessPicture(const std::string& keys) {
   const testing_support::Sandbox sandbox;
   const fs::path snapshot = sandbox.Path("snapshot");
-  sandbox.Tulka({.args = {"NEW.FNT"}, .keys = keys, .env = {{"TULKA_SNAPSHOT", snapshot.string()}}, .cwd = {}, .stdin_data = {}});
+  sandbox.Tulka({.args = {"NEW.FNT"},
+                 .keys = keys,
+                 .env = {{"TULKA_SNAPSHOT", snapshot.string()}},
+                 .cwd = {},
+                 .stdin_data = {}});
   return testing_support::ReadPngFile((snapshot / "screen.png").string()).pixels;
 }
 
@@ -224,8 +238,9 @@ class GraphicsSessionTest : public ::testing::TestWithParam<Terminal> {};
 
 TEST_P(GraphicsSessionTest, AfterEveryKeyThePictureIsTheHeadlessOne) {
   const std::vector<SessionKey> keys = {
-      {"<Right>", "\x1b[C"}, {"<Down>", "\x1b[B"}, {"<Enter>", "\r"}, {"<Space>", " "}, {"<Right>", "\x1b[C"},
-      {"<Space>", " "},      {"<Enter>", "\r"},    {"<Tab>", "\t"},   {"<Left>", "\x1b[D"},
+      {"<Right>", "\x1b[C"}, {"<Down>", "\x1b[B"},  {"<Enter>", "\r"},
+      {"<Space>", " "},      {"<Right>", "\x1b[C"}, {"<Space>", " "},
+      {"<Enter>", "\r"},     {"<Tab>", "\t"},       {"<Left>", "\x1b[D"},
   };
   const bool sixel = !GetParam().kitty_graphics;
   const testing_support::Sandbox sandbox;
@@ -257,11 +272,20 @@ TEST_P(GraphicsSessionTest, AfterEveryKeyThePictureIsTheHeadlessOne) {
 INSTANTIATE_TEST_SUITE_P(Terminals, GraphicsSessionTest,
                          ::testing::Values(kSixelTerminal, kKittyTerminal,
                                            // Fewer cells than the text needs, but the picture fits.
-                                           Terminal{.name = "SixelLargeCells", .device_attributes = "\x1b[?62;4c",
-                                                    .columns = 70, .rows = 20, .cell = {12, 24}},
-                                           Terminal{.name = "KittyOtherCells", .device_attributes = "\x1b[?62c", .kitty_graphics = true,
-                                                    .columns = 100, .rows = 30, .cell = {8, 17}}),
-                         [](const ::testing::TestParamInfo<Terminal>& terminal) { return std::string(terminal.param.name); });
+                                           Terminal{.name = "SixelLargeCells",
+                                                    .device_attributes = "\x1b[?62;4c",
+                                                    .columns = 70,
+                                                    .rows = 20,
+                                                    .cell = {12, 24}},
+                                           Terminal{.name = "KittyOtherCells",
+                                                    .device_attributes = "\x1b[?62c",
+                                                    .kitty_graphics = true,
+                                                    .columns = 100,
+                                                    .rows = 30,
+                                                    .cell = {8, 17}}),
+                         [](const ::testing::TestParamInfo<Terminal>& terminal) {
+                           return std::string(terminal.param.name);
+                         });
 
 // How a run ends: every end takes the pictures away before it gives the
 // terminal back, also a dying process's prebuilt restore.
@@ -278,7 +302,8 @@ TEST_P(GraphicsEndTest, ThePicturesGoFirst) {
   for (const Terminal& terminal : {kSixelTerminal, kKittyTerminal}) {
     const testing_support::Sandbox sandbox;
     GraphicsRun run(terminal, sandbox);
-    ASSERT_TRUE(run.WaitFor([&] { return run.output().find(terminal.kitty_graphics ? "a=T" : "\x1bP") != std::string::npos; }));
+    ASSERT_TRUE(run.WaitFor(
+        [&] { return run.output().find(terminal.kitty_graphics ? "a=T" : "\x1bP") != std::string::npos; }));
     run.WaitFor([] { return false; }, 200);
     GetParam().end(run);
     run.Finish();
@@ -293,14 +318,15 @@ TEST_P(GraphicsEndTest, ThePicturesGoFirst) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ends, GraphicsEndTest,
-    ::testing::Values(EndCase{"CtrlC", [](GraphicsRun& run) { run.Send("\x03"); }},
-                      EndCase{"Sigterm", [](GraphicsRun& run) { run.Signal(SIGTERM); }},
-                      EndCase{"Sighup", [](GraphicsRun& run) { run.Signal(SIGHUP); }},
-                      EndCase{"Sigquit", [](GraphicsRun& run) { run.Signal(SIGQUIT); }},
-                      EndCase{"Crash", [](GraphicsRun& run) { run.Signal(SIGSEGV); }}),
-    [](const ::testing::TestParamInfo<EndCase>& end_case) { return std::string(end_case.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ends, GraphicsEndTest,
+                         ::testing::Values(EndCase{"CtrlC", [](GraphicsRun& run) { run.Send("\x03"); }},
+                                           EndCase{"Sigterm", [](GraphicsRun& run) { run.Signal(SIGTERM); }},
+                                           EndCase{"Sighup", [](GraphicsRun& run) { run.Signal(SIGHUP); }},
+                                           EndCase{"Sigquit", [](GraphicsRun& run) { run.Signal(SIGQUIT); }},
+                                           EndCase{"Crash", [](GraphicsRun& run) { run.Signal(SIGSEGV); }}),
+                         [](const ::testing::TestParamInfo<EndCase>& end_case) {
+                           return std::string(end_case.param.name);
+                         });
 
 TEST(GraphicsProgramTest, ASuspensionTakesThePicturesAwayAndTheResumptionAsksAgain) {
   const testing_support::Sandbox sandbox;
@@ -394,7 +420,8 @@ class GraphicsTextTest : public ::testing::TestWithParam<TextCase> {};
 TEST_P(GraphicsTextTest, TheScreenStaysText) {
   const testing_support::Sandbox sandbox;
   GraphicsRun run(GetParam().terminal, sandbox);
-  ASSERT_TRUE(run.WaitFor([&] { return run.output().find("Choose symbol") != std::string::npos; })) << run.output();
+  ASSERT_TRUE(run.WaitFor([&] { return run.output().find("Choose symbol") != std::string::npos; }))
+      << run.output();
   run.Send("\x1b[C");
   run.WaitFor([] { return false; }, 300);
   run.Send("\x03");
@@ -408,12 +435,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TextCase{"NoGraphics", {.name = "xterm", .device_attributes = "\x1b[?64;1;2;6;9;15;18;21;22c"}},
         TextCase{"NoAnswer", {.name = "silent", .device_attributes = ""}},
-        TextCase{"InsideTmux", {.name = "tmux", .device_attributes = "\x1b[?62;4c", .kitty_graphics = true,
-                                .env = {{"TMUX", "/tmp/tmux-0/default,1,0"}}}},
-        TextCase{"InsideScreen", {.name = "screen", .device_attributes = "\x1b[?62;4c", .kitty_graphics = true,
-                                  .env = {{"TERM", "screen-256color"}}}},
-        TextCase{"Off", {.name = "off", .device_attributes = "\x1b[?62;4c", .kitty_graphics = true,
-                         .env = {{"TULKA_GRAPHICS", "off"}}}},
+        TextCase{"InsideTmux",
+                 {.name = "tmux",
+                  .device_attributes = "\x1b[?62;4c",
+                  .kitty_graphics = true,
+                  .env = {{"TMUX", "/tmp/tmux-0/default,1,0"}}}},
+        TextCase{"InsideScreen",
+                 {.name = "screen",
+                  .device_attributes = "\x1b[?62;4c",
+                  .kitty_graphics = true,
+                  .env = {{"TERM", "screen-256color"}}}},
+        TextCase{"Off",
+                 {.name = "off",
+                  .device_attributes = "\x1b[?62;4c",
+                  .kitty_graphics = true,
+                  .env = {{"TULKA_GRAPHICS", "off"}}}},
         TextCase{"NoCellSize", {.name = "no pixels", .device_attributes = "\x1b[?62;4c", .cell = {0, 0}}}),
     [](const ::testing::TestParamInfo<TextCase>& text) { return std::string(text.param.name); });
 

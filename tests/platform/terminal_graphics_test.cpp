@@ -5,13 +5,12 @@
 // terminal, as tmux, or not at all.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -76,7 +75,8 @@ std::unique_ptr<Vga> BusyScreen(const FontCase& font = kNativeFont) {
   auto vga = std::make_unique<Vga>();
   LoadFont(*vga, font);
   for (size_t i = 0; i < vga->cells.size(); ++i) {
-    vga->cells[i] = {static_cast<uint8_t>(i * 7), static_cast<uint8_t>((i / 3) % 0x80), font.count > 256 && i % 5 == 0};
+    vga->cells[i] = {static_cast<uint8_t>(i * 7), static_cast<uint8_t>((i / 3) % 0x80),
+                     font.count > 256 && i % 5 == 0};
   }
   vga->cursor_start = 13;
   vga->cursor_end = 15;
@@ -94,14 +94,16 @@ std::vector<uint32_t> Rendered(const Vga& vga, bool phase_on = true) {
 std::vector<uint32_t> Scaled(const std::vector<uint32_t>& pixels, int width, int height, int scale) {
   std::vector<uint32_t> out;
   for (int y = 0; y < height * scale; ++y) {
-    for (int x = 0; x < width * scale; ++x) out.push_back(pixels[static_cast<size_t>((y / scale) * width + x / scale)]);
+    for (int x = 0; x < width * scale; ++x)
+      out.push_back(pixels[static_cast<size_t>((y / scale) * width + x / scale)]);
   }
   return out;
 }
 
 // The first differing dot, for a readable failure.
 std::string FirstDifference(const std::vector<uint32_t>& got, const std::vector<uint32_t>& want, int width) {
-  if (got.size() != want.size()) return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size());
+  if (got.size() != want.size())
+    return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size());
   for (size_t i = 0; i < got.size(); ++i) {
     if (got[i] != want[i]) {
       char text[96];
@@ -137,18 +139,20 @@ TEST_P(EncoderRoundTripTest, SixelComesBackDotForDot) {
   // image paints its region exactly, no more.
   const uint32_t outside = 0xFF123456u;
   std::vector<uint32_t> canvas(static_cast<size_t>((width + 2) * (height + 8)), outside);
-  const testing_support::SixelResult result =
-      testing_support::PaintSixel(std::string_view(sixel).substr(2, sixel.size() - 4), canvas, width + 2, height + 8, 1, 1);
+  const testing_support::SixelResult result = testing_support::PaintSixel(
+      std::string_view(sixel).substr(2, sixel.size() - 4), canvas, width + 2, height + 8, 1, 1);
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(result.width, width);
   EXPECT_EQ(result.height, height);
-  std::vector<uint32_t> want = Scaled(Crop(frame, kFrameWidth, c.region.x, c.region.y, c.region.width, c.region.height),
-                                      c.region.width, c.region.height, c.scale);
+  std::vector<uint32_t> want =
+      Scaled(Crop(frame, kFrameWidth, c.region.x, c.region.y, c.region.width, c.region.height),
+             c.region.width, c.region.height, c.scale);
   for (uint32_t& pixel : want) pixel = ThroughPercent(pixel);
   EXPECT_EQ(FirstDifference(testing_support::Crop(canvas, width + 2, 1, 1, width, height), want, width), "");
   for (int x = 0; x < width + 2; ++x) {
     ASSERT_EQ(canvas[static_cast<size_t>(x)], outside) << "above, at " << x;
-    for (int y = height + 1; y < height + 8; ++y) ASSERT_EQ(canvas[static_cast<size_t>(y * (width + 2) + x)], outside) << "below";
+    for (int y = height + 1; y < height + 8; ++y)
+      ASSERT_EQ(canvas[static_cast<size_t>(y * (width + 2) + x)], outside) << "below";
   }
 }
 
@@ -159,21 +163,23 @@ TEST_P(EncoderRoundTripTest, KittyPngComesBackDotForDot) {
       testing_support::ReadPngBytes(EncodePalettePng(frame.data(), kFrameWidth, c.region, c.scale));
   ASSERT_EQ(picture.width, c.region.width * c.scale);
   ASSERT_EQ(picture.height, c.region.height * c.scale);
-  const std::vector<uint32_t> want = Scaled(Crop(frame, kFrameWidth, c.region.x, c.region.y, c.region.width, c.region.height),
-                                            c.region.width, c.region.height, c.scale);
+  const std::vector<uint32_t> want =
+      Scaled(Crop(frame, kFrameWidth, c.region.x, c.region.y, c.region.width, c.region.height),
+             c.region.width, c.region.height, c.scale);
   EXPECT_EQ(FirstDifference(picture.pixels, want, picture.width), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Regions, EncoderRoundTripTest,
-    ::testing::Values(RegionCase{"Whole", {0, 0, kFrameWidth, kFrameHeight}, 1},
-                      RegionCase{"OneCell", {9 * 17, 16 * 3, 9, 16}, 1},
-                      RegionCase{"HeightNotOfSix", {5, 7, 100, 13}, 1},
-                      RegionCase{"OneRow", {0, 399, 720, 1}, 1},
-                      RegionCase{"OneColumnOddWidth", {719, 0, 1, 400}, 1},
-                      RegionCase{"ScaledTwice", {30, 40, 91, 33}, 2},
-                      RegionCase{"ScaledThrice", {0, 0, 9, 16}, 3}),
-    [](const ::testing::TestParamInfo<RegionCase>& region) { return std::string(region.param.name); });
+INSTANTIATE_TEST_SUITE_P(Regions, EncoderRoundTripTest,
+                         ::testing::Values(RegionCase{"Whole", {0, 0, kFrameWidth, kFrameHeight}, 1},
+                                           RegionCase{"OneCell", {9 * 17, 16 * 3, 9, 16}, 1},
+                                           RegionCase{"HeightNotOfSix", {5, 7, 100, 13}, 1},
+                                           RegionCase{"OneRow", {0, 399, 720, 1}, 1},
+                                           RegionCase{"OneColumnOddWidth", {719, 0, 1, 400}, 1},
+                                           RegionCase{"ScaledTwice", {30, 40, 91, 33}, 2},
+                                           RegionCase{"ScaledThrice", {0, 0, 9, 16}, 3}),
+                         [](const ::testing::TestParamInfo<RegionCase>& region) {
+                           return std::string(region.param.name);
+                         });
 
 TEST_P(EncoderRoundTripTest, SixelFromKeptBandsIsTheFreshEncoding) {
   const RegionCase& c = GetParam();
@@ -185,10 +191,12 @@ TEST_P(EncoderRoundTripTest, SixelFromKeptBandsIsTheFreshEncoding) {
   // one changed and not marked: the kept bands show the old dots.
   const int rows[] = {c.region.y, c.region.y + c.region.height / 2, c.region.y + c.region.height - 1};
   for (int row : rows) {
-    std::fill_n(frame.begin() + static_cast<long>(row * kFrameWidth + c.region.x), c.region.width, VgaPaletteColour(14));
+    std::fill_n(frame.begin() + static_cast<long>(row * kFrameWidth + c.region.x), c.region.width,
+                VgaPaletteColour(14));
     cache.Changed(row, row);
     ASSERT_EQ(cache.Encode(frame.data(), kFrameWidth, c.region, c.scale),
-              EncodeSixel(frame.data(), kFrameWidth, c.region, c.scale)) << "row " << row;
+              EncodeSixel(frame.data(), kFrameWidth, c.region, c.scale))
+        << "row " << row;
   }
   const std::string kept = cache.Encode(frame.data(), kFrameWidth, c.region, c.scale);
   frame[static_cast<size_t>(rows[1] * kFrameWidth + c.region.x)] = VgaPaletteColour(4);
@@ -263,18 +271,18 @@ class GraphicsScreenTest : public ::testing::TestWithParam<Planned> {
     ASSERT_TRUE(terminal_.errors().empty()) << step << ": " << terminal_.errors().front();
     const int scale = screen_.scale();
     const int height = FrameHeight(vga);
-    const std::vector<uint32_t> shown =
-        testing_support::Crop(terminal_.Pixels(), terminal_.width(), screen_.origin_column() * geometry().cell.width,
-                              screen_.origin_row() * geometry().cell.height, kFrameWidth * scale, height * scale);
+    const std::vector<uint32_t> shown = testing_support::Crop(
+        terminal_.Pixels(), terminal_.width(), screen_.origin_column() * geometry().cell.width,
+        screen_.origin_row() * geometry().cell.height, kFrameWidth * scale, height * scale);
     std::vector<uint32_t> want = Scaled(Rendered(vga, phase_on), kFrameWidth, height, scale);
     if (geometry().protocol == GraphicsProtocol::kSixel) {
       for (uint32_t& pixel : want) pixel = ThroughPercent(pixel);
     }
     ASSERT_EQ(FirstDifference(shown, want, kFrameWidth * scale), "") << step;
     if (geometry().protocol == GraphicsProtocol::kSixel) {
-      const std::vector<uint32_t> exposed =
-          testing_support::Crop(terminal_.PixelsAfterExpose(), terminal_.width(), screen_.origin_column() * geometry().cell.width,
-                                screen_.origin_row() * geometry().cell.height, kFrameWidth * scale, height * scale);
+      const std::vector<uint32_t> exposed = testing_support::Crop(
+          terminal_.PixelsAfterExpose(), terminal_.width(), screen_.origin_column() * geometry().cell.width,
+          screen_.origin_row() * geometry().cell.height, kFrameWidth * scale, height * scale);
       ASSERT_EQ(FirstDifference(exposed, want, kFrameWidth * scale), "") << step << ", after an expose";
     }
     // The back-end prepares after each frame it writes; every other frame
@@ -285,7 +293,8 @@ class GraphicsScreenTest : public ::testing::TestWithParam<Planned> {
   // Room for the font's picture and the native one's.
   const int rows_ = TerminalRows(geometry(), std::max(CellHeightOf(font()), kGlyphHeight));
   GraphicsScreen screen_{geometry().protocol, geometry().kept};
-  PixelTerminal terminal_{geometry().columns, rows_, geometry().cell.width, geometry().cell.height, KeptImages(geometry().kept)};
+  PixelTerminal terminal_{geometry().columns, rows_, geometry().cell.width, geometry().cell.height,
+                          KeptImages(geometry().kept)};
   std::string last_frame_;
   int frames_ = 0;
 };
@@ -299,15 +308,36 @@ TEST_P(GraphicsScreenTest, EveryFrameShowsTheRenderersPicture) {
   EXPECT_TRUE(screen_.Frame(*vga, true, true).empty()) << "nothing changed, nothing sent";
   const std::vector<std::pair<const char*, std::function<void(Vga&)>>> steps = {
       {"one cell", [](Vga& v) { v.At(10, 3).character ^= 0xFF; }},
-      {"two cells far apart on a row", [](Vga& v) { v.At(0, 24).attribute = 0x4F; v.At(79, 24).attribute = 0x1E; }},
-      {"the cursor moves", [](Vga& v) { v.cursor_column = 60; v.cursor_row = 20; }},
-      {"a column of cells", [](Vga& v) { for (int row = 0; row < 25; ++row) v.At(40, row).character = 0xDB; }},
+      {"two cells far apart on a row",
+       [](Vga& v) {
+         v.At(0, 24).attribute = 0x4F;
+         v.At(79, 24).attribute = 0x1E;
+       }},
+      {"the cursor moves",
+       [](Vga& v) {
+         v.cursor_column = 60;
+         v.cursor_row = 20;
+       }},
+      {"a column of cells",
+       [](Vga& v) {
+         for (int row = 0; row < 25; ++row) v.At(40, row).character = 0xDB;
+       }},
       {"a glyph of the font", [](Vga& v) { v.Glyph('A')[5] ^= 0x81; }},
       {"a cell to the other half", [](Vga& v) { v.At(20, 9).second_half = !v.At(20, 9).second_half; }},
-      {"a glyph of the second half", [](Vga& v) { v.At(21, 9) = {'B', 0x1E, true}; v.Glyph(256 + 'B')[0] ^= 0x7E; }},
+      {"a glyph of the second half",
+       [](Vga& v) {
+         v.At(21, 9) = {'B', 0x1E, true};
+         v.Glyph(256 + 'B')[0] ^= 0x7E;
+       }},
       {"the cursor hides", [](Vga& v) { v.cursor_start = 0x20; }},
-      {"everything", [](Vga& v) { for (Cell& cell : v.cells) cell = {'x', 0x1F}; }},
-      {"the last row", [](Vga& v) { v.At(79, 24) = {'y', 0x2E}; }},
+      {"everything",
+       [](Vga& v) {
+         for (Cell& cell : v.cells) cell = {'x', 0x1F};
+       }},
+      {"the last row",
+       [](Vga& v) {
+         v.At(79, 24) = {'y', 0x2E};
+       }},
   };
   for (const auto& [name, change] : steps) {
     change(*vga);
@@ -353,7 +383,8 @@ TEST_P(GraphicsScreenTest, ABlinkSendsOnlyTheBlinkingCells) {
   screen_.Frame(vga, true, true);
   const std::string blink = screen_.Frame(vga, false, false);
   EXPECT_FALSE(blink.empty());
-  EXPECT_LT(blink.size(), 600u * static_cast<size_t>(CellHeightOf(font())) / kGlyphHeight) << "one cell's worth";
+  EXPECT_LT(blink.size(), 600u * static_cast<size_t>(CellHeightOf(font())) / kGlyphHeight)
+      << "one cell's worth";
   EXPECT_TRUE(screen_.Frame(vga, false, false).empty());
 }
 
@@ -363,9 +394,19 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Values(Geometry{"SixelCellsOfTheVga", GraphicsProtocol::kSixel, 80, 26, {9, 16}, 1},
                           Geometry{"SixelXtermFixedFont", GraphicsProtocol::kSixel, 130, 34, {6, 13}, 1},
                           Geometry{"SixelLargeCells", GraphicsProtocol::kSixel, 75, 23, {10, 20}, 1},
-                          Geometry{"SixelEveryImageScaledTwice", GraphicsProtocol::kSixel, 100, 31, {16, 32}, 2,
+                          Geometry{"SixelEveryImageScaledTwice",
+                                   GraphicsProtocol::kSixel,
+                                   100,
+                                   31,
+                                   {16, 32},
+                                   2,
                                    SixelImages::kEvery},
-                          Geometry{"SixelEveryImageOddCellsTwice", GraphicsProtocol::kSixel, 111, 60, {13, 15}, 2,
+                          Geometry{"SixelEveryImageOddCellsTwice",
+                                   GraphicsProtocol::kSixel,
+                                   111,
+                                   60,
+                                   {13, 15},
+                                   2,
                                    SixelImages::kEvery},
                           Geometry{"KittyCellsOfTheVga", GraphicsProtocol::kKitty, 80, 25, {9, 16}, 1},
                           Geometry{"KittyOddCells", GraphicsProtocol::kKitty, 110, 30, {7, 15}, 1},
@@ -391,11 +432,11 @@ TEST(GraphicsScreenFitTest, ThePictureNeedsItsCellsAndSixelARowBelow) {
       {GraphicsProtocol::kSixel, 120, 32, {6, 13}, true},
       {GraphicsProtocol::kSixel, 119, 32, {6, 13}, false},
       {GraphicsProtocol::kSixel, 120, 31, {6, 13}, false},
-      {GraphicsProtocol::kKitty, 200, 60, {0, 0}, false},  // the cell size is not known
-      {GraphicsProtocol::kSixel, 80, 23, {9, 16}, true, 14},   // 350 lines
+      {GraphicsProtocol::kKitty, 200, 60, {0, 0}, false},     // the cell size is not known
+      {GraphicsProtocol::kSixel, 80, 23, {9, 16}, true, 14},  // 350 lines
       {GraphicsProtocol::kSixel, 80, 22, {9, 16}, false, 14},
-      {GraphicsProtocol::kSixel, 80, 26, {9, 16}, true, 8},    // 8-line cells are doubled
-      {GraphicsProtocol::kSixel, 80, 51, {9, 16}, true, 32},   // 800 lines
+      {GraphicsProtocol::kSixel, 80, 26, {9, 16}, true, 8},   // 8-line cells are doubled
+      {GraphicsProtocol::kSixel, 80, 51, {9, 16}, true, 32},  // 800 lines
       {GraphicsProtocol::kSixel, 80, 50, {9, 16}, false, 32},
       {GraphicsProtocol::kKitty, 80, 50, {9, 16}, true, 32},
       {GraphicsProtocol::kKitty, 80, 49, {9, 16}, false, 32},
@@ -406,8 +447,8 @@ TEST(GraphicsScreenFitTest, ThePictureNeedsItsCellsAndSixelARowBelow) {
     Vga vga;
     vga.glyph_height = static_cast<uint8_t>(c.glyph_height);
     screen.Follow(vga);
-    EXPECT_EQ(screen.Fits(), c.fits) << static_cast<int>(c.protocol) << " " << c.columns << "x" << c.rows << " for "
-                                     << c.glyph_height << " lines";
+    EXPECT_EQ(screen.Fits(), c.fits) << static_cast<int>(c.protocol) << " " << c.columns << "x" << c.rows
+                                     << " for " << c.glyph_height << " lines";
   }
 }
 
@@ -448,7 +489,9 @@ TEST_P(SixelBlinkTest, TenSecondsOfBlinkingStayWithinTheBudget) {
     std::vector<uint32_t> want(static_cast<size_t>(kFrameWidth * kFrameHeight));
     RenderScreen(*vga, want.data(), text_on, cursor_on);
     for (uint32_t& pixel : want) pixel = ThroughPercent(pixel);
-    ASSERT_EQ(FirstDifference(Crop(terminal.Pixels(), terminal.width(), 0, 0, kFrameWidth, kFrameHeight), want, kFrameWidth), "")
+    ASSERT_EQ(FirstDifference(Crop(terminal.Pixels(), terminal.width(), 0, 0, kFrameWidth, kFrameHeight),
+                              want, kFrameWidth),
+              "")
         << "change " << change;
   }
   EXPECT_LE(bytes / 10, c.bytes_a_second);
@@ -473,7 +516,8 @@ TEST(GraphicsProbeTest, TheAnswersChooseTheProtocol) {
   const std::vector<AnswerCase> cases = {
       {"xterm -ti vt340", GraphicsChoice::kAuto, "\x1b[?63;1;2;4;6;9;15;16;22;28c", GraphicsProtocol::kSixel},
       {"kitty", GraphicsChoice::kAuto, "\x1b_Gi=31;OK\x1b\\\x1b[6;16;9t\x1b[?62;c", GraphicsProtocol::kKitty},
-      {"kitty's error", GraphicsChoice::kAuto, "\x1b_Gi=31;EINVAL:bad\x1b\\\x1b[?62;4c", GraphicsProtocol::kSixel},
+      {"kitty's error", GraphicsChoice::kAuto, "\x1b_Gi=31;EINVAL:bad\x1b\\\x1b[?62;4c",
+       GraphicsProtocol::kSixel},
       {"plain xterm", GraphicsChoice::kAuto, "\x1b[?64;1;2;6;9;15;18;21;22c", GraphicsProtocol::kNone},
       {"the class alone is not sixel", GraphicsChoice::kAuto, "\x1b[?4c", GraphicsProtocol::kNone},
       {"forced sixel", GraphicsChoice::kSixel, "\x1b[?1;2c", GraphicsProtocol::kSixel},

@@ -5,12 +5,11 @@
 // wherever the terminal placed it.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -58,7 +57,8 @@ Picture ReadXwd(const std::string& data) {
   const uint32_t bytes_per_line = BigEndian(data, 48);
   const uint32_t colours = BigEndian(data, 76);
   const size_t start = header + colours * 12;
-  if (bits_per_pixel != 32 || data.size() < start + static_cast<size_t>(height) * bytes_per_line) return picture;
+  if (bits_per_pixel != 32 || data.size() < start + static_cast<size_t>(height) * bytes_per_line)
+    return picture;
   picture.width = width;
   picture.height = height;
   for (int y = 0; y < height; ++y) {
@@ -110,7 +110,8 @@ std::optional<std::pair<int, int>> FindPicture(const Picture& shot, const Pictur
       bool all = true;
       for (int row = 0; row < height && all; ++row) {
         if (row * kScreenRows / height == kTimeRow) continue;
-        const int* got = shot_index.data() + static_cast<size_t>(y + row) * static_cast<size_t>(shot.width) + x;
+        const int* got =
+            shot_index.data() + static_cast<size_t>(y + row) * static_cast<size_t>(shot.width) + x;
         const int* wanted = want_index.data() + static_cast<size_t>(row) * kFrameWidth;
         for (int column = 0; column < kFrameWidth; ++column) {
           if (got[column] != wanted[column]) {
@@ -160,16 +161,22 @@ TEST_P(RealTerminalTest, TheSessionsPictureIsTheHeadlessOne) {
   command.push_back(testing_support::TulkaPath().string());
   command.push_back(file);
   const pid_t pid = StartProcess(command,
-                          {{"DISPLAY", x.display()}, {"TULKA_DISPLAY", "terminal"},
-                           {"TULKA_STATE_DIR", sandbox.StateDir().string()}, {"TULKA_GRAPHICS", ""},
-                           {"KITTY_CONFIG_DIRECTORY", sandbox.Dir().string()}, {"TMUX", ""}, {"STY", ""},
-                           {"COLORTERM", ""}, {"WAYLAND_DISPLAY", ""}},
-                          sandbox.Dir(), log);
+                                 {{"DISPLAY", x.display()},
+                                  {"TULKA_DISPLAY", "terminal"},
+                                  {"TULKA_STATE_DIR", sandbox.StateDir().string()},
+                                  {"TULKA_GRAPHICS", ""},
+                                  {"KITTY_CONFIG_DIRECTORY", sandbox.Dir().string()},
+                                  {"TMUX", ""},
+                                  {"STY", ""},
+                                  {"COLORTERM", ""},
+                                  {"WAYLAND_DISPLAY", ""}},
+                                 sandbox.Dir(), log);
   const std::string env = "DISPLAY=" + x.display() + " ";
   auto shoot = [&] {
     std::string target = "-root";
     if (terminal.window_shot) {
-      const std::string window = CommandOutput(env + "xdotool search --pid " + std::to_string(pid) + " 2>/dev/null | tail -1");
+      const std::string window =
+          CommandOutput(env + "xdotool search --pid " + std::to_string(pid) + " 2>/dev/null | tail -1");
       if (!window.empty()) target = "-id " + window.substr(0, window.find('\n'));
     }
     return ReadXwd(CommandOutput(env + "xwd -silent " + target + " 2>/dev/null"));
@@ -186,20 +193,27 @@ TEST_P(RealTerminalTest, TheSessionsPictureIsTheHeadlessOne) {
     const testing_support::Sandbox run;
     if (file != "NEW.FNT") run.Write(file, PsfFont(terminal.glyph_height));
     const fs::path snapshot = run.Path("snapshot");
-    run.Tulka({.args = {file}, .keys = keys, .env = {{"TULKA_SNAPSHOT", snapshot.string()}}, .cwd = {}, .stdin_data = {}});
+    run.Tulka({.args = {file},
+               .keys = keys,
+               .env = {{"TULKA_SNAPSHOT", snapshot.string()}},
+               .cwd = {},
+               .stdin_data = {}});
     return testing_support::ReadPngFile((snapshot / "screen.png").string());
   };
 
   const Picture opened = headless("");
   if (opened.height != kScreenRows * terminal.glyph_height) {
     StopProcess(pid);
-    GTEST_SKIP() << "the headless editor does not show " << file << " at " << terminal.glyph_height << " lines";
+    GTEST_SKIP() << "the headless editor does not show " << file << " at " << terminal.glyph_height
+                 << " lines";
   }
   const auto first = wait_for(opened);
-  ASSERT_TRUE(first.has_value()) << "the first screen is not in the screenshot; " << testing_support::ReadFile(log);
+  ASSERT_TRUE(first.has_value()) << "the first screen is not in the screenshot; "
+                                 << testing_support::ReadFile(log);
   // A glyph changed in the glyph editor and kept shows in the table.
   std::system((env + "xdotool mousemove " + std::to_string(first->first + 100) + " " +
-               std::to_string(first->second + 100) + " sleep 0.2 key --delay 150 Right Down Return space Right space Return")
+               std::to_string(first->second + 100) +
+               " sleep 0.2 key --delay 150 Right Down Return space Right space Return")
                   .c_str());
   const auto kept = wait_for(headless("<Right><Down><Enter><Space><Right><Space><Enter>"));
   EXPECT_TRUE(kept.has_value()) << "the kept glyph's screen is not in the screenshot";
@@ -211,14 +225,16 @@ TEST_P(RealTerminalTest, TheSessionsPictureIsTheHeadlessOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, RealTerminalTest,
-    ::testing::Values(RealTerminal{"XtermVt340", {"xterm", "-ti", "vt340", "-geometry", "130x34+0+0", "-e"}, false},
-                      RealTerminal{"Mlterm", {"mlterm", "-g", "130x34+0+0", "-e"}, false},
-                      RealTerminal{"XtermVt340At8x14", {"xterm", "-ti", "vt340", "-geometry", "130x34+0+0", "-e"}, false, 14},
-                      RealTerminal{"MltermAt8x14", {"mlterm", "-g", "130x34+0+0", "-e"}, false, 14},
-                      RealTerminal{"Kitty",
-                                   {"kitty", "-o", "initial_window_width=1000", "-o", "initial_window_height=600",
-                                    "-o", "remember_window_size=no", "-o", "enable_audio_bell=no"},
-                                   true}),
+    ::testing::Values(
+        RealTerminal{"XtermVt340", {"xterm", "-ti", "vt340", "-geometry", "130x34+0+0", "-e"}, false},
+        RealTerminal{"Mlterm", {"mlterm", "-g", "130x34+0+0", "-e"}, false},
+        RealTerminal{
+            "XtermVt340At8x14", {"xterm", "-ti", "vt340", "-geometry", "130x34+0+0", "-e"}, false, 14},
+        RealTerminal{"MltermAt8x14", {"mlterm", "-g", "130x34+0+0", "-e"}, false, 14},
+        RealTerminal{"Kitty",
+                     {"kitty", "-o", "initial_window_width=1000", "-o", "initial_window_height=600", "-o",
+                      "remember_window_size=no", "-o", "enable_audio_bell=no"},
+                     true}),
     [](const ::testing::TestParamInfo<RealTerminal>& terminal) { return std::string(terminal.param.name); });
 
 }  // namespace

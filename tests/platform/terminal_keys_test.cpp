@@ -13,7 +13,8 @@ namespace platform {
 void PrintTo(const TerminalInput& input, std::ostream* out) {
   static const char* const kKinds[] = {"nothing", "key", "break", "keyboard flags", "device attributes"};
   *out << kKinds[static_cast<int>(input.kind)];
-  if (input.kind == TerminalInputKind::kKey) *out << " " << int{input.key.ascii} << "/" << int{input.key.scan};
+  if (input.kind == TerminalInputKind::kKey)
+    *out << " " << int{input.key.ascii} << "/" << int{input.key.scan};
 }
 
 namespace {
@@ -49,7 +50,9 @@ std::vector<TerminalInput> Decode(const std::vector<std::string>& pieces) {
   return inputs;
 }
 
-std::vector<TerminalInput> Decode(const std::string& bytes) { return Decode(std::vector<std::string>{bytes}); }
+std::vector<TerminalInput> Decode(const std::string& bytes) {
+  return Decode(std::vector<std::string>{bytes});
+}
 
 std::string Printable(const std::string& bytes) {
   std::string out;
@@ -73,7 +76,9 @@ struct KeyCase {
   std::vector<TerminalInput> expected;
 };
 
-std::ostream& operator<<(std::ostream& out, const KeyCase& c) { return out << c.terminal << " " << Printable(c.bytes); }
+std::ostream& operator<<(std::ostream& out, const KeyCase& c) {
+  return out << c.terminal << " " << Printable(c.bytes);
+}
 
 // What terminals send, and the DOS key each must give.
 const std::vector<KeyCase> kKeyCases = {
@@ -100,7 +105,10 @@ const std::vector<KeyCase> kKeyCases = {
     {"xterm Ctrl+Del", "\x1b[3;5~", {X(key::kDel)}},
     {"xterm Alt+PgDn", "\x1b[6;3~", {X(key::kPgDn)}},
     {"xterm Shift+Tab", "\x1b[Z", {X(15)}},
-    {"xterm Alt+8", "\x1b" "8", {X(key::kAlt8)}},
+    {"xterm Alt+8",
+     "\x1b"
+     "8",
+     {X(key::kAlt8)}},
     {"xterm 8-bit meta Alt+8", "\u00b8", {X(key::kAlt8)}},
     {"xterm modifyOtherKeys Ctrl+C", "\x1b[27;5;99~", {kBreak}},
     {"xterm modifyOtherKeys Alt+8", "\x1b[27;3;56~", {X(key::kAlt8)}},
@@ -237,13 +245,25 @@ TEST(TerminalKeysWaitTest, AControlByteEndsASequence) {
 // the Esc is kept, and only ESC 8 is Alt+8.
 TEST(TerminalKeysEscapeTest, EscThenAKeyInOneReadIsEscAndTheKey) {
   const std::vector<std::pair<std::string, TerminalInput>> keys = {
-      {"\r", kEnter}, {"*", C('*')}, {"x", C('x')}, {"Q", C('Q')}, {"1", C('1')}, {"=", C('=')}, {" ", C(32, 0x39)},
-      {"\x7f", C(8, 0x0E)}, {"\t", C(9, 0x0F)}, {"ж", C(0xA6)}, {"\x1b[B", X(key::kDown)}, {"\x1bOP", X(key::kF1)},
+      {"\r", kEnter},
+      {"*", C('*')},
+      {"x", C('x')},
+      {"Q", C('Q')},
+      {"1", C('1')},
+      {"=", C('=')},
+      {" ", C(32, 0x39)},
+      {"\x7f", C(8, 0x0E)},
+      {"\t", C(9, 0x0F)},
+      {"ж", C(0xA6)},
+      {"\x1b[B", X(key::kDown)},
+      {"\x1bOP", X(key::kF1)},
   };
   for (const auto& [bytes, key] : keys) {
     EXPECT_EQ(Decode("\x1b" + bytes), (std::vector<TerminalInput>{kEsc, key})) << Printable(bytes);
   }
-  EXPECT_EQ(Decode("\x1b" "8"), std::vector<TerminalInput>{X(key::kAlt8)});
+  EXPECT_EQ(Decode("\x1b"
+                   "8"),
+            std::vector<TerminalInput>{X(key::kAlt8)});
 }
 
 std::vector<TerminalInput> DecodeWith(const std::string& bytes, const KeyConventions& conventions) {
@@ -267,7 +287,8 @@ TEST(TerminalKeysConventionsTest, TheEraseCharacterIsBackspaceAndTheOtherCtrlBac
   KeyConventions caret_h;
   caret_h.erase = 8;
   EXPECT_EQ(DecodeWith("\x7f\x08", caret_h), (std::vector<TerminalInput>{ctrl_backspace, backspace}));
-  EXPECT_EQ(DecodeWith("\x1b[104;5u", caret_h), std::vector<TerminalInput>{backspace}) << "kitty's Ctrl+H is ^H";
+  EXPECT_EQ(DecodeWith("\x1b[104;5u", caret_h), std::vector<TerminalInput>{backspace})
+      << "kitty's Ctrl+H is ^H";
   EXPECT_EQ(DecodeWith("\x1b[127;5u", caret_h), std::vector<TerminalInput>{ctrl_backspace});
 }
 
@@ -287,11 +308,18 @@ TEST(TerminalKeysConventionsTest, TextIsReadInTheTerminalsCharacterSet) {
   const TerminalCharset cp866 = TerminalCharset::ForCodeset("CP866");
   KeyConventions conventions;
   conventions.charset = &koi8;
-  EXPECT_EQ(DecodeWith("\xd6\xf6" "a", conventions), (std::vector<TerminalInput>{C(0xA6), C(0x86), C('a')})) << "жЖa";
+  EXPECT_EQ(DecodeWith("\xd6\xf6"
+                       "a",
+                       conventions),
+            (std::vector<TerminalInput>{C(0xA6), C(0x86), C('a')}))
+      << "жЖa";
   conventions.charset = &cp866;
   EXPECT_EQ(DecodeWith("\xa6\x86", conventions), (std::vector<TerminalInput>{C(0xA6), C(0x86)}));
   conventions.charset = &ascii;
-  EXPECT_EQ(DecodeWith("\xb8\xe1" "a", conventions), (std::vector<TerminalInput>{X(key::kAlt8), C('a')}))
+  EXPECT_EQ(DecodeWith("\xb8\xe1"
+                       "a",
+                       conventions),
+            (std::vector<TerminalInput>{X(key::kAlt8), C('a')}))
       << "the eighth bit is Meta: Alt+8, and Alt+a has no meaning";
 }
 
@@ -307,7 +335,8 @@ TEST(TerminalKeysWaitTest, AnOverlongSequenceIsDroppedWithoutWaiting) {
 // moves on once the timeout has passed, and so never holds input for good.
 TEST(TerminalKeysWaitTest, AnyBytesDecodeSafely) {
   std::mt19937 random(866);
-  const std::string alphabet = std::string("\x1b\x1b\x1b[[O;:?~u0123456789ABCDPQ\x7f\x08\r\x03\xd0\xb6\xe2\x98\xff\x80");
+  const std::string alphabet =
+      std::string("\x1b\x1b\x1b[[O;:?~u0123456789ABCDPQ\x7f\x08\r\x03\xd0\xb6\xe2\x98\xff\x80");
   std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
   std::uniform_int_distribution<int> length(0, 24);
   for (int run = 0; run < 20000; ++run) {

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/terminal/ansi_colours.h"
 #include "platform/codepage/cp866.h"
 #include "platform/display/renderer.h"
 #include "platform/machine/font_meaning.h"
+#include "platform/terminal/ansi_colours.h"
 #include "tests/support/vterm_emulator.h"
 
 namespace platform {
@@ -25,7 +25,8 @@ using testing_support::Emulator;
 // The colour a cell of the attribute must show in the emulator: the
 // terminal's default pair for light grey on black, else the ANSI colours
 // (bright foregrounds 8-15) or the exact VGA palette.
-void ExpectColours(const VTermScreenCell& cell, uint8_t attribute, bool true_colour, const std::string& where) {
+void ExpectColours(const VTermScreenCell& cell, uint8_t attribute, bool true_colour,
+                   const std::string& where) {
   const int fore = attribute & 0x0F;
   const int back = (attribute >> 4) & 0x07;
   EXPECT_EQ(cell.attrs.blink != 0, (attribute & 0x80) != 0) << where;
@@ -63,13 +64,15 @@ void ExpectOnlyOwnControls(const std::string& out) {
       ASSERT_LT(at + 1, out.size());
       ASSERT_EQ(out[at + 1], '[') << "at " << at;
       size_t end = at + 2;
-      while (end < out.size() && std::string_view("0123456789;? ").find(out[end]) != std::string_view::npos) ++end;
+      while (end < out.size() && std::string_view("0123456789;? ").find(out[end]) != std::string_view::npos)
+        ++end;
       ASSERT_LT(end, out.size());
       ASSERT_NE(std::string_view("HABCDmJqhlc").find(out[end]), std::string_view::npos)
           << "sequence " << out.substr(at + 1, end - at);
       at = end + 1;
     } else if (byte < 0x80) {
-      ASSERT_TRUE(byte >= 0x20 ? byte != 0x7F : std::string_view("\n\r\b").find(out[at]) != std::string_view::npos)
+      ASSERT_TRUE(byte >= 0x20 ? byte != 0x7F
+                               : std::string_view("\n\r\b").find(out[at]) != std::string_view::npos)
           << "byte " << int{byte} << " at " << at;
       ++at;
     } else {
@@ -114,8 +117,11 @@ class TerminalOutputTest : public ::testing::TestWithParam<Size> {
       for (int column = 0; column < kScreenColumns; ++column) {
         const Cell& cell = vga_->At(column, row);
         const std::string where = "cell " + std::to_string(column) + "," + std::to_string(row);
-        ASSERT_EQ(emulator_.Glyph(origin_column() + column, origin_row() + row), Cp866ToUnicode(cell.character)) << where;
-        ExpectColours(emulator_.At(origin_column() + column, origin_row() + row), cell.attribute, true_colour_, where);
+        ASSERT_EQ(emulator_.Glyph(origin_column() + column, origin_row() + row),
+                  Cp866ToUnicode(cell.character))
+            << where;
+        ExpectColours(emulator_.At(origin_column() + column, origin_row() + row), cell.attribute,
+                      true_colour_, where);
         if (HasFatalFailure() || HasNonfatalFailure()) return;
       }
     }
@@ -133,7 +139,8 @@ class TerminalOutputTest : public ::testing::TestWithParam<Size> {
 };
 
 TEST_P(TerminalOutputTest, EveryCodeShowsAsItsGlyphInItsColours) {
-  for (size_t i = 0; i < vga_->cells.size(); ++i) vga_->cells[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i * 7 + i / 256)};
+  for (size_t i = 0; i < vga_->cells.size(); ++i)
+    vga_->cells[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i * 7 + i / 256)};
   Frame();
   ExpectScreenShown();
   EXPECT_FALSE(emulator_.title_set);
@@ -165,14 +172,16 @@ TEST_P(TerminalOutputTest, OneChangedCellIsAFewBytes) {
 TEST_P(TerminalOutputTest, FrameAfterFrameTheTerminalShowsTheAdapter) {
   std::mt19937 random(static_cast<unsigned>(columns() * 100 + rows()));
   auto number = [&](int below) { return std::uniform_int_distribution<int>(0, below - 1)(random); };
-  for (Cell& cell : vga_->cells) cell = {static_cast<uint8_t>(number(256)), static_cast<uint8_t>(number(256))};
+  for (Cell& cell : vga_->cells)
+    cell = {static_cast<uint8_t>(number(256)), static_cast<uint8_t>(number(256))};
   for (int frame = 0; frame < 150; ++frame) {
     const int edits = number(4) == 0 ? 200 : number(12);
     for (int i = 0; i < edits; ++i) {
       const int column = number(8) == 0 ? kScreenColumns - 1 - number(2) : number(kScreenColumns);
       const int row = number(kScreenRows);
       // Mostly a few attributes, so runs in one pen occur as on real screens.
-      const uint8_t attribute = number(3) == 0 ? static_cast<uint8_t>(number(256)) : std::array<uint8_t, 3>{0x07, 0x1F, 0x1E}[number(3)];
+      const uint8_t attribute = number(3) == 0 ? static_cast<uint8_t>(number(256))
+                                               : std::array<uint8_t, 3>{0x07, 0x1F, 0x1E}[number(3)];
       vga_->At(column, row) = {static_cast<uint8_t>(number(256)), attribute};
     }
     vga_->cursor_column = static_cast<uint8_t>(number(kScreenColumns));
@@ -202,7 +211,8 @@ TEST_P(TerminalOutputTest, ASmallerTerminalShowsAMessageUntilItIsLargeEnough) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TerminalOutputTest,
-                         ::testing::Values(Size{80, 25}, Size{81, 26}, Size{100, 30}, Size{132, 43}), SizeName);
+                         ::testing::Values(Size{80, 25}, Size{81, 26}, Size{100, 30}, Size{132, 43}),
+                         SizeName);
 
 class TerminalOutputTrueColourTest : public TerminalOutputTest {
  protected:
@@ -270,7 +280,8 @@ TEST_F(TerminalCursorTest, TheCursorTakesTheTextColourOfItsCell) {
   EXPECT_NE(mlterm.Frame(*vga_).find("\x1b]5379;cursor_bg_color=#000000\x1b\\"), std::string::npos)
       << "mlterm takes OSC 12 as the text colour under the cursor";
   TerminalScreen console(CapabilitiesFor("linux", ""));
-  EXPECT_EQ(console.Frame(*vga_).find("\x1b]"), std::string::npos) << "the Linux console takes ESC ] as its palette";
+  EXPECT_EQ(console.Frame(*vga_).find("\x1b]"), std::string::npos)
+      << "the Linux console takes ESC ] as its palette";
   EXPECT_EQ(LeaveSequence(CapabilitiesFor("linux", ""), false).find("\x1b]"), std::string::npos);
 }
 
@@ -286,7 +297,7 @@ TEST(TerminalSequencesTest, LeavingRestoresWhatEnteringAndDrawingChanged) {
   screen.Resize(80, 25);
   auto vga = std::make_unique<Vga>();
   for (Cell& cell : vga->cells) cell = {'x', 0xCE};  // blinking yellow on red
-  vga->cursor_start = 0;                            // a block
+  vga->cursor_start = 0;                             // a block
   emulator.Feed(EnterSequence(capabilities));
   EXPECT_TRUE(emulator.alternate_screen);
   emulator.Feed(screen.Frame(*vga));
@@ -442,13 +453,13 @@ TEST(TerminalCharsetTest, GlyphsGoOutInTheLocalesCharacterSet) {
     std::string bytes;
   };
   const std::vector<Case> cases = {
-      {"UTF-8", 0xA6, "ж"},        {"UTF-8", 0x01, "☺"},        {"UTF-8", 0xC9, "╔"},
-      {"KOI8-R", 0xA6, "\xd6"},    {"KOI8-R", 0x86, "\xf6"},    {"KOI8-R", 0xCD, "\xa0"},  // ═
-      {"KOI8-R", 0xC4, "-"},       // ─ is 80h in KOI8-R, a C1 control elsewhere
-      {"KOI8-R", 0x01, "o"},       {"CP866", 0xA6, "\xa6"},     {"CP866", 0xC9, "\xc9"},
-      {"CP866", 0x01, "o"},        {"ANSI_X3.4-1968", 0xA6, "z"}, {"ANSI_X3.4-1968", 0xC9, "+"},
+      {"UTF-8", 0xA6, "ж"},          {"UTF-8", 0x01, "☺"},          {"UTF-8", 0xC9, "╔"},
+      {"KOI8-R", 0xA6, "\xd6"},      {"KOI8-R", 0x86, "\xf6"},      {"KOI8-R", 0xCD, "\xa0"},  // ═
+      {"KOI8-R", 0xC4, "-"},  // ─ is 80h in KOI8-R, a C1 control elsewhere
+      {"KOI8-R", 0x01, "o"},         {"CP866", 0xA6, "\xa6"},       {"CP866", 0xC9, "\xc9"},
+      {"CP866", 0x01, "o"},          {"ANSI_X3.4-1968", 0xA6, "z"}, {"ANSI_X3.4-1968", 0xC9, "+"},
       {"ANSI_X3.4-1968", 0xCD, "="}, {"ANSI_X3.4-1968", 0xB3, "|"}, {"ANSI_X3.4-1968", 0xDB, "#"},
-      {"ANSI_X3.4-1968", 0x7F, "^"}, {"ANSI_X3.4-1968", 'A', "A"}, {"no such set", 0x80, "A"},
+      {"ANSI_X3.4-1968", 0x7F, "^"}, {"ANSI_X3.4-1968", 'A', "A"},  {"no such set", 0x80, "A"},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -462,7 +473,8 @@ TEST(TerminalCharsetTest, GlyphsGoOutInTheLocalesCharacterSet) {
       charset.AppendGlyph(out, static_cast<uint8_t>(glyph));
       ASSERT_FALSE(out.empty()) << codeset << " " << glyph;
       for (unsigned char byte : out) {
-        EXPECT_FALSE(byte < 0x20 || (byte >= 0x7F && byte < 0xA0)) << codeset << " glyph " << glyph << " byte " << int{byte};
+        EXPECT_FALSE(byte < 0x20 || (byte >= 0x7F && byte < 0xA0))
+            << codeset << " glyph " << glyph << " byte " << int{byte};
       }
     }
   }
@@ -481,7 +493,10 @@ TEST(TerminalCharsetTest, TheLocaleNamesTheSetEvenWhereItIsNotInstalled) {
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
     const TerminalCharset charset = TerminalCharset::OfLocale();
-    EXPECT_EQ(charset.IsUtf8() ? "UTF-8" : charset.Name() == "ANSI_X3.4-1968" ? "ASCII" : charset.Name(), std::string(c.name))
+    EXPECT_EQ(charset.IsUtf8()                     ? "UTF-8"
+              : charset.Name() == "ANSI_X3.4-1968" ? "ASCII"
+                                                   : charset.Name(),
+              std::string(c.name))
         << c.lang;
   }
   setenv("LANG", lang.c_str(), 1);

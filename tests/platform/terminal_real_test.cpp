@@ -8,6 +8,7 @@
 // with a line saying so.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -15,8 +16,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -61,9 +60,9 @@ std::vector<std::string> KeysOf(const std::string& script) {
 
 struct KeyNames {
   const char* key;
-  const char* tmux;    // send-keys
-  const char* bytes;   // what screen's stuff types
-  const char* x;       // xdotool key
+  const char* tmux;   // send-keys
+  const char* bytes;  // what screen's stuff types
+  const char* x;      // xdotool key
 };
 
 // Ctrl+Backspace is ^H, which every terminal sends for Ctrl+H too.
@@ -81,7 +80,10 @@ constexpr KeyNames kKeyNames[] = {
     {"<F2>", "F2", "\x1bOQ", "F2"},
     {"<Backspace>", "BSpace", "\x7f", "BackSpace"},
     {"<CtrlBackspace>", "C-h", "\x08", "ctrl+BackSpace"},
-    {"<Alt8>", "M-8", "\x1b" "8", "alt+8"},
+    {"<Alt8>", "M-8",
+     "\x1b"
+     "8",
+     "alt+8"},
 };
 
 const KeyNames* NamesOf(const std::string& key) {
@@ -136,11 +138,13 @@ class TmuxTerminal final : public Terminal {
   ~TmuxTerminal() override { std::system((Tmux() + " kill-server 2>/dev/null").c_str()); }
   std::string Missing() const override { return OnPath("tmux") ? "" : "tmux is not installed"; }
   bool Start(const std::string& command) override {
-    return std::system((Tmux() + " -f " + Quoted(config_) + " new-session -d -x 80 -y 25 " + Quoted(command)).c_str()) == 0;
+    return std::system((Tmux() + " -f " + Quoted(config_) + " new-session -d -x 80 -y 25 " + Quoted(command))
+                           .c_str()) == 0;
   }
   // The pane's modes: alternate screen, cursor keys, keypad, cursor shown.
   std::string Modes() const {
-    return CommandOutput(Tmux() + " display-message -p '#{alternate_on} #{keypad_cursor_flag} #{keypad_flag} #{cursor_flag}'");
+    return CommandOutput(
+        Tmux() + " display-message -p '#{alternate_on} #{keypad_cursor_flag} #{keypad_flag} #{cursor_flag}'");
   }
 
  private:
@@ -204,7 +208,8 @@ class ScreenTerminal final : public Terminal {
       const KeyNames* names = NamesOf(key);
       bytes += names != nullptr ? names->bytes : key;
     }
-    std::system(("SCREENDIR=" + Quoted(folder_) + " screen -S " + name_ + " -X stuff " + Quoted(bytes)).c_str());
+    std::system(
+        ("SCREENDIR=" + Quoted(folder_) + " screen -S " + name_ + " -X stuff " + Quoted(bytes)).c_str());
   }
 
   fs::path folder_;
@@ -239,14 +244,18 @@ class XTerminal final : public Terminal {
     // A Russian group beside the US one, loaded before the terminal starts,
     // as a person's keyboard has it: xdotool types a Cyrillic letter by its
     // key with the group switched, the way a layout switcher does.
-    if (std::system(("setxkbmap -display " + x_->display() + " -layout us,ru 2>>" + Quoted(log_)).c_str()) != 0) {
+    if (std::system(("setxkbmap -display " + x_->display() + " -layout us,ru 2>>" + Quoted(log_)).c_str()) !=
+        0) {
       return false;
     }
     std::vector<std::string> line = kind_.command;
     line.insert(line.end(), {"sh", "-c", command});
     pid_ = testing_support::StartProcess(line,
-                                         {{"DISPLAY", x_->display()}, {"KITTY_CONFIG_DIRECTORY", sandbox_.Dir().string()},
-                                          {"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"WAYLAND_DISPLAY", ""}},
+                                         {{"DISPLAY", x_->display()},
+                                          {"KITTY_CONFIG_DIRECTORY", sandbox_.Dir().string()},
+                                          {"LANG", "C.UTF-8"},
+                                          {"LC_ALL", ""},
+                                          {"WAYLAND_DISPLAY", ""}},
                                          sandbox_.Dir(), log_);
     return pid_ > 0;
   }
@@ -284,8 +293,10 @@ const std::vector<XTerminalKind>& XTerminalKinds() {
       {"xterm", {"xterm", "-u8", "-geometry", "90x30", "-e"}, "ctrl+BackSpace"},
       {"urxvt", {"urxvt", "-geometry", "90x30", "-e"}, "ctrl+BackSpace"},
       {"st", {"st", "-g", "90x30", "-e"}, "ctrl+BackSpace"},
-      {"kitty", {"kitty", "-o", "initial_window_width=90c", "-o", "initial_window_height=30c", "-o",
-                 "remember_window_size=no"}, "ctrl+BackSpace"},
+      {"kitty",
+       {"kitty", "-o", "initial_window_width=90c", "-o", "initial_window_height=30c", "-o",
+        "remember_window_size=no"},
+       "ctrl+BackSpace"},
       // mlterm sends DEL for Ctrl+Backspace as for Backspace; Ctrl+H is ^H.
       {"mlterm", {"mlterm", "-g", "90x30", "-e"}, "ctrl+h"},
   };
@@ -328,7 +339,9 @@ struct RealCase {
   int gap;  // milliseconds between keys
 };
 
-void PrintTo(const RealCase& c, std::ostream* out) { *out << c.terminal << ", " << c.gap << " ms between keys"; }
+void PrintTo(const RealCase& c, std::ostream* out) {
+  *out << c.terminal << ", " << c.gap << " ms between keys";
+}
 
 std::string CaseName(const ::testing::TestParamInfo<RealCase>& info) {
   return info.param.terminal + "_gap" + std::to_string(info.param.gap);
@@ -343,12 +356,12 @@ std::vector<RealCase> Cases(const std::vector<int>& gaps) {
 }
 
 // Starts the terminal with the command; skips the test where it cannot run.
-#define START_OR_SKIP(terminal, command)                                              \
-  do {                                                                                \
-    if (!(terminal)) GTEST_SKIP() << "no such terminal";                              \
-    const std::string missing = (terminal)->Missing();                                \
-    if (!missing.empty()) GTEST_SKIP() << missing;                                    \
-    ASSERT_TRUE((terminal)->Start(command)) << "the terminal did not start";          \
+#define START_OR_SKIP(terminal, command)                                     \
+  do {                                                                       \
+    if (!(terminal)) GTEST_SKIP() << "no such terminal";                     \
+    const std::string missing = (terminal)->Missing();                       \
+    if (!missing.empty()) GTEST_SKIP() << missing;                           \
+    ASSERT_TRUE((terminal)->Start(command)) << "the terminal did not start"; \
   } while (false)
 
 // ---------------------------------------------------------------------------
@@ -363,16 +376,21 @@ TEST_P(RealTerminalKeysTest, EveryKeyIsItsDosKey) {
     const char* dos;
   };
   const std::vector<Expected> table = {
-      {"<Esc>", "1B 01"}, {"<Enter>", "0D 1C"}, {"<Esc>", "1B 01"}, {"*", "2A 00"},       {"<Esc>", "1B 01"},
-      {"x", "78 00"},     {"<Esc>", "1B 01"},   {"<Down>", "00 50"}, {"<Esc>", "1B 01"},   {"<Backspace>", "08 0E"},
-      {"<Esc>", "1B 01"}, {"ж", "A6 00"},       {"<Ins>", "00 52"},  {"<Del>", "00 53"},   {"<CtrlBackspace>", "7F 0E"},
-      {"<Alt8>", "00 7F"}, {"<Backspace>", "08 0E"}, {"<F2>", "00 3C"}, {"<Up>", "00 48"}, {"q", "71 00"},
+      {"<Esc>", "1B 01"},       {"<Enter>", "0D 1C"},     {"<Esc>", "1B 01"},
+      {"*", "2A 00"},           {"<Esc>", "1B 01"},       {"x", "78 00"},
+      {"<Esc>", "1B 01"},       {"<Down>", "00 50"},      {"<Esc>", "1B 01"},
+      {"<Backspace>", "08 0E"}, {"<Esc>", "1B 01"},       {"ж", "A6 00"},
+      {"<Ins>", "00 52"},       {"<Del>", "00 53"},       {"<CtrlBackspace>", "7F 0E"},
+      {"<Alt8>", "00 7F"},      {"<Backspace>", "08 0E"}, {"<F2>", "00 3C"},
+      {"<Up>", "00 48"},        {"q", "71 00"},
   };
   const testing_support::Sandbox sandbox;
   std::unique_ptr<Terminal> terminal = MakeTerminal(GetParam().terminal, sandbox);
   const fs::path echo = sandbox.Path("keys.txt");
-  START_OR_SKIP(terminal, ProgramCommand(sandbox, {(testing_support::TulkaPath().parent_path() / "terminal_key_echo").string(),
-                                                   echo.string()}));
+  START_OR_SKIP(
+      terminal,
+      ProgramCommand(sandbox, {(testing_support::TulkaPath().parent_path() / "terminal_key_echo").string(),
+                               echo.string()}));
   ASSERT_TRUE(WaitForFile(echo, "ready", 20000)) << "the echo program did not start";
   if (auto* x = dynamic_cast<XTerminal*>(terminal.get())) x->Focus();
   Pause(300);  // the terminal's answers to the start's queries are in
@@ -386,10 +404,12 @@ TEST_P(RealTerminalKeysTest, EveryKeyIsItsDosKey) {
   // The program has ended when its shell has written its exit code; an X
   // terminal may take a while longer to close on a loaded machine.
   EXPECT_TRUE(WaitForFile(sandbox.Path("exit.txt"), "\n", 30000)) << "q did not end the echo program";
-  EXPECT_EQ(testing_support::ReadFile(echo), expected) << GetParam().terminal << ", gap " << GetParam().gap << " ms";
+  EXPECT_EQ(testing_support::ReadFile(echo), expected)
+      << GetParam().terminal << ", gap " << GetParam().gap << " ms";
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminalKeysTest, ::testing::ValuesIn(Cases({0, 10, 150, 300})), CaseName);
+INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminalKeysTest, ::testing::ValuesIn(Cases({0, 10, 150, 300})),
+                         CaseName);
 
 // Some seventy keys: table moves, glyph editing, colour digits, the sample
 // text, saves, the information box by both its keys, the closing questions
@@ -437,8 +457,10 @@ struct EndingSignal {
 // SIGTERM and SIGHUP are a break. (SIGXFSZ is ignored: a write past the size
 // limit is an error the editor reports.)
 constexpr EndingSignal kEndingSignals[] = {
-    {SIGUSR1, 128 + SIGUSR1}, {SIGUSR2, 128 + SIGUSR2}, {SIGALRM, 128 + SIGALRM},   {SIGVTALRM, 128 + SIGVTALRM},
-    {SIGPROF, 128 + SIGPROF}, {SIGXCPU, 128 + SIGXCPU}, {SIGTERM, 255},            {SIGHUP, 255},
+    {SIGUSR1, 128 + SIGUSR1}, {SIGUSR2, 128 + SIGUSR2},
+    {SIGALRM, 128 + SIGALRM}, {SIGVTALRM, 128 + SIGVTALRM},
+    {SIGPROF, 128 + SIGPROF}, {SIGXCPU, 128 + SIGXCPU},
+    {SIGTERM, 255},           {SIGHUP, 255},
 };
 
 // What each terminal answers of terminal_modes' questions with the terminal
@@ -496,19 +518,20 @@ TEST_P(RealTerminalSignalTest, EverySignalGivesTheTerminalBack) {
   std::unique_ptr<Terminal> terminal = MakeTerminal(GetParam(), sandbox);
   const std::string modes = (testing_support::TulkaPath().parent_path() / "terminal_modes").string();
   const int rounds = static_cast<int>(std::size(kEndingSignals));
-  std::string script = ProgramSetting(sandbox) + "stty -g > stty.0; " + Quoted(modes) + " 2> modes.0; i=1; " +
-                       "while [ $i -le " + std::to_string(rounds) + " ]; do " +
-                       "while [ ! -e go.$i ]; do sleep 0.05; done; " +
-                       "sh -c 'echo $$ > pid.'$i'; exec \"$0\" \"$@\"' " + Quoted(testing_support::TulkaPath()) +
-                       " NEW.FNT; echo $? > status.$i; stty -g > stty.$i; " + Quoted(modes) + " 2> modes.$i; " +
-                       "i=$((i + 1)); done; exec sleep 60";  // the terminal stays for the last look
+  std::string script =
+      ProgramSetting(sandbox) + "stty -g > stty.0; " + Quoted(modes) + " 2> modes.0; i=1; " +
+      "while [ $i -le " + std::to_string(rounds) + " ]; do " + "while [ ! -e go.$i ]; do sleep 0.05; done; " +
+      "sh -c 'echo $$ > pid.'$i'; exec \"$0\" \"$@\"' " + Quoted(testing_support::TulkaPath()) +
+      " NEW.FNT; echo $? > status.$i; stty -g > stty.$i; " + Quoted(modes) + " 2> modes.$i; " +
+      "i=$((i + 1)); done; exec sleep 60";  // the terminal stays for the last look
   sandbox.Write("signals.sh", script + "\n");
   START_OR_SKIP(terminal, "sh " + Quoted(sandbox.Path("signals.sh")));
   ASSERT_TRUE(WaitForFile(sandbox.Path("modes.0"), "\n", 20000)) << "the shell in the terminal did not start";
   const std::string stty = testing_support::ReadFile(sandbox.Path("stty.0"));
   const std::string answers = testing_support::ReadFile(sandbox.Path("modes.0"));
   for (const std::string& answer : AnswersOf(GetParam())) {
-    EXPECT_NE(answers.find(answer), std::string::npos) << GetParam() << " answered " << answers << " before any editor ran";
+    EXPECT_NE(answers.find(answer), std::string::npos)
+        << GetParam() << " answered " << answers << " before any editor ran";
   }
   auto* tmux = dynamic_cast<TmuxTerminal*>(terminal.get());
   if (tmux != nullptr) {
@@ -539,10 +562,14 @@ TEST_P(RealTerminalSignalTest, EverySignalGivesTheTerminalBack) {
       Pause(300);
     }
     kill(pid, ending.number);
-    ASSERT_TRUE(WaitForFile(sandbox.Path("modes." + n), "\n", 20000)) << "SIG" << name << " did not end the editor";
-    EXPECT_EQ(testing_support::ReadFile(sandbox.Path("status." + n)), std::to_string(ending.status) + "\n") << "SIG" << name;
-    EXPECT_EQ(testing_support::ReadFile(sandbox.Path("stty." + n)), stty) << "the line settings after SIG" << name;
-    EXPECT_EQ(testing_support::ReadFile(sandbox.Path("modes." + n)), answers) << "the terminal's modes after SIG" << name;
+    ASSERT_TRUE(WaitForFile(sandbox.Path("modes." + n), "\n", 20000))
+        << "SIG" << name << " did not end the editor";
+    EXPECT_EQ(testing_support::ReadFile(sandbox.Path("status." + n)), std::to_string(ending.status) + "\n")
+        << "SIG" << name;
+    EXPECT_EQ(testing_support::ReadFile(sandbox.Path("stty." + n)), stty)
+        << "the line settings after SIG" << name;
+    EXPECT_EQ(testing_support::ReadFile(sandbox.Path("modes." + n)), answers)
+        << "the terminal's modes after SIG" << name;
     if (tmux != nullptr) {
       EXPECT_EQ(tmux->Modes(), "0 0 0 1\n") << "the pane's modes after SIG" << name;
     }

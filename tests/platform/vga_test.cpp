@@ -18,7 +18,8 @@ using namespace platform;
 std::vector<uint8_t> Font(int count, int height) {
   std::vector<uint8_t> glyphs(static_cast<size_t>(count * height));
   for (int glyph = 0; glyph < count; ++glyph) {
-    for (int line = 0; line < height; ++line) glyphs[static_cast<size_t>(glyph * height + line)] = static_cast<uint8_t>(glyph + line * 7);
+    for (int line = 0; line < height; ++line)
+      glyphs[static_cast<size_t>(glyph * height + line)] = static_cast<uint8_t>(glyph + line * 7);
   }
   return glyphs;
 }
@@ -58,7 +59,8 @@ TEST_F(VgaTest, AOneGlyphLoadKeepsHeightCountAndTheCursorTheProgramSet) {
   const std::vector<uint8_t> glyphs = Font(512, 14);
   BiosLoadUserFont(glyphs.data(), 512, 0, 14);
   BiosSetCursorShape(0x20, 0);
-  const uint8_t changed[14] = {0xFF, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xFF};
+  const uint8_t changed[14] = {0xFF, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81,
+                               0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xFF};
   BiosLoadUserFont(changed, 1, 300, 14);
   const Vga& vga = TheVga();
   EXPECT_EQ(vga.glyph_height, 14);

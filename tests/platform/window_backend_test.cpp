@@ -11,9 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -26,9 +25,9 @@
 #include "fontfile/font_file.h"
 #include "platform/display/display.h"
 #include "platform/display/display_backend.h"
-#include "platform/machine/keyboard.h"
 #include "platform/display/renderer.h"
 #include "platform/dos/signals.h"
+#include "platform/machine/keyboard.h"
 #include "platform/machine/vga.h"
 #include "screens/character_table.h"
 #include "screens/editor_state.h"
@@ -42,8 +41,9 @@ namespace platform {
 namespace {
 
 // The standard VGA palette, written out here rather than taken from the renderer.
-constexpr uint32_t kVgaColours[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-                                      0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+constexpr uint32_t kVgaColours[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                      0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                      0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 constexpr int kMargin = 8;
 constexpr int kBaseWidth = kFrameWidth + 2 * kMargin;  // 736
 
@@ -79,7 +79,8 @@ Picture ReadWindow() {
   if (SDL_Renderer* renderer = SDL_GetRenderer(window)) {
     SDL_GetRendererOutputSize(renderer, &picture.width, &picture.height);
     picture.pixels.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
-    SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, picture.pixels.data(), picture.width * pitch_of);
+    SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, picture.pixels.data(),
+                         picture.width * pitch_of);
   } else {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     picture.width = surface->w;
@@ -96,7 +97,9 @@ Picture ReadWindow() {
 struct Rendered {
   std::unique_ptr<Frame> frame = std::make_unique<Frame>();
   int height = 0;
-  uint32_t At(int x, int y) const { return (*frame)[static_cast<size_t>(y) * kFrameWidth + static_cast<size_t>(x)]; }
+  uint32_t At(int x, int y) const {
+    return (*frame)[static_cast<size_t>(y) * kFrameWidth + static_cast<size_t>(x)];
+  }
 };
 
 Rendered Render(const Vga& vga, bool text_on, bool cursor_on) {
@@ -129,9 +132,9 @@ std::string Difference(const Picture& window, const Rendered& picture, int borde
       const bool inside = fx >= 0 && fy >= 0 && fx < kFrameWidth * at.scale && fy < picture.height * at.scale;
       const uint32_t expected = inside ? picture.At(fx / at.scale, fy / at.scale) : kVgaColours[border];
       if (window.At(x, y) != expected) {
-        return "pixel " + std::to_string(x) + "," + std::to_string(y) + " of " + std::to_string(window.width) + "x" +
-               std::to_string(window.height) + " is " + std::to_string(window.At(x, y)) + ", not " +
-               std::to_string(expected);
+        return "pixel " + std::to_string(x) + "," + std::to_string(y) + " of " +
+               std::to_string(window.width) + "x" + std::to_string(window.height) + " is " +
+               std::to_string(window.At(x, y)) + ", not " + std::to_string(expected);
       }
     }
   }
@@ -152,7 +155,8 @@ void StoreTestFont(Vga& vga, int height, int count) {
   for (int glyph = 0; glyph < count; ++glyph) {
     for (int line = 0; line < height; ++line) {
       const uint8_t bits = RomFont()[static_cast<size_t>((glyph % kGlyphCount) * 16 + line * 16 / height)];
-      glyphs[static_cast<size_t>(glyph * height + line)] = glyph >= kGlyphCount ? static_cast<uint8_t>(~bits) : bits;
+      glyphs[static_cast<size_t>(glyph * height + line)] =
+          glyph >= kGlyphCount ? static_cast<uint8_t>(~bits) : bits;
     }
   }
   StoreFont(vga, glyphs.data(), count, height);
@@ -164,7 +168,7 @@ void UseOffscreenSdl() {
   // Straight into the window's surface, with no OpenGL underneath: a software
   // OpenGL driver would cost time and leave leaks behind when SDL unloads it.
   setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);       // tones go nowhere
+  setenv("SDL_AUDIODRIVER", "dummy", 1);  // tones go nowhere
 }
 
 // The two ways the back-end draws: into the window's surface (where no GPU
@@ -253,7 +257,8 @@ class WindowBackendTest : public WindowFixture, public ::testing::WithParamInter
   WindowBackendTest() : WindowFixture(GetParam()) {}
 };
 
-INSTANTIATE_TEST_SUITE_P(Paths, WindowBackendTest, ::testing::Values(Path::kSurface, Path::kRenderer), PathName);
+INSTANTIATE_TEST_SUITE_P(Paths, WindowBackendTest, ::testing::Values(Path::kSurface, Path::kRenderer),
+                         PathName);
 
 // The pictures of fonts of every height: 16 lines (400), 8 lines shown
 // twice (400), 14 (350) and 32 (800).
@@ -339,19 +344,16 @@ TEST_P(WindowScaleTest, PictureTakesTheLargestWholeScaleCentred) {
   EXPECT_EQ(Difference(ReadWindow(), Render(vga_, true), 2), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, WindowScaleTest,
-                         ::testing::Combine(::testing::Values(Path::kSurface, Path::kRenderer),
-                                            ::testing::Values(Size{16, 736, 416, 1, 8, 8}, Size{16, 1472, 832, 2, 16, 16},
-                                                              Size{16, 1000, 600, 1, 140, 100},
-                                                              Size{16, 1600, 900, 2, 80, 50}, Size{16, 3000, 900, 2, 780, 50},
-                                                              Size{16, 2300, 1300, 3, 70, 50},
-                                                              Size{16, 1440, 900, 2, 0, 50},
-                                                              Size{8, 1600, 900, 2, 80, 50},
-                                                              Size{14, 1000, 600, 1, 140, 125},
-                                                              Size{14, 2300, 1300, 3, 70, 125},
-                                                              Size{32, 736, 816, 1, 8, 8},
-                                                              Size{32, 1600, 900, 1, 440, 50},
-                                                              Size{32, 1600, 1700, 2, 80, 50})));
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, WindowScaleTest,
+    ::testing::Combine(::testing::Values(Path::kSurface, Path::kRenderer),
+                       ::testing::Values(Size{16, 736, 416, 1, 8, 8}, Size{16, 1472, 832, 2, 16, 16},
+                                         Size{16, 1000, 600, 1, 140, 100}, Size{16, 1600, 900, 2, 80, 50},
+                                         Size{16, 3000, 900, 2, 780, 50}, Size{16, 2300, 1300, 3, 70, 50},
+                                         Size{16, 1440, 900, 2, 0, 50}, Size{8, 1600, 900, 2, 80, 50},
+                                         Size{14, 1000, 600, 1, 140, 125}, Size{14, 2300, 1300, 3, 70, 125},
+                                         Size{32, 736, 816, 1, 8, 8}, Size{32, 1600, 900, 1, 440, 50},
+                                         Size{32, 1600, 1700, 2, 80, 50})));
 
 TEST_P(WindowPictureTest, TheWindowCannotBeMadeSmallerThanOneScaleOfThePicture) {
   Open();
@@ -365,7 +367,8 @@ TEST_P(WindowPictureTest, TheWindowCannotBeMadeSmallerThanOneScaleOfThePicture) 
 TEST_P(WindowPictureTest, FourThreeAspectStretchesThePictureToAFourThreeShape) {
   setenv("TULKA_ASPECT", "4:3", 1);
   // Blank cells on backgrounds 1 to 7, in a black border.
-  for (size_t i = 0; i < vga_.cells.size(); ++i) vga_.cells[i] = {' ', static_cast<uint8_t>((i % 7 + 1) << 4)};
+  for (size_t i = 0; i < vga_.cells.size(); ++i)
+    vga_.cells[i] = {' ', static_cast<uint8_t>((i % 7 + 1) << 4)};
   Open();
   const Picture window = ReadWindow();
   constexpr int kHeight = 540;  // 720 x 3 / 4
@@ -472,7 +475,8 @@ TEST_P(WindowBackendTest, SecondHalfCellsShowTheGlyphsFrom256On) {
   const auto cell_pixels = [this](const Picture& window, int column, int row) {
     std::vector<uint32_t> pixels;
     for (int line = 0; line < CellHeight(vga_); ++line)
-      for (int dot = 0; dot < kCellWidth; ++dot) pixels.push_back(WindowDot(window, vga_, column, row, dot, line));
+      for (int dot = 0; dot < kCellWidth; ++dot)
+        pixels.push_back(WindowDot(window, vga_, column, row, dot, line));
     return pixels;
   };
   const Picture before = ReadWindow();
@@ -651,7 +655,8 @@ class WindowEditorTest : public ::testing::TestWithParam<Path> {
 
 constexpr int kBreak = 255;
 
-INSTANTIATE_TEST_SUITE_P(Paths, WindowEditorTest, ::testing::Values(Path::kSurface, Path::kRenderer), PathName);
+INSTANTIATE_TEST_SUITE_P(Paths, WindowEditorTest, ::testing::Values(Path::kSurface, Path::kRenderer),
+                         PathName);
 
 TEST_P(WindowEditorTest, FirstScreenHasThePixelsTheRendererGives) {
   ASSERT_EQ(Run({}), kBreak);
@@ -664,7 +669,8 @@ TEST_P(WindowEditorTest, GlyphKeptInTheGlyphEditorChangesEveryCellShowingIt) {
   const Picture first = window_;
   const Vga first_vga = vga_;
   // Enter opens the selected glyph, Tab inverts it, Enter keeps it.
-  ASSERT_EQ(Run({KeyDown(SDL_SCANCODE_RETURN), KeyDown(SDL_SCANCODE_TAB), KeyDown(SDL_SCANCODE_RETURN)}), kBreak);
+  ASSERT_EQ(Run({KeyDown(SDL_SCANCODE_RETURN), KeyDown(SDL_SCANCODE_TAB), KeyDown(SDL_SCANCODE_RETURN)}),
+            kBreak);
   EXPECT_TRUE(ShowsTheAdapter());
   const int kept = screens::CurrentGlyph;
   int cells = 0;
@@ -677,7 +683,8 @@ TEST_P(WindowEditorTest, GlyphKeptInTheGlyphEditorChangesEveryCellShowingIt) {
       bool changed = false;
       for (int line = 0; line < CellHeight(vga_) && !changed; ++line)
         for (int dot = 0; dot < kCellWidth && !changed; ++dot)
-          changed = WindowDot(first, vga_, column, row, dot, line) != WindowDot(window_, vga_, column, row, dot, line);
+          changed = WindowDot(first, vga_, column, row, dot, line) !=
+                    WindowDot(window_, vga_, column, row, dot, line);
       EXPECT_TRUE(changed) << "cell " << column << "," << row;
     }
   }
@@ -708,10 +715,10 @@ class NoSdlFolder {
 
 struct NoWindowCase {
   const char* name;
-  const char* display;                       // TULKA_DISPLAY
-  std::map<std::string, std::string> env;    // "" unsets; "NO_SDL" stands for the folder above
+  const char* display;                     // TULKA_DISPLAY
+  std::map<std::string, std::string> env;  // "" unsets; "NO_SDL" stands for the folder above
   int exit_code;
-  const char* says;                          // on standard error, "" for nothing
+  const char* says;  // on standard error, "" for nothing
 };
 
 class NoWindowTest : public ::testing::TestWithParam<NoWindowCase> {};
@@ -732,8 +739,12 @@ TEST_P(NoWindowTest, EndsAtOnceOrGoesOnWithoutAWindow) {
     env["ASAN_OPTIONS"] = std::string(sanitizer) + ":detect_leaks=0";
   }
   const testing_support::Sandbox sandbox;
-  const auto result = sandbox.Tulka(
-      {.args = {"NEW.FNT"}, .keys = "", .env = env, .cwd = {}, .stdin_data = {}, .display = GetParam().display});
+  const auto result = sandbox.Tulka({.args = {"NEW.FNT"},
+                                     .keys = "",
+                                     .env = env,
+                                     .cwd = {},
+                                     .stdin_data = {},
+                                     .display = GetParam().display});
   EXPECT_EQ(result.exit_code, GetParam().exit_code) << result.err;
   if (*GetParam().says != '\0') {
     EXPECT_NE(result.err.find(GetParam().says), std::string::npos) << result.err;
@@ -749,12 +760,14 @@ const std::map<std::string, std::string> kNoSdl = {{"DISPLAY", ":59999"}, {"LD_L
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, NoWindowTest,
-    ::testing::Values(
-        NoWindowCase{"NoDisplay", "window", kNoDisplay, 1, "TULKA_DISPLAY=window: cannot open a window (SDL found no display"},
-        NoWindowCase{"StaleDisplay", "window", kStaleDisplay, 1, "TULKA_DISPLAY=window: cannot open a window"},
-        NoWindowCase{"StaleDisplayUnderAuto", "auto", kStaleDisplay, 255, ""},
-        NoWindowCase{"NoSdl", "window", kNoSdl, 1, "TULKA_DISPLAY=window: cannot open a window (SDL is not there"},
-        NoWindowCase{"NoSdlUnderAuto", "auto", kNoSdl, 255, ""}),
+    ::testing::Values(NoWindowCase{"NoDisplay", "window", kNoDisplay, 1,
+                                   "TULKA_DISPLAY=window: cannot open a window (SDL found no display"},
+                      NoWindowCase{"StaleDisplay", "window", kStaleDisplay, 1,
+                                   "TULKA_DISPLAY=window: cannot open a window"},
+                      NoWindowCase{"StaleDisplayUnderAuto", "auto", kStaleDisplay, 255, ""},
+                      NoWindowCase{"NoSdl", "window", kNoSdl, 1,
+                                   "TULKA_DISPLAY=window: cannot open a window (SDL is not there"},
+                      NoWindowCase{"NoSdlUnderAuto", "auto", kNoSdl, 255, ""}),
     [](const ::testing::TestParamInfo<NoWindowCase>& run) { return std::string(run.param.name); });
 
 // Xlib ends the process when its display server goes away; the run must then
@@ -786,8 +799,12 @@ TEST(DisplayServerTest, ARunWhoseDisplayServerGoesAwayEnds) {
 TEST(NoSdlTest, TheProgramDoesNotLinkSdl) {
   const NoSdlFolder no_sdl;
   const testing_support::Sandbox sandbox;
-  const auto result = sandbox.Tulka({.args = {"/?"}, .keys = "", .env = {{"LD_LIBRARY_PATH", no_sdl.Path()}},
-                                     .cwd = {}, .stdin_data = {}, .display = "auto"});
+  const auto result = sandbox.Tulka({.args = {"/?"},
+                                     .keys = "",
+                                     .env = {{"LD_LIBRARY_PATH", no_sdl.Path()}},
+                                     .cwd = {},
+                                     .stdin_data = {},
+                                     .display = "auto"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_NE(result.out.find("Usage"), std::string::npos) << result.out;
 }
@@ -803,9 +820,10 @@ struct TerminalRun {
 };
 
 TerminalRun RunInTerminalWithoutSdl(const testing_support::Sandbox& sandbox, const std::string& no_sdl) {
-  std::vector<std::string> variables = {"TULKA_DISPLAY=terminal", "TERM=xterm-256color", "LD_LIBRARY_PATH=" + no_sdl,
-                                        "TULKA_STATE_DIR=" + sandbox.StateDir().string(), "HOME=" + sandbox.Dir().string(),
-                                        "PATH=/usr/bin:/bin"};
+  std::vector<std::string> variables = {
+      "TULKA_DISPLAY=terminal",         "TERM=xterm-256color",
+      "LD_LIBRARY_PATH=" + no_sdl,      "TULKA_STATE_DIR=" + sandbox.StateDir().string(),
+      "HOME=" + sandbox.Dir().string(), "PATH=/usr/bin:/bin"};
   std::vector<char*> envp;
   for (std::string& variable : variables) envp.push_back(variable.data());
   envp.push_back(nullptr);

@@ -46,21 +46,11 @@ FolderState StateOf(const fs::path& folder) {
     const std::string name = fs::relative(entry.path(), folder).string();
     const fs::file_status status = fs::symlink_status(entry.path());
     switch (status.type()) {
-      case fs::file_type::regular:
-        state[name] = "file " + ReadFile(entry.path());
-        break;
-      case fs::file_type::directory:
-        state[name] = "folder";
-        break;
-      case fs::file_type::fifo:
-        state[name] = "fifo";
-        break;
-      case fs::file_type::socket:
-        state[name] = "socket";
-        break;
-      default:
-        state[name] = "other";
-        break;
+      case fs::file_type::regular: state[name] = "file " + ReadFile(entry.path()); break;
+      case fs::file_type::directory: state[name] = "folder"; break;
+      case fs::file_type::fifo: state[name] = "fifo"; break;
+      case fs::file_type::socket: state[name] = "socket"; break;
+      default: state[name] = "other"; break;
     }
   }
   return state;
@@ -226,8 +216,12 @@ TEST(FullDiskTest, WritesFailWithError101AndTheOldFilesStay) {
   const std::map<std::string, std::string> to_native = {{"font.dos", Glyphs()}, {"font.out", ShortForm()}};
   const std::vector<std::string> join = {"/Join", "HALF.FNT", "FULL.FNT"};
   const Case cases[] = {
-      {{"editor, existing file", EditorFile(), Program::kTulka, {"FONT.FNT"}, 101, "FONT.FNT"}, 0, "FONT.FNT.saved"},
-      {{"editor, existing file", EditorFile(), Program::kTulka, {"FONT.FNT"}, 101, "FONT.FNT"}, 1, "FONT.FNT.saved"},
+      {{"editor, existing file", EditorFile(), Program::kTulka, {"FONT.FNT"}, 101, "FONT.FNT"},
+       0,
+       "FONT.FNT.saved"},
+      {{"editor, existing file", EditorFile(), Program::kTulka, {"FONT.FNT"}, 101, "FONT.FNT"},
+       1,
+       "FONT.FNT.saved"},
       {{"editor, new file", {}, Program::kTulka, {"NEW.FNT"}, 101, "NEW.FNT"}, 0, "NEW.FNT.saved"},
       {{"join", JoinFiles(), Program::kTulka, join, 101, "cannot write FULL.FNT"}, 0},
       {{"join", JoinFiles(), Program::kTulka, join, 101, "cannot write FULL.FNT"}, 1},
@@ -284,8 +278,8 @@ TEST(FullDiskTest, NoRoomForANewFileIsError101AndTheSaveIsKept) {
   WriteFiles(box.Path("disk"), EditorFile());
   const FolderState before = StateOf(box.Path("disk"));
   const fs::path kept = box.StateDir() / "FONT.FNT.saved";
-  const FaultCase c{"editor", EditorFile(), Program::kTulka, {"FONT.FNT"}, 101,
-                    KeptLine("cannot create a safety copy of", kept, "FONT.FNT")};
+  const FaultCase c{"editor",     EditorFile(), Program::kTulka,
+                    {"FONT.FNT"}, 101,          KeptLine("cannot create a safety copy of", kept, "FONT.FNT")};
   ExpectRunError(RunCase(box, c, box.Path("disk")), c.exit_code, c.error_line);
   EXPECT_TRUE(IsWholeNativeFile(ReadFile(kept)));
   EXPECT_EQ(Differences(before, StateOf(box.Path("disk"))), "");
@@ -316,7 +310,8 @@ TEST(FullDiskTest, DiskFullDuringALaterSaveKeepsTheSaveBefore) {
                                     {"RELIABILITY_DISK_FULL_AFTER", std::to_string(room)}});
     const RunResult run = box.Tulka(options);
     ExpectRunError(run, 101, KeptLine("cannot write", box.StateDir() / "FONT.FNT.saved", "FONT.FNT"));
-    EXPECT_TRUE(ReadFile(box.StateDir() / "FONT.FNT.saved") == SavedState(original, 3)) << "the third save, kept";
+    EXPECT_TRUE(ReadFile(box.StateDir() / "FONT.FNT.saved") == SavedState(original, 3))
+        << "the third save, kept";
     const std::vector<std::string> left = TemporaryFiles(box.Path("disk"));
     if (!in_place) {
       EXPECT_TRUE(ReadFile(box.Path("disk/FONT.FNT")) == SavedState(original, 2))
@@ -336,7 +331,12 @@ TEST(FullDiskTest, DiskFullDuringALaterSaveKeepsTheSaveBefore) {
 TEST(HardwareFailureTest, AFailedFlushIsError162AndTheOldFileStays) {
   const FaultCase cases[] = {
       // Every flush in the folder fails: the copy is kept in the state folder.
-      {"editor", EditorFile(), Program::kTulka, {"FONT.FNT"}, 162, "cannot write, kept as STATE/FONT.FNT.saved: FONT.FNT"},
+      {"editor",
+       EditorFile(),
+       Program::kTulka,
+       {"FONT.FNT"},
+       162,
+       "cannot write, kept as STATE/FONT.FNT.saved: FONT.FNT"},
       {"join", JoinFiles(), Program::kTulka, {"/Join", "HALF.FNT", "FULL.FNT"}, 162, "cannot write FULL.FNT"},
       {"converter",
        {{"font.dos", Glyphs()}, {"font.out", ShortForm()}},
@@ -422,8 +422,11 @@ TEST(HardwareFailureTest, AFailedFolderFlushAfterTheRenameIsNoFailedWrite) {
   };
   const Case cases[] = {
       {"join", JoinFiles(), Program::kTulka, {"/Join", "HALF.FNT", "FULL.FNT"}, "FULL.FNT"},
-      {"converter", {{"font.dos", Glyphs()}, {"font.out", ShortForm() + "old"}}, Program::kDornavex,
-       {"font.dos", "font.out"}, "font.out"},
+      {"converter",
+       {{"font.dos", Glyphs()}, {"font.out", ShortForm() + "old"}},
+       Program::kDornavex,
+       {"font.dos", "font.out"},
+       "font.out"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -567,9 +570,7 @@ TEST(NotAFileTest, NamesThatLeadToNoRegularFileAreAccessDenied) {
     const fs::path path = folder / c.name;
     int socket_fd = -1;
     switch (c.kind) {
-      case Kind::kFifo:
-        ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
-        break;
+      case Kind::kFifo: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); break;
       case Kind::kSocket: {
         socket_fd = socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};

@@ -45,9 +45,10 @@ struct KillFigures {
 };
 
 void Report(const char* what, const KillFigures& figures) {
-  std::printf("%s: %d runs, %d killed, %d left a temporary file, %d left a new file, %d half written with "
-              "its safety copy\n",
-              what, figures.runs, figures.killed, figures.temporaries, figures.changed, figures.torn);
+  std::printf(
+      "%s: %d runs, %d killed, %d left a temporary file, %d left a new file, %d half written with "
+      "its safety copy\n",
+      what, figures.runs, figures.killed, figures.temporaries, figures.changed, figures.torn);
 }
 
 class KillTest : public ::testing::Test {
@@ -261,8 +262,8 @@ std::vector<std::string> SafetyCopies(const fs::path& folder) {
 TEST(KillInPlaceTest, ALeftoverSafetyCopyIsPutBackAtTheNextOpen) {
   if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
   const std::string glyphs = testing_support::PsfGlyphs("alt-antiq-8x16.psf");
-  const std::string old_file =
-      testing_support::FullFormFile(testing_support::PsfGlyphs("Cyr_a8x16.psf"), testing_support::CommentBytes({"old"}));
+  const std::string old_file = testing_support::FullFormFile(testing_support::PsfGlyphs("Cyr_a8x16.psf"),
+                                                             testing_support::CommentBytes({"old"}));
   const std::string converted = testing_support::ShortFormFile(glyphs);
   for (const bool editor_next : {true, false}) {
     SCOPED_TRACE(editor_next ? "the editor opens it next" : "the converter creates it next");
@@ -271,8 +272,16 @@ TEST(KillInPlaceTest, ALeftoverSafetyCopyIsPutBackAtTheNextOpen) {
     box.Write("t.fnt", old_file);
     fs::create_hard_link(box.Path("t.fnt"), box.Path("link.fnt"));
     testing_support::RunOptions killed;
-    killed.args = {"-f", "-o", "/dev/null", "-e", "trace=ftruncate", "-e", "inject=ftruncate:signal=SIGKILL",
-                   testing_support::DornavexPath().string(), "b.dos", "t.fnt"};
+    killed.args = {"-f",
+                   "-o",
+                   "/dev/null",
+                   "-e",
+                   "trace=ftruncate",
+                   "-e",
+                   "inject=ftruncate:signal=SIGKILL",
+                   testing_support::DornavexPath().string(),
+                   "b.dos",
+                   "t.fnt"};
     // A sanitized program runs without the leak checker, which does not work
     // under ptrace.
     const char* asan = std::getenv("ASAN_OPTIONS");
@@ -284,12 +293,14 @@ TEST(KillInPlaceTest, ALeftoverSafetyCopyIsPutBackAtTheNextOpen) {
     ASSERT_EQ(SafetyCopies(box.Dir()).size(), 1u);
 
     testing_support::RunOptions next;
-    next.args = editor_next ? std::vector<std::string>{"t.fnt", "/S", "/N"} : std::vector<std::string>{"b.dos", "t.fnt"};
+    next.args = editor_next ? std::vector<std::string>{"t.fnt", "/S", "/N"}
+                            : std::vector<std::string>{"b.dos", "t.fnt"};
     next.keys = "<Esc><Esc>";
     const testing_support::RunResult run = editor_next ? box.Tulka(next) : box.Dornavex(next);
     EXPECT_EQ(run.exit_code, 0) << run.out;
     EXPECT_TRUE(box.Read("t.fnt") == (editor_next ? old_file : converted));
-    EXPECT_NE(run.out.find("t.fnt was put back as it was before a save that did not finish.\n"), std::string::npos)
+    EXPECT_NE(run.out.find("t.fnt was put back as it was before a save that did not finish.\n"),
+              std::string::npos)
         << run.out;
     EXPECT_TRUE(fs::equivalent(box.Path("t.fnt"), box.Path("link.fnt")));
     EXPECT_EQ(SafetyCopies(box.Dir()), std::vector<std::string>{});

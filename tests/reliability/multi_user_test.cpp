@@ -6,12 +6,11 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -177,10 +176,10 @@ enum class Who { kRoot, kAlice, kBob };
 struct SaveCase {
   const char* what;
   Who writer;
-  mode_t mode;              // of Alice's file
-  const char* folder;       // "alice" (hers, 0755), "sticky" (root's, 1777), "closed" (root's, 0555)
+  mode_t mode;         // of Alice's file
+  const char* folder;  // "alice" (hers, 0755), "sticky" (root's, 1777), "closed" (root's, 0555)
   bool second_link;
-  bool same_inode;          // rewritten in place
+  bool same_inode;  // rewritten in place
 };
 
 const SaveCase kSaveCases[] = {
@@ -232,12 +231,13 @@ TEST_F(MultiUserTest, SavesKeepOwnerGroupModeAndLinks) {
 // the font stays hers.
 TEST_F(MultiUserTest, RootEditingAUsersFontLeavesItHers) {
   Folder("alice", alice_, 0755);
-  const std::string original = testing_support::FullFormFile(glyphs_, testing_support::CommentBytes({"hers"}));
+  const std::string original =
+      testing_support::FullFormFile(glyphs_, testing_support::CommentBytes({"hers"}));
   Put("alice/FONT.FNT", original, alice_, 0600);
   const Facts before = FactsOf(box_.Path("alice/FONT.FNT"));
   // Invert glyph 128, keep it, save, leave without saving again.
-  const RunResult run = RunAs(root_, Tulka(), {"alice/FONT.FNT", "/S", "/N"},
-                              "<Enter><Tab><Enter>*<Esc><Down><Enter>");
+  const RunResult run =
+      RunAs(root_, Tulka(), {"alice/FONT.FNT", "/S", "/N"}, "<Enter><Tab><Enter>*<Esc><Down><Enter>");
   EXPECT_EQ(run.exit_code, 0) << run.out;
   const Facts after = FactsOf(box_.Path("alice/FONT.FNT"));
   EXPECT_NE(after.bytes, before.bytes);
@@ -277,7 +277,8 @@ TEST_F(MultiUserTest, APlantedLinkInAStickyFolderIsFollowedOnlyAsTheKernelAllows
 // same, and the editor starts from it, not from the default font.
 TEST_F(MultiUserTest, AnExistingFontInAFolderThatCannotBeListedIsFound) {
   Folder("alice", alice_, 0755);
-  const std::string original = testing_support::FullFormFile(glyphs_, testing_support::CommentBytes({"mine"}));
+  const std::string original =
+      testing_support::FullFormFile(glyphs_, testing_support::CommentBytes({"mine"}));
   Put("alice/FONT.FNT", original, alice_, 0644);
   Own(box_.Path("alice"), alice_, 0300);
   const RunResult run = RunAs(alice_, Tulka(), {"alice/FONT.FNT"}, "<Esc>");
@@ -302,11 +303,14 @@ TEST_F(MultiUserTest, TheStateFileIsPrivateAndItsFailuresAreOneLine) {
   Folder("bobs", bob_, 0777);
   Put("alice/afile", "", alice_, 0644);
   const StateCase cases[] = {
-      {"a new folder under HOME", {{"TULKA_STATE_DIR", ""}, {"XDG_STATE_HOME", ""}, {"HOME", "@/home"}}, "",
+      {"a new folder under HOME",
+       {{"TULKA_STATE_DIR", ""}, {"XDG_STATE_HOME", ""}, {"HOME", "@/home"}},
+       "",
        "home/.local/state/tulka"},
       {"neither HOME nor XDG_STATE_HOME",
        {{"TULKA_STATE_DIR", ""}, {"XDG_STATE_HOME", ""}, {"HOME", ""}},
-       "tulka: the font left installed is not kept: neither HOME nor XDG_STATE_HOME is set: no state folder\n",
+       "tulka: the font left installed is not kept: neither HOME nor XDG_STATE_HOME is set: no state "
+       "folder\n",
        nullptr},
       {"a folder of another user",
        {{"TULKA_STATE_DIR", "@/bobs"}},
@@ -361,8 +365,8 @@ TEST_F(MultiUserTest, ALinkOrAFifoAsTheStateFileIsReplacedNotFollowed) {
     RunOptions options;
     options.args = {"20", Tulka().string(), "alice/FONT.FNT", "/SET"};
     options.env = {{"TULKA_STATE_DIR", StateOf(alice_).string()}};
-    const RunResult run =
-        box_.Run("/usr/bin/timeout", options, {static_cast<int>(alice_.uid), static_cast<int>(alice_.gid), {}});
+    const RunResult run = box_.Run("/usr/bin/timeout", options,
+                                   {static_cast<int>(alice_.uid), static_cast<int>(alice_.gid), {}});
     EXPECT_EQ(run.exit_code, 0) << "124 is a run that hung: " << run.out;
     EXPECT_EQ(ReadFile(box_.Path("alice/victim")), "victim");
     const Facts file = FactsOf(state);
@@ -386,8 +390,7 @@ TEST_F(MultiUserTest, AnInstalledCopyWorksForAnotherUserUnderAnyPrefix) {
   Folder("alice", alice_, 0755);
 
   // Esc at the table; keep the font; no comment; save.
-  const RunResult edit =
-      RunAs(alice_, Tulka(), {"alice/NEW.FNT"}, "<Esc><Enter><Down><Enter><Enter>");
+  const RunResult edit = RunAs(alice_, Tulka(), {"alice/NEW.FNT"}, "<Esc><Enter><Down><Enter><Enter>");
   EXPECT_EQ(edit.exit_code, 0) << edit.out;
   const Facts made = FactsOf(box_.Path("alice/NEW.FNT"));
   EXPECT_EQ(made.owner, alice_.uid);
@@ -443,7 +446,8 @@ bool SavedOnEntryWithin(const fs::path& path, const struct stat& written, std::c
 Launch FirstEditor(const Sandbox& box, const std::string& name) {
   Launch launch;
   launch.program = "/bin/sh";
-  launch.args = {"-c", "(n=0; while [ ! -e go ] && [ $n -lt 1500 ]; do sleep 0.02; n=$((n+1)); done; "
+  launch.args = {"-c",
+                 "(n=0; while [ ! -e go ] && [ $n -lt 1500 ]; do sleep 0.02; n=$((n+1)); done; "
                  "[ -e go ] && printf '*'; sleep 2) | exec \"$0\" \"$1\" /S /N",
                  testing_support::TulkaPath().string(), name};
   launch.cwd = box.Dir();
@@ -467,7 +471,8 @@ std::string ErrorLineOf(const std::string& out) {
 TEST(TwoEditorsTest, ASecondEditorIsRefused) {
   Sandbox box;
   const std::string glyphs = testing_support::PsfGlyphs("alt-antiq-8x16.psf");
-  const std::string original = testing_support::FullFormFile(glyphs, testing_support::CommentBytes({"first"}));
+  const std::string original =
+      testing_support::FullFormFile(glyphs, testing_support::CommentBytes({"first"}));
   box.Write("FONT.FNT", original);
   const struct stat written = StatusOf(box.Path("FONT.FNT"));
   SpawnedProgram first(FirstEditor(box, "FONT.FNT"));
@@ -513,7 +518,8 @@ TEST(TwoEditorsTest, ASecondEditorStartedDuringASaveIsRefused) {
     if (run.exit_code != 5 || run.out.find(refusal) == std::string::npos) ++got_in;
   }
   const Ending ending = first.Wait(std::chrono::seconds(1));
-  EXPECT_TRUE(ending.timed_out) << "the first editor ended while the second ones ran: exit " << ending.exit_code;
+  EXPECT_TRUE(ending.timed_out) << "the first editor ended while the second ones ran: exit "
+                                << ending.exit_code;
   EXPECT_EQ(got_in, 0) << "of " << kTries;
 }
 
@@ -547,9 +553,10 @@ const ConflictCase kConflictCases[] = {
 // goes to a new file, and the run still ends with error 5, saying where.
 TEST(TwoEditorsTest, ASaveOverAChangeOnDiskKeepsTheWorkInANewFile) {
   const std::string glyphs = testing_support::PsfGlyphs("alt-antiq-8x16.psf");
-  const std::string original = testing_support::FullFormFile(glyphs, testing_support::CommentBytes({"first"}));
-  const std::string others =
-      testing_support::FullFormFile(testing_support::PsfGlyphs("Cyr_a8x16.psf"), testing_support::CommentBytes({"other"}));
+  const std::string original =
+      testing_support::FullFormFile(glyphs, testing_support::CommentBytes({"first"}));
+  const std::string others = testing_support::FullFormFile(testing_support::PsfGlyphs("Cyr_a8x16.psf"),
+                                                           testing_support::CommentBytes({"other"}));
   // What the first editor's save writes: the same keys, headless, on the
   // file as it read it.
   std::string saved;
@@ -632,7 +639,8 @@ TEST(TwoEditorsTest, ASaveOverAChangeOnDiskKeepsTheWorkInANewFile) {
     for (const auto& entry : fs::directory_iterator(box.StateDir())) {
       if (entry.path().filename() != "installed-font.bin") in_state.push_back(entry.path().filename());
     }
-    EXPECT_EQ(in_state, c.folder_writable ? std::vector<std::string>{} : std::vector<std::string>{"F.FNT.saved"});
+    EXPECT_EQ(in_state,
+              c.folder_writable ? std::vector<std::string>{} : std::vector<std::string>{"F.FNT.saved"});
     if (c.planted) {
       EXPECT_EQ(box.Read("victim"), "victim");
     }
@@ -689,7 +697,8 @@ TEST(NamesShownTest, ControlBytesOfANameOrASettingAreShownNotActedOn) {
   setting.args = {"a", "b"};
   setting.display = "\x1b[2J\a";
   const RunResult odd = box.Dornavex(setting);
-  EXPECT_EQ(odd.err, "TULKA_DISPLAY=\u2190[2J\u2022 is not auto, window, terminal, plain or headless; using auto\n");
+  EXPECT_EQ(odd.err,
+            "TULKA_DISPLAY=\u2190[2J\u2022 is not auto, window, terminal, plain or headless; using auto\n");
 }
 
 // --- Smaller faults ---
@@ -726,7 +735,8 @@ TEST(SmallerFaultsTest, LongPathsAndSwitchesAsFileNamesCreateNothing) {
     options.args = {own, "F.FNT"};
     const RunResult refused = box.Tulka(options);
     EXPECT_EQ(refused.exit_code, 0);
-    EXPECT_NE(refused.out.find("Please, specify the name of the file in the command line."), std::string::npos)
+    EXPECT_NE(refused.out.find("Please, specify the name of the file in the command line."),
+              std::string::npos)
         << refused.out;
     EXPECT_FALSE(box.Exists("F.FNT"));
   }
@@ -739,9 +749,8 @@ TEST(SmallerFaultsTest, TheFileSizeLimitIsADiskFullThatLosesNothing) {
   for (const bool second_link : {false, true}) {
     SCOPED_TRACE(second_link ? "in place" : "by rename");
     Sandbox box;
-    box.Write("FONT.FNT",
-              testing_support::FullFormFile(testing_support::PsfGlyphs("alt-antiq-8x16.psf"),
-                                            testing_support::CommentBytes({"limit"})));
+    box.Write("FONT.FNT", testing_support::FullFormFile(testing_support::PsfGlyphs("alt-antiq-8x16.psf"),
+                                                        testing_support::CommentBytes({"limit"})));
     if (second_link) fs::create_hard_link(box.Path("FONT.FNT"), box.Path("LINK.FNT"));
     const Facts before = FactsOf(box.Path("FONT.FNT"));
     RunOptions options;
@@ -766,7 +775,8 @@ TEST(SmallerFaultsTest, AWriteInPlaceCutShortPutsTheOldContentBack) {
   fs::create_hard_link(box.Path("old.fnt"), box.Path("link.fnt"));
   const Facts before = FactsOf(box.Path("old.fnt"));
   RunOptions options;
-  options.args = {"-c", "ulimit -f 2 && exec \"$0\" font.dos old.fnt", testing_support::DornavexPath().string()};
+  options.args = {"-c", "ulimit -f 2 && exec \"$0\" font.dos old.fnt",
+                  testing_support::DornavexPath().string()};
   const RunResult run = box.Run("/bin/sh", options);
   EXPECT_EQ(run.exit_code, 101) << run.out;
   EXPECT_NE(run.out.find("Runtime error 101: cannot write old.fnt"), std::string::npos) << run.out;

@@ -5,10 +5,9 @@
 // run whose line of output waits on a pipe that nobody reads.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -221,8 +220,8 @@ class BlockedOutputTest : public ::testing::TestWithParam<BlockedCase> {};
 // ends the run at once, with run-time error 255 and the file untouched.
 TEST_P(BlockedOutputTest, OneBreakEndsTheRun) {
   const BlockedCase& c = GetParam();
-  const std::string original = testing_support::FullFormFile(testing_support::PsfGlyphs("alt-antiq-8x16.psf"),
-                                                             testing_support::CommentBytes({"blocked output"}));
+  const std::string original = testing_support::FullFormFile(
+      testing_support::PsfGlyphs("alt-antiq-8x16.psf"), testing_support::CommentBytes({"blocked output"}));
   Sandbox box;
   WriteFile(box.Path("FONT.FNT"), original);
   const FullPipe output;

@@ -152,19 +152,13 @@ const Table kDialogueKeys = {
 
 const Table& KeysFor(Screen screen) {
   switch (screen) {
-    case Screen::kGlyphEditor:
-      return kGlyphEditorKeys;
-    case Screen::kSampleText:
-      return kSampleTextKeys;
+    case Screen::kGlyphEditor: return kGlyphEditorKeys;
+    case Screen::kSampleText: return kSampleTextKeys;
     case Screen::kInfoBox:
-    case Screen::kHelp:
-      return kInfoBoxKeys;
-    case Screen::kGoTo:
-      return kGoToKeys;
-    case Screen::kClosingDialogue:
-      return kDialogueKeys;
-    case Screen::kTable:
-      break;
+    case Screen::kHelp: return kInfoBoxKeys;
+    case Screen::kGoTo: return kGoToKeys;
+    case Screen::kClosingDialogue: return kDialogueKeys;
+    case Screen::kTable: break;
   }
   return kTableKeys;
 }
@@ -174,10 +168,8 @@ KeyPress KeyTowardsTheDialogue(Screen screen, int& sample_step) {
   switch (screen) {
     case Screen::kSampleText:
       return Character(sample_step++ % 2 == 0 ? kEsc : kEnter);  // empty the line, end it
-    case Screen::kInfoBox:
-      return Character(' ');
-    default:
-      return Character(kEsc);
+    case Screen::kInfoBox: return Character(' ');
+    default: return Character(kEsc);
   }
 }
 
@@ -236,7 +228,8 @@ void EditorKeyModel::GoToKey(uint8_t byte, bool extended) {
     screen_ = Screen::kTable;
   } else if (byte == kBackspace || byte == kInfoBox) {
     if (!entry_.empty()) entry_.pop_back();
-  } else if (byte != kEnter && (entry_.empty() || (entry_.size() < kEntryWidth && IsDigitOf(entry_[0], byte)))) {
+  } else if (byte != kEnter &&
+             (entry_.empty() || (entry_.size() < kEntryWidth && IsDigitOf(entry_[0], byte)))) {
     entry_.push_back(static_cast<char>(byte));
   }
 }
@@ -268,14 +261,9 @@ void EditorKeyModel::Command(uint8_t code) {
         screen_ = Screen::kHelp;
       }
       break;
-    case Screen::kInfoBox:
-      screen_ = Screen::kTable;
-      break;
-    case Screen::kHelp:
-      screen_ = help_over_;
-      break;
-    default:
-      break;
+    case Screen::kInfoBox: screen_ = Screen::kTable; break;
+    case Screen::kHelp: screen_ = help_over_; break;
+    default: break;
   }
 }
 

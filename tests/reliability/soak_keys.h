@@ -1,12 +1,10 @@
 #pragma once
 // Random key scripts for the editor's key soak. A model of which screen reads
 // the next key (the character table, the glyph editor, the sample text entry,
-// the information box, the help window, the go-to entry) lets each key be drawn from a weighted table that fits
-// that screen, and keeps the character table from being left before the
-// script says so: every key of the body is read, so the keys of a run can be
-// counted. A run then either ends in the middle of some screen when its
-// script is used up, or leaves the table and answers the closing dialogue
-// with random keys.
+// the information box, the help window, the go-to entry) lets each key be drawn from a weighted table that
+// fits that screen, and keeps the character table from being left before the script says so: every key of the
+// body is read, so the keys of a run can be counted. A run then either ends in the middle of some screen when
+// its script is used up, or leaves the table and answers the closing dialogue with random keys.
 
 #include <array>
 #include <cstdint>

@@ -56,7 +56,9 @@ class CharacterTableTest : public testing_support::TableScreenTest {
   int Run(const std::string& keys) { return RunTableScreen(keys); }
 
   std::string FileBytes() const { return testing_support::ReadFile(FilePath()); }
-  std::string FileGlyph(int code) const { return FileBytes().substr(48 + 16 * static_cast<size_t>(code), 16); }
+  std::string FileGlyph(int code) const {
+    return FileBytes().substr(48 + 16 * static_cast<size_t>(code), 16);
+  }
   // A fresh machine starts with an empty tone log.
   std::vector<std::string> Sounds() const { return platform::SpeakerLog(); }
 };
@@ -92,7 +94,16 @@ const LayoutCase kFirstScreen[] = {
     {"banner", 1, 1, Banner(), 0x1F},
     {"band left of the ruler", 1, 2, Repeat('\xFF', 39), 0x1F},
     {"band right of the ruler", 56, 2, Repeat('\xFF', 25), 0x1F},
-    {"column ruler", 40, 2, "1\x19" "2\x19" "3\x19" "4\x19" "5\x19" "6\x19" "7\x19" "8\x19", 0x15},
+    {"column ruler", 40, 2,
+     "1\x19"
+     "2\x19"
+     "3\x19"
+     "4\x19"
+     "5\x19"
+     "6\x19"
+     "7\x19"
+     "8\x19",
+     0x15},
     {"row ruler top", 35, 3, "1--", 0x15},
     {"row ruler bottom", 35, 18, "16--", 0x15},
     {"sample text", 10, 4, "Sample Text:", 0x6A},
@@ -102,7 +113,8 @@ const LayoutCase kFirstScreen[] = {
     {"frame top", 7, 19, "\xC9" + Repeat('\xCD', 66) + "\xBB", 0x1F},
     {"frame side", 7, 22, "\xBA", 0x1F},
     {"frame bottom", 7, 24, "\xC8" + Repeat('\xCD', 66) + "\xBC", 0x1F},
-    {"table row 2", 9, 21, "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~\x7F", kTableCell},
+    {"table row 2", 9, 21, "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~\x7F",
+     kTableCell},
     {"selected cell", 9, 22, "\x80", kSelectedCell},
     {"table row 3 after the selection", 10, 22, "\x81\x82\x83", kTableCell},
     {"last cell", 72, 23, "\xFF", kTableCell},
@@ -186,8 +198,8 @@ TEST_P(ControlCellTest, CellStaysBlankWithoutSelectionColourButTheLineAndViewFol
   EXPECT_EQ(CharacterAt(CellColumn(code), CellRow(code)), ' ');
   EXPECT_EQ(AttributeAt(CellColumn(code), CellRow(code)), 0x1F);
   const std::string number = std::to_string(code);
-  EXPECT_EQ(ScreenBytes(2, 18, 31), "Current symbol : DEC : " + Repeat(' ', 3 - static_cast<int>(number.size())) +
-                                        number + " N/A.");
+  EXPECT_EQ(ScreenBytes(2, 18, 31),
+            "Current symbol : DEC : " + Repeat(' ', 3 - static_cast<int>(number.size())) + number + " N/A.");
   EXPECT_EQ(GlyphGrid, Unpacked(code));
   EXPECT_NE(Unpacked(code), GlyphCells{});
 }
@@ -216,17 +228,9 @@ struct ColourCase {
 std::ostream& operator<<(std::ostream& out, const ColourCase& c) { return out << c.keys; }
 
 const ColourCase kColourKeys[] = {
-    {"", 10, 6, 0x6A},
-    {"8", 11, 6, 0x6B},
-    {"88888", 15, 6, 0x6F},
-    {"888888", 0, 6, 0x60},
-    {"2", 9, 6, 0x69},
-    {"22222222222", 15, 6, 0x6F},
-    {"6", 10, 7, 0x7A},
-    {"66", 10, 0, 0x0A},
-    {"4", 10, 5, 0x5A},
-    {"4444444", 10, 7, 0x7A},
-    {"86", 11, 7, 0x7B},
+    {"", 10, 6, 0x6A},  {"8", 11, 6, 0x6B},           {"88888", 15, 6, 0x6F}, {"888888", 0, 6, 0x60},
+    {"2", 9, 6, 0x69},  {"22222222222", 15, 6, 0x6F}, {"6", 10, 7, 0x7A},     {"66", 10, 0, 0x0A},
+    {"4", 10, 5, 0x5A}, {"4444444", 10, 7, 0x7A},     {"86", 11, 7, 0x7B},
 };
 
 class ColourKeyTest : public CharacterTableTest, public ::testing::WithParamInterface<ColourCase> {};
@@ -332,10 +336,9 @@ struct BoxLineCase {
 };
 
 const BoxLineCase kBoxLines[] = {
-    {65, 6, 9, 0x0C},   // title
-    {60, 7, 20, 0x0A},  {60, 8, 20, 0x0A},  {60, 9, 10, 0x0A}, {60, 10, 20, 0x0A}, {60, 11, 20, 0x0A},
-    {60, 13, 20, 0x0E}, {60, 14, 20, 0x0E}, {60, 15, 20, 0x0E},
-    {65, 17, 9, 0x8F},  // blinking white
+    {65, 6, 9, 0x0C},  // title
+    {60, 7, 20, 0x0A},  {60, 8, 20, 0x0A},  {60, 9, 10, 0x0A},  {60, 10, 20, 0x0A}, {60, 11, 20, 0x0A},
+    {60, 13, 20, 0x0E}, {60, 14, 20, 0x0E}, {60, 15, 20, 0x0E}, {65, 17, 9, 0x8F},  // blinking white
 };
 
 bool IsBlank(char c) { return c == ' ' || c == '\0'; }
@@ -368,14 +371,12 @@ std::ostream& operator<<(std::ostream& out, const CloseBoxCase& c) { return out 
 
 // The key that closes the box does nothing else, an extended one included.
 const CloseBoxCase kBoxClosers[] = {
-    {"<CtrlBackspace><Esc>", 128},
-    {"<CtrlBackspace>x", 128},
-    {"<CtrlBackspace><Up>", 128},
-    {"<Alt8><Enter>", 128},
-    {"<Alt8><Right><Right>", 129},
+    {"<CtrlBackspace><Esc>", 128}, {"<CtrlBackspace>x", 128},     {"<CtrlBackspace><Up>", 128},
+    {"<Alt8><Enter>", 128},        {"<Alt8><Right><Right>", 129},
 };
 
-class InformationBoxCloseTest : public CharacterTableTest, public ::testing::WithParamInterface<CloseBoxCase> {};
+class InformationBoxCloseTest : public CharacterTableTest,
+                                public ::testing::WithParamInterface<CloseBoxCase> {};
 
 TEST_P(InformationBoxCloseTest, AnyKeyClosesTheBoxAndTheScreenGoesOn) {
   ASSERT_EQ(Run(GetParam().keys), kScriptUsedUp);
@@ -399,7 +400,9 @@ class FontSizeTest : public CharacterTableTest {
  protected:
   void Use(int height, int count) { UseFont(testing_support::PatternedFont(height, count)); }
 
-  static const platform::Cell& CellAt(int column, int row) { return platform::TheVga().At(column - 1, row - 1); }
+  static const platform::Cell& CellAt(int column, int row) {
+    return platform::TheVga().At(column - 1, row - 1);
+  }
 };
 
 struct ViewCase {
@@ -407,7 +410,9 @@ struct ViewCase {
   int code;
 };
 
-std::ostream& operator<<(std::ostream& out, const ViewCase& c) { return out << "8x" << c.height << " " << c.code; }
+std::ostream& operator<<(std::ostream& out, const ViewCase& c) {
+  return out << "8x" << c.height << " " << c.code;
+}
 
 // Up to 16 lines, line y of the glyph on row 3 + y; above, lines 2r and
 // 2r + 1 on row 3 + r in half blocks. The rows past the glyph are blank.
@@ -455,8 +460,9 @@ TEST_P(GlyphViewHeightTest, ViewShowsEveryScanLineAndTheRulerNumbersThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, GlyphViewHeightTest,
-                         ::testing::Values(ViewCase{1, 128}, ViewCase{8, 128}, ViewCase{14, 129}, ViewCase{16, 128},
-                                           ViewCase{17, 128}, ViewCase{31, 129}, ViewCase{32, 128}));
+                         ::testing::Values(ViewCase{1, 128}, ViewCase{8, 128}, ViewCase{14, 129},
+                                           ViewCase{16, 128}, ViewCase{17, 128}, ViewCase{31, 129},
+                                           ViewCase{32, 128}));
 
 struct HalfCase {
   const char* keys;
@@ -467,9 +473,16 @@ std::ostream& operator<<(std::ostream& out, const HalfCase& c) { return out << c
 
 // PgDn and PgUp arrive as the bytes of Q and I, which turn the table too.
 const HalfCase kHalfTurns[] = {
-    {"", 128},           {"<PgDn>", 384},          {"Q", 384},           {"<PgDn><PgUp>", 128},
-    {"QI", 128},         {"<PgDn><PgDn>", 384},    {"<PgUp>", 128},      {"<PgDn><Right>", 385},
-    {"<PgDn><Up><Up>", 256}, {"<Left><PgDn><Down>", 511},
+    {"", 128},
+    {"<PgDn>", 384},
+    {"Q", 384},
+    {"<PgDn><PgUp>", 128},
+    {"QI", 128},
+    {"<PgDn><PgDn>", 384},
+    {"<PgUp>", 128},
+    {"<PgDn><Right>", 385},
+    {"<PgDn><Up><Up>", 256},
+    {"<Left><PgDn><Down>", 511},
 };
 
 class HalfTest : public FontSizeTest, public ::testing::WithParamInterface<HalfCase> {};
@@ -521,7 +534,8 @@ std::ostream& operator<<(std::ostream& out, const SymbolLineCase& c) { return ou
 const SymbolLineCase kSymbolLines[] = {
     {"<PgDn>", "Current symbol : DEC : 384 \"\x80\".", true},
     {"<PgDn><Up><Up>", "Current symbol : DEC : 256 \"\x00\".", true},
-    {"<PgDn><Up><Up><Right><Right><Right><Right><Right><Right><Right>", "Current symbol : DEC : 263 \"\x07\".", true},
+    {"<PgDn><Up><Up><Right><Right><Right><Right><Right><Right><Right>",
+     "Current symbol : DEC : 263 \"\x07\".", true},
     {"<PgDn><Up><Right>", "Current symbol : DEC : 321 \"A\".", true},
     {"<Up><Up>", "Current symbol : DEC :   0 N/A.", false},
     {"<Up><Right>", "Current symbol : DEC :  65 \"A\".", false},
@@ -547,7 +561,7 @@ struct KeptAsCase {
   const char* what;
   std::string kept_as;  // UTF-8, as the file system names it
   const char* keys;
-  std::string status;   // code page 866; empty: the key summary
+  std::string status;  // code page 866; empty: the key summary
 };
 
 std::ostream& operator<<(std::ostream& out, const KeptAsCase& c) { return out << c.what; }
@@ -613,9 +627,10 @@ TEST_F(EditorRunTest, CreatedLineShowsTheEntrySaveNotTheFileDateBeforeTheRun) {
   ASSERT_EQ(stat(sandbox_.Path("A.FNT").c_str(), &info), 0);
   std::tm local{};
   localtime_r(&info.st_mtime, &local);
-  const std::string expected = "Created : " + std::to_string(local.tm_mday) + "/" + std::to_string(local.tm_mon + 1) +
-                               "/" + std::to_string(local.tm_year + 1900) + " at " + std::to_string(local.tm_hour) +
-                               ":" + std::to_string(local.tm_min) + ":" + std::to_string(local.tm_sec) + ".";
+  const std::string expected = "Created : " + std::to_string(local.tm_mday) + "/" +
+                               std::to_string(local.tm_mon + 1) + "/" + std::to_string(local.tm_year + 1900) +
+                               " at " + std::to_string(local.tm_hour) + ":" + std::to_string(local.tm_min) +
+                               ":" + std::to_string(local.tm_sec) + ".";
   // The row ruler stands over column 35 of the line.
   EXPECT_EQ(result.ScreenRow(15).substr(2, 32), (expected + Repeat(' ', 32)).substr(0, 32));
   EXPECT_GT(info.st_mtime, std::time(nullptr) - 3600);
@@ -638,7 +653,8 @@ TEST_F(EditorRunTest, InformationBoxTextsAreNotPlainInTheProgramFile) {
   const std::string program = testing_support::ReadFile(testing_support::TulkaPath());
   for (const BoxLineCase& shown : kBoxLines) {
     const std::string row = platform::Utf8ToCp866(result.ScreenRow(shown.row - 1));
-    const std::string text = row.substr(static_cast<size_t>(shown.column - 1), static_cast<size_t>(shown.length));
+    const std::string text =
+        row.substr(static_cast<size_t>(shown.column - 1), static_cast<size_t>(shown.length));
     ASSERT_NE(text.find_first_not_of(' '), std::string::npos) << "row " << shown.row;
     EXPECT_EQ(program.find(text), std::string::npos) << text;
   }

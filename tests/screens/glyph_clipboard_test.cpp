@@ -99,7 +99,9 @@ INSTANTIATE_TEST_SUITE_P(Files, DamageTest, ::testing::ValuesIn(kDamages));
 
 // The smallest file of the model's largest clipboard is read whole.
 TEST_F(ClipboardFileTest, LargestClipboardIsRead) {
-  ASSERT_EQ(platform::WriteStateFile(ClipboardFile(), std::string("\x20\x00\x02", 3) + std::string(512 * 32, 'z')), "");
+  ASSERT_EQ(
+      platform::WriteStateFile(ClipboardFile(), std::string("\x20\x00\x02", 3) + std::string(512 * 32, 'z')),
+      "");
   EXPECT_EQ(Clipboard().Count(), 512);
 }
 

@@ -20,9 +20,9 @@
 #include "screens/glyph_clipboard.h"
 #include "screens/glyph_transforms.h"
 #include "screens/sample_text.h"
-#include "tests/support/table_screen_fixture.h"
 #include "tests/support/machine.h"
 #include "tests/support/program_run.h"
+#include "tests/support/table_screen_fixture.h"
 
 namespace screens {
 namespace {
@@ -119,8 +119,10 @@ TEST_P(CursorTest, KeysMoveTheCursorWrappingWithinTheGrid) {
       ASSERT_EQ(AttributeAt(39 + 2 * x, 2 + y), expected) << x << "," << y;
     }
   }
-  for (int i = 1; i <= 16; ++i) EXPECT_EQ(AttributeAt(35, i + 2), i == row ? 0x1A : 0x15) << "row label " << i;
-  for (int i = 1; i <= 8; ++i) EXPECT_EQ(AttributeAt(2 * i + 38, 2), i == column ? 0x1A : 0x15) << "column " << i;
+  for (int i = 1; i <= 16; ++i)
+    EXPECT_EQ(AttributeAt(35, i + 2), i == row ? 0x1A : 0x15) << "row label " << i;
+  for (int i = 1; i <= 8; ++i)
+    EXPECT_EQ(AttributeAt(2 * i + 38, 2), i == column ? 0x1A : 0x15) << "column " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, CursorTest, ::testing::ValuesIn(kCursorMoves));
@@ -206,8 +208,8 @@ TEST_P(CancelTest, EscLeavesFontAdapterAndViewAsTheyWere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, CancelTest,
-                         ::testing::Values("", "<Del>", "<Ins>", "<Tab>", "<Space>", "+<Down>-", "S", "R", "8FEB",
-                                           "<Del>UY", "C<Del>V"));
+                         ::testing::Values("", "<Del>", "<Ins>", "<Tab>", "<Space>", "+<Down>-", "S", "R",
+                                           "8FEB", "<Del>UY", "C<Del>V"));
 
 TEST_F(GlyphEditorTest, KeepOnCodeZeroChangesTheFontButNotTheAdapter) {
   const Glyph adapter_before = GlyphOf(fontfile::FontOfImage(platform::RomFont()), 0);
@@ -235,8 +237,8 @@ Glyph Transformed(void (*transform)(GlyphCells&, int)) {
 
 // Each key, in both letter cases, reaches its transform of the whole grid.
 const EditCase kTransformKeys[] = {
-    {"8", Transformed(ShiftUp)},       {"2", Transformed(ShiftDown)},      {"4", Transformed(ShiftLeft)},
-    {"6", Transformed(ShiftRight)},    {"F", Transformed(FlipLeftRight)},  {"f", Transformed(FlipLeftRight)},
+    {"8", Transformed(ShiftUp)},        {"2", Transformed(ShiftDown)},      {"4", Transformed(ShiftLeft)},
+    {"6", Transformed(ShiftRight)},     {"F", Transformed(FlipLeftRight)},  {"f", Transformed(FlipLeftRight)},
     {"E", Transformed(FlipUpsideDown)}, {"e", Transformed(FlipUpsideDown)}, {"B", Transformed(Embolden)},
     {"b", Transformed(Embolden)},
 };
@@ -340,7 +342,8 @@ TEST_F(GlyphClipboardTest, PasteOfAnEmptyClipboardLeavesTheGrid) {
 // The first glyph of the clipboard, copied at 8 lines: its lines on top and
 // blank lines below them.
 TEST_F(GlyphClipboardTest, PasteFitsAGlyphOfAnotherHeight) {
-  CopyGlyphBits(8, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+  CopyGlyphBits(
+      8, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
   ASSERT_EQ(Run("<Enter><Ins>V<Enter>"), kScriptUsedUp);
   EXPECT_EQ(GlyphOf(FontImage, 128), (Glyph{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}));
 }
@@ -531,8 +534,12 @@ std::ostream& operator<<(std::ostream& out, const HeightTransformCase& c) {
 }
 
 const HeightTransformCase kHeightTransforms[] = {
-    {{8, 512}, "8", [](std::vector<uint8_t>& lines) { std::rotate(lines.begin(), lines.begin() + 1, lines.end()); }},
-    {{14, 512}, "2", [](std::vector<uint8_t>& lines) { std::rotate(lines.rbegin(), lines.rbegin() + 1, lines.rend()); }},
+    {{8, 512},
+     "8",
+     [](std::vector<uint8_t>& lines) { std::rotate(lines.begin(), lines.begin() + 1, lines.end()); }},
+    {{14, 512},
+     "2",
+     [](std::vector<uint8_t>& lines) { std::rotate(lines.rbegin(), lines.rbegin() + 1, lines.rend()); }},
     {{32, 256}, "e", [](std::vector<uint8_t>& lines) { std::reverse(lines.begin(), lines.end()); }},
 };
 
@@ -559,7 +566,9 @@ struct ShortGridCase {
   const char* keys;
 };
 
-std::ostream& operator<<(std::ostream& out, const ShortGridCase& c) { return out << "8x" << c.height << " " << c.keys; }
+std::ostream& operator<<(std::ostream& out, const ShortGridCase& c) {
+  return out << "8x" << c.height << " " << c.keys;
+}
 
 class ShortGridTest : public HeightTest, public ::testing::WithParamInterface<ShortGridCase> {};
 
@@ -572,8 +581,8 @@ TEST_P(ShortGridTest, RowsPastTheFontsLinesStayBlank) {
   for (int row = 3; row <= 18; ++row) {
     const bool glyph_row = row < 3 + height;
     EXPECT_EQ(ScreenBytes(40, row, 16), glyph_row ? std::string(16, '\xB0') : std::string(16, ' ')) << row;
-    EXPECT_EQ(ScreenBytes(35, row, 4), glyph_row ? std::to_string(row - 2) + (row - 2 < 10 ? "-- " : "--")
-                                                 : std::string(4, ' '))
+    EXPECT_EQ(ScreenBytes(35, row, 4),
+              glyph_row ? std::to_string(row - 2) + (row - 2 < 10 ? "-- " : "--") : std::string(4, ' '))
         << row;
   }
 }
@@ -590,7 +599,8 @@ struct HalfKeepCase {
 std::ostream& operator<<(std::ostream& out, const HalfKeepCase& c) { return out << c.keys; }
 
 // Glyph 256 reaches the adapter like every glyph but 0.
-const HalfKeepCase kHalfKeeps[] = {{"<PgDn>", 384}, {"Q", 384}, {"<PgDn><Up><Up>", 256}, {"<PgDn><PgUp>", 128}};
+const HalfKeepCase kHalfKeeps[] = {
+    {"<PgDn>", 384}, {"Q", 384}, {"<PgDn><Up><Up>", 256}, {"<PgDn><PgUp>", 128}};
 
 class HalfKeepTest : public HeightTest, public ::testing::WithParamInterface<HalfKeepCase> {};
 

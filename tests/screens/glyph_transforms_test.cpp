@@ -69,7 +69,8 @@ TEST_P(TransformTest, ChangesTheFontsLinesAsDrawnAndNoCellPastThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, TransformTest,
-                         ::testing::Combine(::testing::ValuesIn(kTransforms), ::testing::Values(16, 8, 14, 32)),
+                         ::testing::Combine(::testing::ValuesIn(kTransforms),
+                                            ::testing::Values(16, 8, 14, 32)),
                          [](const auto& test) {
                            return std::string(std::get<0>(test.param).name) + "_" +
                                   std::to_string(std::get<1>(test.param));

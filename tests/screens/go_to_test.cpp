@@ -13,8 +13,8 @@
 
 #include "fontfile/bitmap_font.h"
 #include "platform/codepage/cp866.h"
-#include "platform/machine/vga.h"
 #include "platform/machine/speaker.h"
+#include "platform/machine/vga.h"
 #include "screens/character_table.h"
 #include "screens/editor_state.h"
 #include "tests/support/machine.h"
@@ -35,7 +35,8 @@ fontfile::BitmapFont TableFont() {
   fontfile::BitmapFont font = testing_support::PatternedFont(16, 512);
   font.has_table = true;
   font.names.resize(512);
-  for (int code = 0; code < 256; ++code) font.names[static_cast<size_t>(code)] = {{platform::Cp866ToUnicode(static_cast<uint8_t>(code))}};
+  for (int code = 0; code < 256; ++code)
+    font.names[static_cast<size_t>(code)] = {{platform::Cp866ToUnicode(static_cast<uint8_t>(code))}};
   font.names[65] = {U"\u0391"};
   font.names[200].push_back(U"A");
   font.names[150].push_back(U"B");
@@ -108,7 +109,9 @@ TEST_P(GoToTest, SelectionGoesToTheGlyphTheEntryNames) {
 INSTANTIATE_TEST_SUITE_P(Entries, GoToTest, ::testing::ValuesIn(kGoToCases),
                          [](const ::testing::TestParamInfo<GoToCase>& c) {
                            std::string name = c.param.name;
-                           std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+                           std::replace_if(
+                               name.begin(), name.end(),
+                               [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
                            return name;
                          });
 
@@ -129,7 +132,8 @@ TEST_F(GoToScreenTest, StatusLineShowsTheEntryInItsField) {
 TEST_F(GoToScreenTest, GlyphOfTheSecondHalfTurnsTheTable) {
   UseFont(Patterned512());
   ASSERT_EQ(RunTableScreen("G#300<Enter>"), kScriptUsedUp);
-  EXPECT_NE(ScreenRowText(19).find("Symbols 256-511,PgUp-Symbols 0-255"), std::string::npos) << ScreenRowText(19);
+  EXPECT_NE(ScreenRowText(19).find("Symbols 256-511,PgUp-Symbols 0-255"), std::string::npos)
+      << ScreenRowText(19);
 }
 
 }  // namespace

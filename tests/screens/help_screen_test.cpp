@@ -16,11 +16,11 @@
 #include "platform/display/renderer.h"
 #include "platform/machine/vga.h"
 #include "screens/character_table.h"
-#include "toolkit/toolkit_settings.h"
 #include "tests/support/machine.h"
 #include "tests/support/program_run.h"
 #include "tests/support/screen_picture.h"
 #include "tests/support/table_screen_fixture.h"
+#include "toolkit/toolkit_settings.h"
 
 namespace screens {
 namespace {
@@ -39,7 +39,8 @@ using Cells = decltype(platform::Vga::cells);
 // the file at different seconds.
 Cells ScreenOfRun() {
   Cells cells = platform::TheVga().cells;
-  for (int column = 12; column < 34; ++column) cells[static_cast<size_t>(15 * platform::kScreenColumns + column)] = {};
+  for (int column = 12; column < 34; ++column)
+    cells[static_cast<size_t>(15 * platform::kScreenColumns + column)] = {};
   return cells;
 }
 
@@ -49,8 +50,8 @@ class HelpScreenTest : public testing_support::TableScreenTest {
 };
 
 struct HelpCase {
-  const char* name;   // of the picture, without ".png"
-  std::string place;  // the keys that reach the screen
+  const char* name;            // of the picture, without ".png"
+  std::string place;           // the keys that reach the screen
   std::string key_help_hides;  // a key that would act on that screen
 };
 

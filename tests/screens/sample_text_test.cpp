@@ -23,9 +23,16 @@ using testing_support::ScreenBytes;
 using Lines = std::array<std::string_view, 10>;
 
 constexpr Lines kDefaultLines = {
-    "Sample Text:",        "THE QUICK BROWN FOX", "JUMPED OVER A LAZY", "DOG.",
-    "the quick brown fox", "jumped over a lazy",  "dog.",
-    "                    ", "                    ", "                    ",
+    "Sample Text:",
+    "THE QUICK BROWN FOX",
+    "JUMPED OVER A LAZY",
+    "DOG.",
+    "the quick brown fox",
+    "jumped over a lazy",
+    "dog.",
+    "                    ",
+    "                    ",
+    "                    ",
 };
 constexpr uint8_t kSampleAttribute = 0x6A;  // light green on brown
 
@@ -95,19 +102,19 @@ struct EntryCase {
 const EntryCase kEntryCases[] = {
     {"EnterAtOnceEmptiesLineOneOnly",
      "<Enter>",
-     {"", "THE QUICK BROWN FOX", "JUMPED OVER A LAZY", "DOG.", "the quick brown fox",
-      "jumped over a lazy", "dog.", kDefaultLines[7], kDefaultLines[8], kDefaultLines[9]}},
+     {"", "THE QUICK BROWN FOX", "JUMPED OVER A LAZY", "DOG.", "the quick brown fox", "jumped over a lazy",
+      "dog.", kDefaultLines[7], kDefaultLines[8], kDefaultLines[9]}},
     {"TenLinesEndTheEntryWithoutAnEmptyOne",
      "a<Enter>b<Enter>c<Enter>d<Enter>e<Enter>f<Enter>g<Enter>h<Enter>i<Enter>j<Enter>",
      {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}},
     {"ThirtyCharactersKeepTheFirstTwenty",
      "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234<Enter><Enter>",
-     {"ABCDEFGHIJKLMNOPQRST", "", "JUMPED OVER A LAZY", "DOG.", "the quick brown fox",
-      "jumped over a lazy", "dog.", kDefaultLines[7], kDefaultLines[8], kDefaultLines[9]}},
+     {"ABCDEFGHIJKLMNOPQRST", "", "JUMPED OVER A LAZY", "DOG.", "the quick brown fox", "jumped over a lazy",
+      "dog.", kDefaultLines[7], kDefaultLines[8], kDefaultLines[9]}},
     {"EscClearsOnlyTheCurrentLine",
      "first<Enter>junk<Esc>second<Enter><Enter>",
-     {"first", "second", "", "DOG.", "the quick brown fox", "jumped over a lazy", "dog.",
-      kDefaultLines[7], kDefaultLines[8], kDefaultLines[9]}},
+     {"first", "second", "", "DOG.", "the quick brown fox", "jumped over a lazy", "dog.", kDefaultLines[7],
+      kDefaultLines[8], kDefaultLines[9]}},
     {"EscOnAnEmptyLineDoesNotEndTheEntry",
      "<Esc>x<Enter><Enter>",
      {"x", "", "JUMPED OVER A LAZY", "DOG.", "the quick brown fox", "jumped over a lazy", "dog.",
@@ -138,7 +145,7 @@ TEST_F(SampleTextTest, EntryEchoesEachLineOnItsRowInTheSampleColours) {
 
 TEST_F(SampleTextTest, EntryShowsTheCursorOnTheLowTwoScanLinesInsideTheBox) {
   Start("ab");
-  adapter::HideCursor();  // as the table screen leaves it
+  adapter::HideCursor();                       // as the table screen leaves it
   EXPECT_EQ(ExitCodeOf(EditSampleText), 255);  // stopped while the line is being typed
   EXPECT_EQ(platform::TheVga().cursor_start, 6);
   EXPECT_EQ(platform::TheVga().cursor_end, 7);

@@ -21,7 +21,6 @@
 namespace screens {
 namespace {
 
-
 constexpr int kScriptUsedUp = 255;
 
 // Debian's alt-8x16 (code page 866) with every scan line twice: a font of 32
@@ -60,14 +59,17 @@ const PictureCase kPictures[] = {
     {"table-8x8-512", FullCyrSlav8, kOnA, 400},
     {"editor-8x8-512", FullCyrSlav8, std::string(kOnA) + "<Enter><Right><Right><Down><Down>", 400},
     {"table-8x14-512-second-half", FullCyrSlav14, kOnZhe, 350},
-    {"editor-8x14-512-second-half", FullCyrSlav14, std::string(kOnZhe) + "<Enter><Right><Right><Down><Down>", 350},
+    {"editor-8x14-512-second-half", FullCyrSlav14, std::string(kOnZhe) + "<Enter><Right><Right><Down><Down>",
+     350},
     {"table-8x32", DoubledAlt16, kOnA, 800},
     {"editor-8x32", DoubledAlt16,
-     std::string(kOnA) + "<Enter><Right><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><Space><Down>",
+     std::string(kOnA) +
+         "<Enter><Right><Down><Down><Down><Down><Down><Down><Down><Down><Down><Down><Space><Down>",
      800},
 };
 
-class PictureTest : public testing_support::TableScreenTest, public ::testing::WithParamInterface<PictureCase> {
+class PictureTest : public testing_support::TableScreenTest,
+                    public ::testing::WithParamInterface<PictureCase> {
  protected:
   PictureTest() : TableScreenTest("font.psf") {}
 };

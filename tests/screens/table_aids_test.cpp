@@ -257,7 +257,7 @@ TEST_P(MarkTest, MarkedCellHasColoursOfItsOwn) {
   RunFromStart(GetParam().keys);
   for (int cell = 0; cell < 256; ++cell) {
     if (cell == 7 || cell == 8 || cell == 10 || cell == 13) continue;
-    const uint8_t expected = cell == CurrentGlyph % 256 ? kSelectedCell
+    const uint8_t expected = cell == CurrentGlyph % 256  ? kSelectedCell
                              : cell == GetParam().marked ? kMarkedCell
                                                          : kTableCell;
     ASSERT_EQ(AttributeAt(CellColumn(cell), CellRow(cell)), expected) << "cell " << cell;
@@ -268,8 +268,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, MarkTest, ::testing::ValuesIn(kMarks));
 
 // A key script of random moves and aids, one aid after each move.
 std::string RandomEdits(int edits, unsigned seed) {
-  static const std::array<const char*, 8> kMoves = {"<Up>", "<Down>", "<Left>", "<Right>",
-                                                    "<PgUp>", "<PgDn>", "<Right><Right><Right>", ""};
+  static const std::array<const char*, 8> kMoves = {
+      "<Up>", "<Down>", "<Left>", "<Right>", "<PgUp>", "<PgDn>", "<Right><Right><Right>", ""};
   static const std::array<const char*, 6> kAidKeys = {"X", "C", "V", "W", "B", "b"};
   std::mt19937 random(seed);
   std::string keys;
@@ -299,7 +299,9 @@ TEST_F(TableAidsTest, ThousandRandomEditsUndoneGiveTheStartAndRedoneTheEnd) {
 // A damaged clipboard file is no clipboard: V pastes nothing.
 TEST_F(TableAidsTest, DamagedClipboardFileIsIgnored) {
   Use(16, 256);
-  ASSERT_EQ(platform::WriteStateFile(platform::StateFilePath("clipboard.bin"), std::string("\x10\x02\x00" "abc", 6)),
+  ASSERT_EQ(platform::WriteStateFile(platform::StateFilePath("clipboard.bin"), std::string("\x10\x02\x00"
+                                                                                           "abc",
+                                                                                           6)),
             "");
   ForgetClipboard();
   RunFromStart("V");
@@ -320,7 +322,9 @@ class ClipboardRunTest : public ::testing::TestWithParam<int> {
     sandbox_.Write(name, fontfile::WritePsf(font, 2));
   }
 
-  fontfile::BitmapFont ReadFont(const std::string& name) const { return fontfile::ReadPsf(sandbox_.Read(name)).font; }
+  fontfile::BitmapFont ReadFont(const std::string& name) const {
+    return fontfile::ReadPsf(sandbox_.Read(name)).font;
+  }
 
   testing_support::Sandbox sandbox_;
 };

@@ -33,10 +33,12 @@ RunResult RunTool(const Sandbox& box, const fs::path& program, std::vector<std::
   return box.Run(program, std::move(options));
 }
 
-KernelFont SetfontLoads(const Sandbox& box, const fs::path& setfont, const fs::path& strace, const fs::path& font) {
-  const RunResult run = RunTool(box, strace, {"-qq", "-o", "trace.txt", "-e", "trace=ioctl", "-e",
-                                              "inject=ioctl:retval=0:poke_exit=@arg3=02", "-v", "-xx", "-s",
-                                              "2000000", setfont.string(), "-C", "/dev/null", font.string()});
+KernelFont SetfontLoads(const Sandbox& box, const fs::path& setfont, const fs::path& strace,
+                        const fs::path& font) {
+  const RunResult run = RunTool(
+      box, strace,
+      {"-qq", "-o", "trace.txt", "-e", "trace=ioctl", "-e", "inject=ioctl:retval=0:poke_exit=@arg3=02", "-v",
+       "-xx", "-s", "2000000", setfont.string(), "-C", "/dev/null", font.string()});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   const std::string trace = box.Read("trace.txt");
   KernelFont loaded;
@@ -63,7 +65,8 @@ KernelFont SetfontLoads(const Sandbox& box, const fs::path& setfont, const fs::p
   if (map_at == std::string::npos) return loaded;
   const std::string entries = trace.substr(map_at, trace.find(']', map_at) - map_at);
   const std::regex entry(R"(\{unicode=(0x[0-9a-f]+|\d+), fontpos=(0x[0-9a-f]+|\d+)\})");
-  for (auto it = std::sregex_iterator(entries.begin(), entries.end(), entry); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(entries.begin(), entries.end(), entry); it != std::sregex_iterator();
+       ++it) {
     loaded.positions.emplace(Number((*it)[1].str()), Number((*it)[2].str()));
   }
   return loaded;

@@ -31,8 +31,8 @@ struct KernelFont {
 // setfont loads the font into a console that is not there: strace makes every
 // ioctl succeed (and answers the console test with a keyboard of type
 // KB_101), and shows what setfont would have given the kernel.
-KernelFont SetfontLoads(const Sandbox& box, const std::filesystem::path& setfont, const std::filesystem::path& strace,
-                        const std::filesystem::path& font);
+KernelFont SetfontLoads(const Sandbox& box, const std::filesystem::path& setfont,
+                        const std::filesystem::path& strace, const std::filesystem::path& font);
 
 }  // namespace testing_support
 

@@ -35,13 +35,20 @@ bool Base64Decode(std::string_view text, std::string& out) {
   uint32_t value = 0;
   for (const char c : text) {
     int digit;
-    if (c >= 'A' && c <= 'Z') digit = c - 'A';
-    else if (c >= 'a' && c <= 'z') digit = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') digit = c - '0' + 52;
-    else if (c == '+') digit = 62;
-    else if (c == '/') digit = 63;
-    else if (c == '=') break;
-    else return false;
+    if (c >= 'A' && c <= 'Z')
+      digit = c - 'A';
+    else if (c >= 'a' && c <= 'z')
+      digit = c - 'a' + 26;
+    else if (c >= '0' && c <= '9')
+      digit = c - '0' + 52;
+    else if (c == '+')
+      digit = 62;
+    else if (c == '/')
+      digit = 63;
+    else if (c == '=')
+      break;
+    else
+      return false;
     value = value << 6 | static_cast<uint32_t>(digit);
     bits += 6;
     if (bits >= 8) {
@@ -58,7 +65,8 @@ std::string KittyDecoder::Command(std::string_view body, int x, int y) {
   ++commands_;
   const size_t semicolon = body.find(';');
   const std::map<char, std::string> keys = Keys(body.substr(0, semicolon));
-  const std::string_view payload = semicolon == std::string_view::npos ? std::string_view() : body.substr(semicolon + 1);
+  const std::string_view payload =
+      semicolon == std::string_view::npos ? std::string_view() : body.substr(semicolon + 1);
   if (!chunked_keys_.empty()) {
     // A following chunk: only m (and q) may come with it.
     chunked_data_ += payload;
@@ -83,7 +91,8 @@ std::string KittyDecoder::Command(std::string_view body, int x, int y) {
     return Transmit(keys, payload);
   }
   if (action == "p") {
-    if (images_.count(static_cast<uint32_t>(Number(keys, 'i'))) == 0) return "a placement of an image never sent";
+    if (images_.count(static_cast<uint32_t>(Number(keys, 'i'))) == 0)
+      return "a placement of an image never sent";
     Place(keys, x, y);
     return {};
   }
@@ -115,7 +124,8 @@ void KittyDecoder::Place(const std::map<char, std::string>& keys, int x, int y) 
       return placement.image == id && placement.placement == placement_id;
     });
   }
-  placements_.push_back({id, placement_id, x + Number(keys, 'X'), y + Number(keys, 'Y'), Number(keys, 'z'), order_++});
+  placements_.push_back(
+      {id, placement_id, x + Number(keys, 'X'), y + Number(keys, 'Y'), Number(keys, 'z'), order_++});
 }
 
 std::string KittyDecoder::Delete(const std::map<char, std::string>& keys) {

@@ -5,11 +5,11 @@
 #include "adapter/text_console.h"
 #include "platform/codepage/cp866.h"
 #include "platform/display/display.h"
-#include "platform/machine/keyboard.h"
 #include "platform/dos/program.h"
+#include "platform/machine/keyboard.h"
 #include "platform/machine/speaker.h"
-#include "toolkit/exit_diagnostics.h"
 #include "tests/support/program_run.h"
+#include "toolkit/exit_diagnostics.h"
 #include "toolkit/toolkit_settings.h"
 
 namespace testing_support {

@@ -37,7 +37,8 @@ Picture ReadPngBytes(std::string_view bytes) {
   return ReadPng(image, png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) != 0);
 }
 
-std::vector<uint32_t> Crop(const std::vector<uint32_t>& pixels, int width, int x, int y, int crop_width, int crop_height) {
+std::vector<uint32_t> Crop(const std::vector<uint32_t>& pixels, int width, int x, int y, int crop_width,
+                           int crop_height) {
   std::vector<uint32_t> out;
   out.reserve(static_cast<size_t>(crop_width) * static_cast<size_t>(crop_height));
   for (int row = y; row < y + crop_height; ++row) {
@@ -127,7 +128,8 @@ std::vector<uint32_t> PixelTerminal::Pixels() const {
 
 std::vector<uint32_t> PixelTerminal::PixelsAfterExpose() const {
   std::vector<uint32_t> canvas(sixel_canvas_.size(), 0xFF000000u);
-  for (const KeptSixel& image : kept_sixels_) PaintSixel(image.body, canvas, width_, height_, image.x, image.y);
+  for (const KeptSixel& image : kept_sixels_)
+    PaintSixel(image.body, canvas, width_, height_, image.x, image.y);
   return canvas;
 }
 

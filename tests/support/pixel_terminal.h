@@ -75,6 +75,7 @@ Picture ReadPngFile(const std::string& path);
 Picture ReadPngBytes(std::string_view bytes);
 
 // The part of pixels (width to a row) at x, y of the given size.
-std::vector<uint32_t> Crop(const std::vector<uint32_t>& pixels, int width, int x, int y, int crop_width, int crop_height);
+std::vector<uint32_t> Crop(const std::vector<uint32_t>& pixels, int width, int x, int y, int crop_width,
+                           int crop_height);
 
 }  // namespace testing_support

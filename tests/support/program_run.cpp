@@ -130,10 +130,13 @@ RunResult Sandbox::Run(const fs::path& program, RunOptions options, const RunUse
   result.dump = dir_ / (".dump" + std::to_string(++runs_));
   fs::create_directories(result.dump);
   if (user.uid >= 0 && chown(result.dump.c_str(), user.uid, user.gid) != 0) throw std::runtime_error("chown");
-  std::map<std::string, std::string> env = {
-      {"TULKA_DISPLAY", options.display}, {"TULKA_KEYS", options.keys},
-      {"TULKA_DUMP", result.dump.string()}, {"TULKA_STATE_DIR", StateDir().string()},
-      {"DEBUG", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+  std::map<std::string, std::string> env = {{"TULKA_DISPLAY", options.display},
+                                            {"TULKA_KEYS", options.keys},
+                                            {"TULKA_DUMP", result.dump.string()},
+                                            {"TULKA_STATE_DIR", StateDir().string()},
+                                            {"DEBUG", ""},
+                                            {"DISPLAY", ""},
+                                            {"WAYLAND_DISPLAY", ""}};
   for (const auto& [name, value] : options.env) env[name] = value;
   const fs::path cwd = options.cwd.empty() ? dir_ : options.cwd;
 
@@ -154,7 +157,8 @@ RunResult Sandbox::Run(const fs::path& program, RunOptions options, const RunUse
     }
     if (user.gid >= 0) {
       std::vector<gid_t> groups(user.groups.begin(), user.groups.end());
-      if (setgroups(groups.size(), groups.data()) != 0 || setresgid(user.gid, user.gid, user.gid) != 0) _exit(125);
+      if (setgroups(groups.size(), groups.data()) != 0 || setresgid(user.gid, user.gid, user.gid) != 0)
+        _exit(125);
     }
     if (user.uid >= 0 && setresuid(user.uid, user.uid, user.uid) != 0) _exit(125);
     if (chdir(cwd.c_str()) != 0) _exit(126);

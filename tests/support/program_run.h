@@ -16,10 +16,10 @@ std::filesystem::path TulkaPath();
 std::filesystem::path DornavexPath();
 
 struct RunResult {
-  int exit_code = -1;    // the process's exit status, or -1 when killed
-  int signal = 0;        // the signal that ended it
-  std::string out;       // standard output
-  std::string err;       // standard error
+  int exit_code = -1;          // the process's exit status, or -1 when killed
+  int signal = 0;              // the signal that ended it
+  std::string out;             // standard output
+  std::string err;             // standard error
   std::filesystem::path dump;  // TULKA_DUMP of the run
 
   std::string DumpFile(const std::string& name) const;
@@ -31,11 +31,11 @@ struct RunResult {
 
 struct RunOptions {
   std::vector<std::string> args;
-  std::string keys;                                  // TULKA_KEYS
-  std::map<std::string, std::string> env;            // more variables (value "" unsets)
-  std::filesystem::path cwd;                         // default: the sandbox
+  std::string keys;                        // TULKA_KEYS
+  std::map<std::string, std::string> env;  // more variables (value "" unsets)
+  std::filesystem::path cwd;               // default: the sandbox
   std::string stdin_data;
-  std::string display = "headless";                  // TULKA_DISPLAY
+  std::string display = "headless";  // TULKA_DISPLAY
 };
 
 // Another user to run a program as (the test must run as root); uid -1 is

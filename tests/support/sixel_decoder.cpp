@@ -23,7 +23,8 @@ std::vector<int> Numbers(std::string_view data, size_t& at) {
 int Percent(int value) { return (value * 255 + 50) / 100; }
 
 uint32_t Rgb(int r, int g, int b) {
-  return 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b);
+  return 0xFF000000u | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
+         static_cast<uint32_t>(b);
 }
 
 }  // namespace
@@ -37,8 +38,8 @@ uint32_t ThroughPercent(uint32_t argb) {
   return out;
 }
 
-SixelResult PaintSixel(std::string_view body, std::vector<uint32_t>& canvas, int canvas_width, int canvas_height,
-                       int x, int y) {
+SixelResult PaintSixel(std::string_view body, std::vector<uint32_t>& canvas, int canvas_width,
+                       int canvas_height, int x, int y) {
   SixelResult result;
   const size_t q = body.find('q');
   if (q == std::string_view::npos) {
@@ -82,7 +83,8 @@ SixelResult PaintSixel(std::string_view body, std::vector<uint32_t>& canvas, int
       }
       colour = numbers[0];
       if (numbers.size() == 5 && numbers[1] == 2) {
-        registers[static_cast<size_t>(colour)] = Rgb(Percent(numbers[2]), Percent(numbers[3]), Percent(numbers[4]));
+        registers[static_cast<size_t>(colour)] =
+            Rgb(Percent(numbers[2]), Percent(numbers[3]), Percent(numbers[4]));
       } else if (numbers.size() != 1) {
         result.error = "a colour this decoder does not read";
         return result;

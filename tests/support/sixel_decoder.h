@@ -15,7 +15,7 @@ namespace testing_support {
 struct SixelResult {
   bool ok = false;
   std::string error;
-  int width = 0;   // from the raster attributes
+  int width = 0;  // from the raster attributes
   int height = 0;
 };
 
@@ -23,7 +23,7 @@ struct SixelResult {
 // program that writes whole percents (as ours does): AAh comes back as ABh.
 uint32_t ThroughPercent(uint32_t argb);
 
-SixelResult PaintSixel(std::string_view body, std::vector<uint32_t>& canvas, int canvas_width, int canvas_height,
-                       int x, int y);
+SixelResult PaintSixel(std::string_view body, std::vector<uint32_t>& canvas, int canvas_width,
+                       int canvas_height, int x, int y);
 
 }  // namespace testing_support

@@ -21,8 +21,8 @@ class Emulator {
     vterm_set_utf8(vt_, 1);
     vterm_output_set_callback(vt_, &Emulator::OnOutput, this);
     screen_ = vterm_obtain_screen(vt_);
-    static const VTermScreenCallbacks callbacks = {
-        nullptr, nullptr, nullptr, &Emulator::OnProperty, &Emulator::OnBell, nullptr, nullptr, nullptr};
+    static const VTermScreenCallbacks callbacks = {nullptr,           nullptr, nullptr, &Emulator::OnProperty,
+                                                   &Emulator::OnBell, nullptr, nullptr, nullptr};
     vterm_screen_set_callbacks(screen_, &callbacks, this);
     vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_reset(screen_, 1);
@@ -71,7 +71,8 @@ class Emulator {
     vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &fore);
     vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &back);
     vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &blink);
-    return VTERM_COLOR_IS_DEFAULT_FG(&fore.color) && VTERM_COLOR_IS_DEFAULT_BG(&back.color) && blink.boolean == 0;
+    return VTERM_COLOR_IS_DEFAULT_FG(&fore.color) && VTERM_COLOR_IS_DEFAULT_BG(&back.color) &&
+           blink.boolean == 0;
   }
 
   bool cursor_visible = true;
@@ -97,7 +98,8 @@ class Emulator {
       case VTERM_PROP_CURSORBLINK: self->cursor_blink = value->boolean != 0; break;
       case VTERM_PROP_CURSORSHAPE: self->cursor_shape = value->number; break;
       case VTERM_PROP_ALTSCREEN: self->alternate_screen = value->boolean != 0; break;
-      case VTERM_PROP_TITLE: case VTERM_PROP_ICONNAME: self->title_set = true; break;
+      case VTERM_PROP_TITLE:
+      case VTERM_PROP_ICONNAME: self->title_set = true; break;
       default: break;
     }
     return 1;

@@ -83,8 +83,8 @@ Xvfb::Xvfb(const fs::path& log) {
   // leaves, and a keyboard map loaded before the terminal starts is lost.
   // -ardelay: a key repeats once held 660 ms, and on a loaded machine
   // xdotool's release of a typed key can come that late; a minute it is.
-  pid_ = StartProcess({"Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-ardelay", "60000", "-screen", "0",
-                       "1400x1000x24", "-nolisten", "tcp"},
+  pid_ = StartProcess({"Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-ardelay", "60000",
+                       "-screen", "0", "1400x1000x24", "-nolisten", "tcp"},
                       {}, "/", log, fds[1]);
   close(fds[1]);
   std::string number;

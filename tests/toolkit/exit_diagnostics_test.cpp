@@ -67,11 +67,11 @@ std::vector<std::string> Plus(std::vector<std::string> rows, const std::string& 
 
 struct ReportCase {
   Ending end;
-  const char* debug;               // DEBUG, or kUnset
-  std::vector<std::string> rows;   // from row 1, the cursor on the next; the rows after stay blank
-  uint8_t after_prefix;            // attribute of the cell after the prefix, (31, 2)
-  uint8_t attribute, border;       // left at the end
-  int status;                      // of the process
+  const char* debug;              // DEBUG, or kUnset
+  std::vector<std::string> rows;  // from row 1, the cursor on the next; the rows after stay blank
+  uint8_t after_prefix;           // attribute of the cell after the prefix, (31, 2)
+  uint8_t attribute, border;      // left at the end
+  int status;                     // of the process
 };
 
 void PrintTo(const ReportCase& c, std::ostream* out) {
@@ -95,7 +95,8 @@ TEST_P(ExitDiagnosticsTest, WritesTheReportInItsColours) {
   EXPECT_EQ(RunAsProgram({}, EndingProgram), c.status);
 
   for (int row = 1; row <= platform::kScreenRows; ++row) {
-    const std::string expected = row <= static_cast<int>(c.rows.size()) ? c.rows[static_cast<size_t>(row - 1)] : "";
+    const std::string expected =
+        row <= static_cast<int>(c.rows.size()) ? c.rows[static_cast<size_t>(row - 1)] : "";
     EXPECT_EQ(ScreenRowText(row), Row(expected)) << "row " << row;
   }
   // The report starts at (1, 1) and ends on the row after its last one.
@@ -125,8 +126,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{{6, true, false, ""}, "ON", kTwoLineEnds, 0x07, 0xCE, 0, 6},
         ReportCase{{101, true, false, ""}, kUnset, kTwoLineEnds, 0x07, 0xCE, 0, 101},
         // Code 100 has its message only with DEBUG exactly "ON".
-        ReportCase{{100, false, false, ""}, "ON", {"", kPrefix + "Disk read error. Reading after EOF"}, 0xCE,
-                   0xCE, 0, 100},
+        ReportCase{{100, false, false, ""},
+                   "ON",
+                   {"", kPrefix + "Disk read error. Reading after EOF"},
+                   0xCE,
+                   0xCE,
+                   0,
+                   100},
         ReportCase{{100, false, false, ""}, kUnset, LongReport("100"), 0x4E, 0x4E, 4, 100},
         ReportCase{{100, false, false, ""}, "", LongReport("100"), 0x4E, 0x4E, 4, 100},
         ReportCase{{100, false, false, ""}, "on", LongReport("100"), 0x4E, 0x4E, 4, 100},
@@ -138,12 +144,27 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{{300, false, false, ""}, kUnset, LongReport("300"), 0x4E, 0x4E, 4, 44},
         ReportCase{{256, true, false, ""}, kUnset, kTwoLineEnds, 0x07, 0xCE, 0, 0},
         // A run-time error adds its own line, quiet or not.
-        ReportCase{{2, true, true, "FONT.FNT"}, kUnset, Plus(kTwoLineEnds, "Runtime error 2: cannot open FONT.FNT"),
-                   0x07, 0xCE, 0, 2},
-        ReportCase{{3, false, true, "A/B.FNT"}, kUnset,
-                   {"", kPrefix + "Path not found.", "Runtime error 3: cannot open A/B.FNT"}, 0xCE, 0xCE, 0, 3},
-        ReportCase{{101, false, true, "шрифт.fnt"}, kUnset, Plus(LongReport("101"), "Runtime error 101: cannot open шрифт.fnt"),
-                   0x4E, 0x4E, 4, 101}));
+        ReportCase{{2, true, true, "FONT.FNT"},
+                   kUnset,
+                   Plus(kTwoLineEnds, "Runtime error 2: cannot open FONT.FNT"),
+                   0x07,
+                   0xCE,
+                   0,
+                   2},
+        ReportCase{{3, false, true, "A/B.FNT"},
+                   kUnset,
+                   {"", kPrefix + "Path not found.", "Runtime error 3: cannot open A/B.FNT"},
+                   0xCE,
+                   0xCE,
+                   0,
+                   3},
+        ReportCase{{101, false, true, "шрифт.fnt"},
+                   kUnset,
+                   Plus(LongReport("101"), "Runtime error 101: cannot open шрифт.fnt"),
+                   0x4E,
+                   0x4E,
+                   4,
+                   101}));
 
 struct MessageCase {
   int code;

@@ -27,7 +27,9 @@ constexpr uint8_t kSelectAttribute = 0x1A;    // SelectFore light green on Selec
 constexpr uint8_t kDisabledAttribute = 0x68;  // DisabledFore dark grey on brown
 constexpr uint8_t kDisabledSelectAttribute = 0x6C;
 
-std::string Repeat(uint8_t character, int count) { return std::string(static_cast<size_t>(count), static_cast<char>(character)); }
+std::string Repeat(uint8_t character, int count) {
+  return std::string(static_cast<size_t>(count), static_cast<char>(character));
+}
 std::string Repeat(const std::string& keys, int count) {
   std::string script;
   for (int i = 0; i < count; ++i) script += keys;
@@ -80,7 +82,8 @@ class MenuTest : public ::testing::Test {
   // The item rows inside the frame, blanks at the end removed.
   static std::vector<std::string> ShownItems(const Frame& f) {
     std::vector<std::string> rows;
-    for (int row = f.y1 + 1; row < f.y2; ++row) rows.push_back(RightTrimmed(ScreenBytes(f.x1 + 1, row, f.x2 - f.x1 - 1)));
+    for (int row = f.y1 + 1; row < f.y2; ++row)
+      rows.push_back(RightTrimmed(ScreenBytes(f.x1 + 1, row, f.x2 - f.x1 - 1)));
     return rows;
   }
 
@@ -112,11 +115,11 @@ TEST_F(MenuTest, ClosingQuestionAnswersTheKeys) {
       {"<Down><Esc>", kMenuEscape},
       {"<F1>", kMenuHelp},
       {"<Down><F1>", kMenuHelp},
-      {";<Enter>", 1},            // F1's code typed as a character
-      {"P<Enter>", 1},            // Down's code typed as a character
-      {"<Down>H<Enter>", 2},      // Up's code typed as a character
+      {";<Enter>", 1},             // F1's code typed as a character
+      {"P<Enter>", 1},             // Down's code typed as a character
+      {"<Down>H<Enter>", 2},       // Up's code typed as a character
       {"<Left><Home><Enter>", 1},  // other extended keys
-      {"<#0,13>", 1},             // an extended key is known as Enter by its code
+      {"<#0,13>", 1},              // an extended key is known as Enter by its code
       {"<Down><#0,27>", kMenuEscape},
   };
   for (const ChoiceCase& c : cases) {
@@ -131,8 +134,14 @@ TEST_F(MenuTest, ClosingQuestionIsDrawnInItsColoursWithTheFirstItemHighlighted) 
   ChooseUntilKeysRunOut(kClosingFrame, 2);
 
   EXPECT_EQ(ScreenBytes(25, 20, 31), Edge(0xC9, 0xCD, 0xBB, 31));
-  EXPECT_EQ(ScreenBytes(25, 21, 31), "\xBA" "Yes, set this font           " "\xBA");
-  EXPECT_EQ(ScreenBytes(25, 22, 31), "\xBA" "No, load the default font    " "\xBA");
+  EXPECT_EQ(ScreenBytes(25, 21, 31),
+            "\xBA"
+            "Yes, set this font           "
+            "\xBA");
+  EXPECT_EQ(ScreenBytes(25, 22, 31),
+            "\xBA"
+            "No, load the default font    "
+            "\xBA");
   EXPECT_EQ(ScreenBytes(25, 23, 31), Edge(0xC8, 0xCD, 0xBC, 31));
   ExpectRowAttributes(25, 55, 20, kFrameAttribute);
   ExpectRowAttributes(25, 55, 23, kFrameAttribute);
@@ -157,7 +166,10 @@ TEST_F(MenuTest, DownMovesTheHighlightColours) {
 TEST_F(MenuTest, ItemLongerThanTheInsideIsCutAtTheFrame) {
   Start("", {"An item that is much longer than the inside of the frame"});
   ChooseUntilKeysRunOut(kClosingFrame, 1);
-  EXPECT_EQ(ScreenBytes(25, 21, 32), "\xBA" "An item that is much longer t" "\xBA#");
+  EXPECT_EQ(ScreenBytes(25, 21, 32),
+            "\xBA"
+            "An item that is much longer t"
+            "\xBA#");
 }
 
 TEST_F(MenuTest, ReturnLeavesTheCursorHiddenAndTheBorderBlack) {
@@ -190,12 +202,21 @@ TEST_F(MenuTest, WindowScrollsToKeepTheHighlightWithinTheList) {
       {"no further than the last", five, Repeat("<Down>", 6), {"Three", "Four", "Five"}, 8},
       {"up inside the window", five, Repeat("<Down>", 4) + "<Up><Up>", {"Three", "Four", "Five"}, 6},
       {"up scrolls back", five, Repeat("<Down>", 4) + Repeat("<Up>", 3), {"Two", "Three", "Four"}, 6},
-      {"skip scrolls by two", {"One", "Two", "Three", "--", "Five"}, Repeat("<Down>", 3),
-       {"Three", kSeparatorRow, "Five"}, 8},
-      {"skip down stops at the last item", {"One", "Two", "--", "Four"}, "<Down><Down>",
-       {"Two", kSeparatorRow, "Four"}, 8},
-      {"skip up stops at the first item", {"One", "--", "Three", "Four"}, "<Down><Down><Up><Up>",
-       {"One", kSeparatorRow, "Three"}, 6},
+      {"skip scrolls by two",
+       {"One", "Two", "Three", "--", "Five"},
+       Repeat("<Down>", 3),
+       {"Three", kSeparatorRow, "Five"},
+       8},
+      {"skip down stops at the last item",
+       {"One", "Two", "--", "Four"},
+       "<Down><Down>",
+       {"Two", kSeparatorRow, "Four"},
+       8},
+      {"skip up stops at the first item",
+       {"One", "--", "Three", "Four"},
+       "<Down><Down><Up><Up>",
+       {"One", kSeparatorRow, "Three"},
+       6},
   };
   for (const ViewCase& c : cases) {
     SCOPED_TRACE(c.name);

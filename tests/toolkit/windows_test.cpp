@@ -32,7 +32,9 @@ CellSet Rectangle(int x1, int y1, int x2, int y2) {
   return cells;
 }
 
-std::string Repeat(uint8_t character, int count) { return std::string(static_cast<size_t>(count), static_cast<char>(character)); }
+std::string Repeat(uint8_t character, int count) {
+  return std::string(static_cast<size_t>(count), static_cast<char>(character));
+}
 
 std::string Edge(uint8_t left, uint8_t line, uint8_t right, int width) {
   return static_cast<char>(left) + Repeat(line, width - 2) + static_cast<char>(right);
@@ -95,7 +97,8 @@ TEST_F(FramedWindowTest, FrameStandsOnTheRectangleAroundABlankedInside) {
       EXPECT_EQ(CharacterAt(74, row), c.vertical);
       EXPECT_EQ(ScreenBytes(8, row, 66), Repeat(' ', 66));
     }
-    for (const auto& [column, row] : Rectangle(7, 19, 74, 24)) ASSERT_EQ(AttributeAt(column, row), kFrameAttribute);
+    for (const auto& [column, row] : Rectangle(7, 19, 74, 24))
+      ASSERT_EQ(AttributeAt(column, row), kFrameAttribute);
     EXPECT_EQ(adapter::TextAttr(), kFrameAttribute);
   }
 }
@@ -149,7 +152,8 @@ TEST_F(FramedWindowTest, TitleIsCentredBetweenJointsInsideTheCorners) {
 
     const bool double_line = c.style == 0;
     const int width = c.x2 - c.x1 + 1;
-    std::string edge = Edge(double_line ? 0xC9 : 0xDA, double_line ? 0xCD : 0xC4, double_line ? 0xBB : 0xBF, width);
+    std::string edge =
+        Edge(double_line ? 0xC9 : 0xDA, double_line ? 0xCD : 0xC4, double_line ? 0xBB : 0xBF, width);
     std::string attributes = Repeat(kFrameAttribute, width);
     if (c.joint != 0) {
       const std::string shown = c.shown;
@@ -161,7 +165,8 @@ TEST_F(FramedWindowTest, TitleIsCentredBetweenJointsInsideTheCorners) {
     }
     EXPECT_EQ(ScreenBytes(c.x1, 6, width), edge);
     std::string attributes_seen;
-    for (int column = c.x1; column <= c.x2; ++column) attributes_seen += static_cast<char>(AttributeAt(column, 6));
+    for (int column = c.x1; column <= c.x2; ++column)
+      attributes_seen += static_cast<char>(AttributeAt(column, 6));
     EXPECT_EQ(attributes_seen, attributes);
     EXPECT_EQ(WrittenCells(), Rectangle(c.x1, 6, c.x2, 18));
     EXPECT_EQ(adapter::TextAttr(), kFrameAttribute) << "the frame's colours come back after the title";
