@@ -29,9 +29,11 @@ constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 // --- Words and names ---
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// A carriage return counts as a blank: files converted back and forth between
+// line ends carry them, and a name must read back the same once written.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-// The line's words, split at spaces and tabs, into `words`, which keeps its
+// The line's words, split at blanks, into `words`, which keeps its
 // memory from line to line: a font has thousands of lines.
 void SplitWords(std::string_view line, std::vector<std::string_view>& words) {
   words.clear();

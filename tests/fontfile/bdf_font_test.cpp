@@ -229,6 +229,9 @@ const FoldCase kFolds[] = {
     {"CarriageReturnsEndTheName",
      Named("A\r\r", 0x41, "18") + Named("A.1\r", 0x391, "18"),
      {{U(0x41), U(0x391)}}},
+    {"BlanksAndCarriageReturnsEndTheName",
+     Named("A\r \r", 0x41, "18") + Named("A.1 \r", 0x391, "18"),
+     {{U(0x41), U(0x391)}}},
 };
 
 class BdfFoldTest : public ::testing::TestWithParam<FoldCase> {};
