@@ -400,6 +400,15 @@ const KeptCommentCase kKeptComments[] = {
     {"TheEleventhLineStays", ElevenComments(), {"only"}, "COMMENT only\nCOMMENT c11\n"},
     {"NoCommentLinesBefore", "", {"added"}, "COMMENT added\n"},
     {"CommentRemoved", "COMMENT gone\n", {}, ""},
+    // A COMMENT line among the properties is no line of the comment.
+    {"PropertiesCommentStays",
+     "STARTPROPERTIES 1\nCOMMENT among properties\nENDPROPERTIES\nCOMMENT kept\n",
+     {"kept"},
+     "STARTPROPERTIES 1\nCOMMENT among properties\nENDPROPERTIES\nCOMMENT kept\n"},
+    {"NewCommentAfterTheProperties",
+     "STARTPROPERTIES 1\nCOMMENT among properties\nENDPROPERTIES\nCOMMENT old\n",
+     {"new"},
+     "STARTPROPERTIES 1\nCOMMENT among properties\nENDPROPERTIES\nCOMMENT new\n"},
 };
 
 class BdfKeptCommentTest : public ::testing::TestWithParam<KeptCommentCase> {};
