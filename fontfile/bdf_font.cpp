@@ -168,7 +168,10 @@ UnicodeNames WrittenNames(const UnicodeNames& names) {
 CommentLine CommentOfLine(std::string_view line) {
   std::string_view text = line.substr(line.find("COMMENT") + std::string_view("COMMENT").size());
   if (!text.empty() && IsBlank(text[0])) text.remove_prefix(1);
-  return CommentLine(platform::Utf8ToCp866(text));
+  // Byte 0 shows as a blank and is written as one: it is read as one too.
+  std::string bytes = platform::Utf8ToCp866(text);
+  std::replace(bytes.begin(), bytes.end(), '\0', ' ');
+  return CommentLine(bytes);
 }
 
 // Whether two lines of a comment say the same but for trailing blanks.

@@ -371,6 +371,16 @@ TEST(BdfWriteTest, TheCommentIsWrittenAndReadBack) {
   for (int i = 0; i < kCommentLines; ++i) EXPECT_EQ(read.font.comment[i].View(), font.comment[i].View()) << i;
 }
 
+// Byte 0 shows as a blank and is written as one, so it is read as one: the
+// comment reads back the same from the file written.
+TEST(BdfReadTest, AZeroByteInACommentIsABlank) {
+  const FontRead read = ReadBdf(std::string("STARTFONT 2.1\nCOMMENT a\0b\n", 26) +
+                                "FONTBOUNDINGBOX 8 16 0 -4\nCHARS 0\nENDFONT\n");
+  ASSERT_EQ(read.refusal, "");
+  EXPECT_EQ(read.font.comment[0].View(), "a b");
+  EXPECT_EQ(ReadBdf(WriteBdf(read.font)).font.comment[0].View(), "a b");
+}
+
 // A BDF read and written back with its comment as given: COMMENT lines as
 // they were when the comment says what they say (trailing blanks aside),
 // else the comment in place of the first ten of them.
