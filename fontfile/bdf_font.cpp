@@ -29,9 +29,11 @@ constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 // --- Words and names ---
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// A carriage return counts as a blank: files converted back and forth between
+// line ends carry them, and a name must read back the same once written.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-// The line's words, split at spaces and tabs, into `words`, which keeps its
+// The line's words, split at blanks, into `words`, which keeps its
 // memory from line to line: a font has thousands of lines.
 void SplitWords(std::string_view line, std::vector<std::string_view>& words) {
   words.clear();
@@ -166,13 +168,10 @@ UnicodeNames WrittenNames(const UnicodeNames& names) {
 CommentLine CommentOfLine(std::string_view line) {
   std::string_view text = line.substr(line.find("COMMENT") + std::string_view("COMMENT").size());
   if (!text.empty() && IsBlank(text[0])) text.remove_prefix(1);
-  return CommentLine(platform::Utf8ToCp866(text));
-}
-
-bool IsCommentLine(std::string_view line) {
-  std::vector<std::string_view> words;
-  SplitWords(line, words);
-  return !words.empty() && words[0] == "COMMENT";
+  // Byte 0 shows as a blank and is written as one: it is read as one too.
+  std::string bytes = platform::Utf8ToCp866(text);
+  std::replace(bytes.begin(), bytes.end(), '\0', ' ');
+  return CommentLine(bytes);
 }
 
 // Whether two lines of a comment say the same but for trailing blanks.
@@ -627,13 +626,28 @@ class BdfWriter {
     }
   }
 
-  // Whether the font's comment is the one the kept header's first ten
-  // COMMENT lines give, trailing blanks aside.
-  bool KeptCommentHolds() const {
+  // The header lines that a reader takes the comment from: the first ten
+  // COMMENT lines outside the properties.
+  std::vector<size_t> CommentLineIndices() const {
+    std::vector<size_t> indices;
+    std::vector<std::string_view> words;
+    bool in_properties = false;
+    const std::vector<std::string>& lines = font_.bdf.header_lines;
+    for (size_t i = 0; i < lines.size() && indices.size() < kCommentLines; ++i) {
+      SplitWords(lines[i], words);
+      const std::string_view key = words.empty() ? std::string_view() : words[0];
+      if (key == "STARTPROPERTIES" || key == "ENDPROPERTIES") in_properties = key == "STARTPROPERTIES";
+      if (!in_properties && key == "COMMENT") indices.push_back(i);
+    }
+    return indices;
+  }
+
+  // Whether the font's comment is the one the kept header's comment lines
+  // give, trailing blanks aside.
+  bool KeptCommentHolds(const std::vector<size_t>& comment_lines) const {
     CommentBlock kept{};
-    size_t lines = 0;
-    for (const std::string& line : font_.bdf.header_lines) {
-      if (lines < kept.size() && IsCommentLine(line)) kept[lines++] = CommentOfLine(line);
+    for (size_t i = 0; i < comment_lines.size(); ++i) {
+      kept[i] = CommentOfLine(font_.bdf.header_lines[comment_lines[i]]);
     }
     return std::equal(kept.begin(), kept.end(), font_.comment.begin(), SameText);
   }
@@ -650,23 +664,23 @@ class BdfWriter {
   // has.
   //
   // A comment that is no longer the one the header's COMMENT lines give
-  // takes the place of the first ten of them (after STARTFONT where there
-  // were none).
+  // takes the place of the first ten of them outside the properties (after
+  // STARTFONT where there were none).
   void AppendKeptHeader() {
     std::vector<std::string_view> words;
     bool in_properties = false;
-    const bool new_comment = !KeptCommentHolds();
-    const bool had_comment = std::any_of(font_.bdf.header_lines.begin(), font_.bdf.header_lines.end(),
-                                         [](const std::string& line) { return IsCommentLine(line); });
-    int comment_lines = 0;
-    for (const std::string& line : font_.bdf.header_lines) {
+    const std::vector<size_t> comment_lines = CommentLineIndices();
+    const bool new_comment = !KeptCommentHolds(comment_lines);
+    const std::vector<std::string>& lines = font_.bdf.header_lines;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::string& line = lines[i];
       SplitWords(line, words);
       const std::string_view key = words.empty() ? std::string_view() : words[0];
-      if (new_comment && key == "COMMENT" && comment_lines++ < kCommentLines) {
-        if (comment_lines == 1) AppendComment();
+      if (new_comment && std::find(comment_lines.begin(), comment_lines.end(), i) != comment_lines.end()) {
+        if (i == comment_lines.front()) AppendComment();
         continue;
       }
-      if (new_comment && !had_comment && key == "STARTFONT") {
+      if (new_comment && comment_lines.empty() && key == "STARTFONT") {
         out_ += line + "\n";
         AppendComment();
         continue;

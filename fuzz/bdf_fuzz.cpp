@@ -1,7 +1,7 @@
 // The BDF reader: any text is read or refused with a line, in bounded time
 // and memory; a font that is read writes out as BDF, with its own header and
 // names or as a font of no BDF file, and reads back to the same glyphs and
-// the same names for each.
+// the same names for each, and the same comment.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,11 +29,21 @@ std::vector<fontfile::UnicodeNames> WrittenOrder(const fontfile::BitmapFont& fon
   return all;
 }
 
+// Whether two comments say the same but for blanks at the lines' ends.
+bool SameComment(const fontfile::CommentBlock& a, const fontfile::CommentBlock& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+    std::string_view p = x.View(), q = y.View();
+    while (!p.empty() && p.back() == ' ') p.remove_suffix(1);
+    while (!q.empty() && q.back() == ' ') q.remove_suffix(1);
+    return p == q;
+  });
+}
+
 bool ReadsBackAs(const std::string& bdf, const fontfile::BitmapFont& font) {
   const fontfile::FontRead again = fontfile::ReadBdf(bdf);
   return !again.Refused() && again.font.width == font.width && again.font.height == font.height &&
          again.font.bits == font.bits && again.font.has_table == font.has_table &&
-         WrittenOrder(again.font) == WrittenOrder(font);
+         WrittenOrder(again.font) == WrittenOrder(font) && SameComment(again.font.comment, font.comment);
 }
 
 }  // namespace

@@ -18,10 +18,10 @@
 #include "screens/info_box.h"
 #include "screens/sample_text.h"
 #include "screens/table_clipboard.h"
+#include "toolkit/framed_windows.h"
 #include "toolkit/menu.h"
 #include "toolkit/strings.h"
 #include "toolkit/toolkit_settings.h"
-#include "toolkit/windows.h"
 
 namespace screens {
 

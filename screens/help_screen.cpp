@@ -8,9 +8,9 @@
 #include "adapter/cursor_colours.h"
 #include "adapter/text_console.h"
 #include "platform/machine/vga.h"
+#include "toolkit/framed_windows.h"
 #include "toolkit/menu.h"
 #include "toolkit/toolkit_settings.h"
-#include "toolkit/windows.h"
 
 namespace screens {
 namespace {

@@ -6,10 +6,10 @@
 
 #include "adapter/cursor_colours.h"
 #include "adapter/text_console.h"
+#include "toolkit/framed_windows.h"
 #include "toolkit/menu.h"
 #include "toolkit/strings.h"
 #include "toolkit/toolkit_settings.h"
-#include "toolkit/windows.h"
 
 namespace screens {
 namespace {

@@ -6,9 +6,9 @@
 #include "adapter/cursor_colours.h"
 #include "adapter/text_console.h"
 #include "platform/machine/keyboard.h"
+#include "toolkit/framed_windows.h"
 #include "toolkit/strings.h"
 #include "toolkit/toolkit_settings.h"
-#include "toolkit/windows.h"
 
 namespace toolkit {
 namespace {

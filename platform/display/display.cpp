@@ -169,6 +169,7 @@ DisplayKind RequestedDisplay() { return requested; }
 void InstallWindowBackend(BackendFactory factory) { window_factory = factory; }
 
 void StartDisplay() {
+  SetKeyWaiter(WaitForKeys);
   requested = ParseDisplayKind(GetEnvironment("TULKA_DISPLAY"));
   if (requested == DisplayKind::kHeadless) UseVirtualClock();
   stdout_colours =

@@ -30,7 +30,8 @@ void WaitForKeys();
 void Delay(int milliseconds);
 
 // Starts the back-end chosen for the run and ends it (restoring the terminal,
-// writing what the run left on the screen as lines, writing the dump).
+// writing what the run left on the screen as lines, writing the dump). The
+// start makes WaitForKeys the keyboard's way to wait for a key.
 void StartDisplay();
 void EndDisplay();
 

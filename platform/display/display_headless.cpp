@@ -10,6 +10,7 @@
 #include "platform/display/display_backend.h"
 #include "platform/display/headless_dump.h"
 #include "platform/display/key_script.h"
+#include "platform/dos/dos_error.h"
 #include "platform/dos/program.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/speaker.h"
@@ -30,7 +31,7 @@ class HeadlessBackend final : public DisplayBackend {
       // before the break's report is written over it.
       if (const std::string folder = GetEnvironment("TULKA_SNAPSHOT"); !folder.empty())
         WriteDump(folder, vga);
-      RunError(255, "break from the keyboard: the key script is used up");
+      RunError(dos_error::kBreak, "break from the keyboard: the key script is used up");
     }
     PushKey(script_.keys[next_++]);
   }

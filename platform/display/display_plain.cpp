@@ -16,6 +16,7 @@
 #include "platform/display/display.h"
 #include "platform/display/display_backend.h"
 #include "platform/dos/descriptor_io.h"
+#include "platform/dos/dos_error.h"
 #include "platform/dos/program.h"
 #include "platform/dos/sleep.h"
 #include "platform/machine/keyboard.h"
@@ -57,7 +58,7 @@ class PlainBackend final : public DisplayBackend {
           pending_.clear();
           return;
         }
-        RunError(255, "break from the keyboard: standard input ended");
+        RunError(dos_error::kBreak, "break from the keyboard: standard input ended");
       }
       pending_.append(chunk, static_cast<size_t>(n));
     }

@@ -94,4 +94,33 @@ size_t ReadUpTo(int fd, void* buffer, size_t count) {
   return got;
 }
 
+std::string ReadWhole(int fd) {
+  std::string bytes;
+  char buffer[65536];
+  if (lseek(fd, 0, SEEK_SET) < 0) return bytes;
+  while (const size_t got = ReadUpTo(fd, buffer, sizeof buffer)) bytes.append(buffer, got);
+  return bytes;
+}
+
+int WriteWhole(int fd, std::string_view bytes, bool flush) {
+  errno = 0;
+  if (lseek(fd, 0, SEEK_SET) < 0 || !WriteAll(fd, bytes) ||
+      ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || (flush && fsync(fd) != 0 && errno != EINVAL)) {
+    return errno != 0 ? errno : EIO;
+  }
+  return 0;
+}
+
+int CopyContent(int from, int to, int64_t count) {
+  if (lseek(from, 0, SEEK_SET) < 0 || lseek(to, 0, SEEK_SET) < 0) return errno;
+  char buffer[65536];
+  while (count > 0) {
+    const size_t got = ReadUpTo(from, buffer, static_cast<size_t>(std::min<int64_t>(count, sizeof buffer)));
+    if (got == 0) return EIO;
+    if (!WriteAll(to, std::string_view(buffer, got))) return errno != 0 ? errno : EIO;
+    count -= static_cast<int64_t>(got);
+  }
+  return 0;
+}
+
 }  // namespace platform

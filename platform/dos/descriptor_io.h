@@ -3,6 +3,8 @@
 // transfers.
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -26,5 +28,17 @@ void WriteWithoutWaiting(int fd, std::string_view bytes);
 
 // Reads until count bytes or the end; the number read.
 size_t ReadUpTo(int fd, void* buffer, size_t count);
+
+// The whole content of a file, read from its start; what was read up to a
+// failure.
+std::string ReadWhole(int fd);
+
+// Writes bytes as the whole content of a file, flushed when asked. 0 or errno.
+int WriteWhole(int fd, std::string_view bytes, bool flush);
+
+// Copies count bytes from the start of one file to the start of another
+// through write(), so that a full disk shows as it does for any write. 0 or
+// errno.
+int CopyContent(int from, int to, int64_t count);
 
 }  // namespace platform

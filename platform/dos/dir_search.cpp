@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/codepage/cp866.h"
-#include "platform/dos/dos_file.h"
+#include "platform/dos/dos_name.h"
 #include "platform/dos/program.h"
 
 namespace platform {

@@ -32,6 +32,13 @@
 #include <string_view>
 #include <vector>
 
+// The errors, the name lookup, the kept copies and the uncommitted files that
+// the file calls are made of, which their callers use too.
+#include "platform/dos/dos_error.h"
+#include "platform/dos/dos_name.h"
+#include "platform/dos/kept_copy.h"
+#include "platform/dos/uncommitted_files.h"
+
 namespace platform {
 
 struct DosDateTime {
@@ -105,7 +112,11 @@ class DosFile {
     std::string path;
     uint64_t device = 0, inode = 0;
     int64_t size = 0, modified_ns = 0, changed_ns = 0;
+    friend bool operator==(const Seen&, const Seen&) = default;
   };
+  // The file open on fd as it is now, under path; not valid when it cannot
+  // be read.
+  static Seen SeenOf(const std::string& path, int fd);
 
   friend void CloseFilesLeftOpen();
   [[noreturn]] void Fail(int code, std::string_view what) const;
@@ -135,8 +146,13 @@ class DosFile {
   void Remember();
   void CommitRename();
   void CommitInPlace();
-  int WriteInPlace(int safety_fd, int64_t old_size);
-  int WriteWhole(int fd, std::string_view bytes, bool flush) const;
+  // How a rewrite in place ended: written, or failed with errno error and
+  // the old content put back from the safety copy (restored) or not.
+  struct InPlaceWrite {
+    int error = 0;
+    bool restored = false;
+  };
+  InPlaceWrite WriteInPlace(int safety_fd, int64_t old_size);
 
   int fd_ = -1;
   Sharing sharing_ = Sharing::kShared;
@@ -152,38 +168,10 @@ class DosFile {
   Seen seen_;                       // kDenyOthers: the file as last read or written
 };
 
-// The name with each component that exists, whatever its letter case, spelled
-// as on disk (as typed when it exists so, else the first match in sorted
-// order); from the first missing component on, the name as typed. So an
-// existing file is found, and a new one is created as typed.
-std::string ResolveDosName(std::string_view name);
-
-// The name of a copy of the file that this user can make: its base name in
-// the current folder where nothing there has that name, else the first free
-// "NAME.saved", "NAME.saved.2" ... "NAME.saved.99" there; the same in the
-// state folder when the current folder cannot be written. Empty when there
-// is none.
-std::string FreeCopyName(std::string_view name);
-
-// Keeps bytes in a new file, readable by this user only and flushed: the
-// first free "NAME.saved", "NAME.saved.2" ... "NAME.saved.99" beside the file
-// named, else (its folder cannot be written, or the copy fails there) in the
-// state folder. The copy's path, or empty when none could be made.
-std::string KeepCopy(std::string_view name, std::string_view bytes);
-
 // The lines of what the opens and creations did unasked (a file put back
 // from the safety copy of a save that did not finish), since the last call.
 std::vector<std::string> TakeFileNotes();
 
-// True when both names lead to the same existing file (links, letter case and
-// other paths included).
-bool SameExistingFile(std::string_view first, std::string_view second);
-
-// The DOS error number for an errno value.
-int DosErrorFromErrno(int error);
-
-// Removes every temporary file of a file created anew that was not committed.
-void DiscardUncommittedFiles();
 // Closes every file a run ended by a run-time error left open, as the end of
 // its process would: a file created anew is not committed, and its lock is
 // released, so a later run in the same process starts with none of them.

@@ -12,7 +12,9 @@
 #include "platform/codepage/cp866.h"
 #include "platform/display/display.h"
 #include "platform/dos/descriptor_io.h"
+#include "platform/dos/dos_error.h"
 #include "platform/dos/dos_file.h"
+#include "platform/dos/path_name.h"
 #include "platform/dos/signals.h"
 #include "platform/machine/installed_font.h"
 
@@ -24,9 +26,6 @@ char** arguments = nullptr;
 ExitAction exit_action = nullptr;
 int exit_code = 0;
 RunErrorReport last_run_error;
-
-// DOS's run-time error for a heap that has no room left.
-constexpr int kHeapOverflow = 203;
 
 // A descriptor 0, 1 or 2 that the program was started without would be taken
 // by the first file it opens, and what it writes to the screen would go into
@@ -59,11 +58,6 @@ void NoteRunError(int code, std::string_view what, std::string_view file) {
   exit_code = code;
 }
 
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The font left installed is kept for the next run; when it cannot be, one
 // line says why, and the run still ends with its own exit code.
 void KeepInstalledFont() {
@@ -94,7 +88,7 @@ int RunProgram(int argc, char** argv, ProgramMain main) {
     // so the files not yet committed are dropped and the old ones kept.
     // Unwinding has given back what the failed work held, enough for the
     // report.
-    NoteRunError(kHeapOverflow, "heap overflow", {});
+    NoteRunError(dos_error::kHeapOverflow, "heap overflow", {});
   }
   if (last_run_error.is_run_error) {
     DiscardUncommittedFiles();
@@ -149,7 +143,7 @@ std::string GetEnvironment(const char* name) {
 void CheckBreak() {
   if (BreakPending()) {
     ClearBreak();
-    RunError(255, "break from the keyboard");
+    RunError(dos_error::kBreak, "break from the keyboard");
   }
 }
 

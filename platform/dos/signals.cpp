@@ -3,7 +3,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "platform/dos/dos_file.h"
+#include "platform/dos/uncommitted_files.h"
 
 namespace platform {
 namespace {

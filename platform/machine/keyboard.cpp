@@ -3,7 +3,8 @@
 #include <array>
 #include <cstddef>
 
-#include "platform/display/display.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/program.h"
 
 namespace platform {
 namespace {
@@ -14,6 +15,7 @@ constexpr size_t kBufferSize = 256;
 std::array<KeyPress, kBufferSize> buffer;
 size_t head = 0;
 size_t count = 0;
+KeyWaiter key_waiter = nullptr;
 
 }  // namespace
 
@@ -26,12 +28,17 @@ void PushKey(KeyPress key) {
 bool KeyWaiting() { return count > 0; }
 
 KeyPress ReadKeyboard() {
-  while (count == 0) WaitForKeys();
+  while (count == 0) {
+    if (key_waiter == nullptr) RunError(dos_error::kBreak, "break from the keyboard: nothing waits for keys");
+    key_waiter();
+  }
   const KeyPress key = buffer[head];
   head = (head + 1) % kBufferSize;
   --count;
   return key;
 }
+
+void SetKeyWaiter(KeyWaiter waiter) { key_waiter = waiter; }
 
 void ClearKeyboard() {
   head = 0;

@@ -34,8 +34,14 @@ constexpr uint8_t kBell = 7, kBackspace = 8, kLineFeed = 10, kEnter = 13, kTab =
 // the programs never relied on).
 void PushKey(KeyPress key);
 bool KeyWaiting();
-// Takes the oldest key, waiting through the display back-end when none is there.
+// Takes the oldest key, waiting through the key waiter when none is there.
 KeyPress ReadKeyboard();
+
+// How ReadKeyboard waits until the buffer holds a key. The display sets its
+// own when it starts (platform/display/display.h); with none set, an empty
+// buffer is a break from the keyboard: no key can come.
+using KeyWaiter = void (*)();
+void SetKeyWaiter(KeyWaiter waiter);
 void ClearKeyboard();
 
 }  // namespace platform

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "platform/display/display.h"
 #include "platform/display/display_backend.h"
 #include "platform/display/renderer.h"
+#include "platform/dos/path_name.h"
 #include "platform/dos/program.h"
 #include "platform/dos/signals.h"
 #include "platform/machine/keyboard.h"
@@ -52,8 +52,6 @@ void NoteProcessEnd() { ending_without_close = true; }
 // default", a cursor blink rate of 8 vertical syncs.
 constexpr int64_t kCursorPhaseMicroseconds = 8 * 1'000'000 / 70;
 constexpr int64_t kTextPhaseMicroseconds = 2 * kCursorPhaseMicroseconds;
-
-std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 // "tulka - FONT.FNT": the program and the font file it was given, every
 // control byte of the name shown as its picture.

@@ -229,6 +229,9 @@ const FoldCase kFolds[] = {
     {"CarriageReturnsEndTheName",
      Named("A\r\r", 0x41, "18") + Named("A.1\r", 0x391, "18"),
      {{U(0x41), U(0x391)}}},
+    {"BlanksAndCarriageReturnsEndTheName",
+     Named("A\r \r", 0x41, "18") + Named("A.1 \r", 0x391, "18"),
+     {{U(0x41), U(0x391)}}},
 };
 
 class BdfFoldTest : public ::testing::TestWithParam<FoldCase> {};
@@ -368,6 +371,16 @@ TEST(BdfWriteTest, TheCommentIsWrittenAndReadBack) {
   for (int i = 0; i < kCommentLines; ++i) EXPECT_EQ(read.font.comment[i].View(), font.comment[i].View()) << i;
 }
 
+// Byte 0 shows as a blank and is written as one, so it is read as one: the
+// comment reads back the same from the file written.
+TEST(BdfReadTest, AZeroByteInACommentIsABlank) {
+  const FontRead read = ReadBdf(std::string("STARTFONT 2.1\nCOMMENT a\0b\n", 26) +
+                                "FONTBOUNDINGBOX 8 16 0 -4\nCHARS 0\nENDFONT\n");
+  ASSERT_EQ(read.refusal, "");
+  EXPECT_EQ(read.font.comment[0].View(), "a b");
+  EXPECT_EQ(ReadBdf(WriteBdf(read.font)).font.comment[0].View(), "a b");
+}
+
 // A BDF read and written back with its comment as given: COMMENT lines as
 // they were when the comment says what they say (trailing blanks aside),
 // else the comment in place of the first ten of them.
@@ -397,6 +410,15 @@ const KeptCommentCase kKeptComments[] = {
     {"TheEleventhLineStays", ElevenComments(), {"only"}, "COMMENT only\nCOMMENT c11\n"},
     {"NoCommentLinesBefore", "", {"added"}, "COMMENT added\n"},
     {"CommentRemoved", "COMMENT gone\n", {}, ""},
+    // A COMMENT line among the properties is no line of the comment.
+    {"PropertiesCommentStays",
+     "STARTPROPERTIES 1\nCOMMENT among properties\nENDPROPERTIES\nCOMMENT kept\n",
+     {"kept"},
+     "STARTPROPERTIES 1\nCOMMENT among properties\nENDPROPERTIES\nCOMMENT kept\n"},
+    {"NewCommentAfterTheProperties",
+     "STARTPROPERTIES 1\nCOMMENT among properties\nENDPROPERTIES\nCOMMENT old\n",
+     {"new"},
+     "STARTPROPERTIES 1\nCOMMENT among properties\nENDPROPERTIES\nCOMMENT new\n"},
 };
 
 class BdfKeptCommentTest : public ::testing::TestWithParam<KeptCommentCase> {};

@@ -1,7 +1,8 @@
 #pragma once
-// Framed windows on the text screen. Rectangles are (x1, y1, x2, y2) with the
-// frame on those lines and the inside between them. Nothing saves what was
-// under a window.
+// Framed windows on the text screen: boxes the toolkit draws, not the
+// window on the desktop (platform/window/) nor the text console's window
+// (adapter's Window). Rectangles are (x1, y1, x2, y2) with the frame on those
+// lines and the inside between them. Nothing saves what was under a window.
 
 #include <cstdint>
 

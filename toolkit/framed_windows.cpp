@@ -1,4 +1,4 @@
-#include "toolkit/windows.h"
+#include "toolkit/framed_windows.h"
 
 #include "adapter/text_console.h"
 #include "toolkit/toolkit_settings.h"
