@@ -14,6 +14,7 @@
 #include "platform/display/display_backend.h"
 #include "platform/display/renderer.h"
 #include "platform/machine/vga.h"
+#include "platform/window/display_window.h"
 
 namespace platform {
 namespace {

@@ -4,6 +4,7 @@
 #include "adapter/text_console.h"
 #include "converter/font_converter.h"
 #include "platform/dos/program.h"
+#include "platform/install/install_platform.h"
 #include "toolkit/exit_diagnostics.h"
 
 namespace {
@@ -16,4 +17,7 @@ void ConverterMain() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return platform::RunProgram(argc, argv, ConverterMain); }
+int main(int argc, char** argv) {
+  platform::InstallPlatform();
+  return platform::RunProgram(argc, argv, ConverterMain);
+}

@@ -5,6 +5,8 @@
 #include "editor/start_up.h"
 #include "platform/display/display_backend.h"
 #include "platform/dos/program.h"
+#include "platform/install/install_platform.h"
+#include "platform/window/display_window.h"
 #include "platform/window/sdl_audio.h"
 #include "toolkit/exit_diagnostics.h"
 
@@ -20,6 +22,7 @@ void EditorMain() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::InstallPlatform();
   platform::InstallWindowBackend(platform::MakeWindowBackend);
   platform::InstallSoundDevice(platform::InstallSdlSpeaker, platform::RemoveSdlSpeaker);
   return platform::RunProgram(argc, argv, EditorMain);

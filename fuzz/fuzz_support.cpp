@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/dos/program.h"
+#include "platform/install/install_platform.h"
 
 namespace fuzzing {
 namespace {
@@ -114,6 +115,7 @@ int RunAsProgram(const std::vector<std::string>& parameters, void (*main)()) {
   argv.push_back(nullptr);
   SaveSignalActions();
   program_main = main;
+  platform::InstallPlatform();
   const int code = platform::RunProgram(static_cast<int>(words.size()), argv.data(), MainWithFuzzerSignals);
   RestoreSignalActions();
   return code;

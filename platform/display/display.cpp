@@ -5,12 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "platform/codepage/cp866.h"
-#include "platform/console/linux_console.h"
 #include "platform/display/display_backend.h"
+#include "platform/display/line_text.h"
 #include "platform/dos/descriptor_io.h"
 #include "platform/dos/program.h"
 #include "platform/dos/signals.h"
@@ -18,15 +17,17 @@
 #include "platform/machine/keyboard.h"
 #include "platform/machine/speaker.h"
 #include "platform/machine/vga.h"
-#include "platform/terminal/ansi_colours.h"
-#include "platform/terminal/terminal_charset.h"
 
 namespace platform {
 namespace {
 
 DisplayKind requested = DisplayKind::kAuto;
 std::unique_ptr<DisplayBackend> backend;
+BackendFactory terminal_factory = nullptr;
 BackendFactory window_factory = nullptr;
+ConsoleAction console_start = nullptr;
+ConsoleAction console_end = nullptr;
+LineTextFactory line_text_factory = nullptr;
 bool line_mode = true;
 int pending_row = -1;  // the row line mode is writing, -1 when none
 int pending_last_column = -1;
@@ -41,7 +42,7 @@ bool line_open = false;  // a wrapped row went out without its line's end
 bool output_cut = false;
 bool stdout_colours = false;
 // On a terminal, lines are in its locale's character set; elsewhere UTF-8.
-std::optional<TerminalCharset> stdout_charset;
+std::unique_ptr<LineText> stdout_text;
 
 // Cells 0..last_column of a row as one line (or the start of one, when the
 // line goes on), coloured and in the locale's character set when standard
@@ -53,15 +54,15 @@ std::string RowAsLine(const Vga& vga, int row, int last_column, bool line_ends =
     const Cell& cell = vga.At(column, row);
     if (stdout_colours && cell.attribute != attribute) {
       attribute = cell.attribute;
-      AppendSgr(line, cell.attribute, false);
+      stdout_text->AppendColours(line, cell.attribute);
     }
-    if (stdout_charset) {
-      stdout_charset->AppendGlyph(line, cell.character);
+    if (stdout_text) {
+      stdout_text->AppendGlyph(line, cell.character);
     } else {
       AppendUtf8(line, Cp866ToUnicode(cell.character));
     }
   }
-  if (stdout_colours && attribute >= 0) line += kSgrReset;
+  if (stdout_colours && attribute >= 0) stdout_text->AppendColoursReset(line);
   if (line_ends) line += '\n';
   return line;
 }
@@ -142,41 +143,57 @@ std::unique_ptr<DisplayBackend> MakeWindow() {
   return nullptr;
 }
 
+std::unique_ptr<DisplayBackend> MakeTerminal() {
+  return terminal_factory != nullptr ? terminal_factory() : nullptr;
+}
+
 std::unique_ptr<DisplayBackend> ChooseBackend() {
   switch (requested) {
     case DisplayKind::kHeadless: return MakeHeadlessBackend();
     case DisplayKind::kPlain: return MakePlainBackend();
     case DisplayKind::kWindow: return MakeWindow();
     case DisplayKind::kTerminal:
-      if (auto terminal = MakeTerminalBackend()) return terminal;
+      if (auto terminal = MakeTerminal()) return terminal;
       break;
     case DisplayKind::kAuto:
       if (DisplayServerThere()) {
         if (auto window = MakeWindow()) return window;
       }
       if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
-        if (auto terminal = MakeTerminalBackend()) return terminal;
+        if (auto terminal = MakeTerminal()) return terminal;
       }
       break;
   }
   return MakePlainBackend();
 }
 
+void EndConsoleIfThere() {
+  if (console_end != nullptr) console_end();
+}
+
 }  // namespace
 
 DisplayKind RequestedDisplay() { return requested; }
 
+void InstallTerminalBackend(BackendFactory factory) { terminal_factory = factory; }
+
 void InstallWindowBackend(BackendFactory factory) { window_factory = factory; }
+
+void InstallConsole(ConsoleAction start, ConsoleAction end) {
+  console_start = start;
+  console_end = end;
+}
+
+void InstallLineText(LineTextFactory factory) { line_text_factory = factory; }
 
 void StartDisplay() {
   SetKeyWaiter(WaitForKeys);
   requested = ParseDisplayKind(GetEnvironment("TULKA_DISPLAY"));
   if (requested == DisplayKind::kHeadless) UseVirtualClock();
-  stdout_colours =
-      requested != DisplayKind::kHeadless && isatty(STDOUT_FILENO) && GetEnvironment("TERM") != "dumb";
-  stdout_charset.reset();
-  if (requested != DisplayKind::kHeadless && isatty(STDOUT_FILENO))
-    stdout_charset = TerminalCharset::OfLocale();
+  stdout_text.reset();
+  if (requested != DisplayKind::kHeadless && isatty(STDOUT_FILENO) && line_text_factory != nullptr)
+    stdout_text = line_text_factory();
+  stdout_colours = stdout_text && GetEnvironment("TERM") != "dumb";
   line_mode = true;
   pending_row = -1;
   pending_last_column = -1;
@@ -188,8 +205,9 @@ void StartDisplay() {
   // the virtual clock, and writes its dump however the run ends.
   backend = requested == DisplayKind::kHeadless ? MakeHeadlessBackend() : nullptr;
   // A run that may show its screen on a Linux console uses it as the adapter.
-  if (requested == DisplayKind::kTerminal || (requested == DisplayKind::kAuto && !DisplayServerThere()))
-    StartConsole();
+  if (console_start != nullptr &&
+      (requested == DisplayKind::kTerminal || (requested == DisplayKind::kAuto && !DisplayServerThere())))
+    console_start();
 }
 
 void RequireFullScreen() {
@@ -252,12 +270,12 @@ void Delay(int milliseconds) {
 void EndDisplay() {
   EndLines();
   if (!backend) {
-    EndConsole();
+    EndConsoleIfThere();
     return;
   }
   backend->End(TheVga());
   // The rows left are written in the font the console keeps.
-  EndConsole();
+  EndConsoleIfThere();
   if (!line_mode) WriteRowsLeft(TheVga());
   backend.reset();
 }

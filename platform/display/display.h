@@ -35,4 +35,11 @@ void Delay(int milliseconds);
 void StartDisplay();
 void EndDisplay();
 
+// The Linux console as the adapter's real character generator (console/) is
+// a room above this one: a program registers its start, made when a display
+// starts that may show on the console, and its end, made as the display ends
+// and before the rows the run leaves are written out in the console's font.
+using ConsoleAction = void (*)();
+void InstallConsole(ConsoleAction start, ConsoleAction end);
+
 }  // namespace platform

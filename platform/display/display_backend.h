@@ -27,15 +27,17 @@ class DisplayBackend {
 
 std::unique_ptr<DisplayBackend> MakeHeadlessBackend();
 std::unique_ptr<DisplayBackend> MakePlainBackend();
-// Null where the back-end cannot start here (no display server, no terminal).
-std::unique_ptr<DisplayBackend> MakeTerminalBackend();
-std::unique_ptr<DisplayBackend> MakeWindowBackend();
 
+// The terminal and window back-ends stand in rooms above this one
+// (terminal/display_terminal.h, window/display_window.h): a program installs
+// the factory of each it uses at start. A factory gives null where its
+// back-end cannot start here (no display server, no terminal); without one,
+// runs fall back to the next back-end and last to plain.
+using BackendFactory = std::unique_ptr<DisplayBackend> (*)();
+void InstallTerminalBackend(BackendFactory factory);
 // The window back-end and the speaker's sound live in a library of their own
 // (tulka_window) that only the editor links: SDL's libraries take longer to
-// load than a whole conversion takes. A program that wants a window installs
-// the factory at start; without it, runs fall back to the terminal or plain.
-using BackendFactory = std::unique_ptr<DisplayBackend> (*)();
+// load than a whole conversion takes.
 void InstallWindowBackend(BackendFactory factory);
 
 }  // namespace platform

@@ -8,15 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "platform/codepage/cp866.h"
-#include "platform/display/display.h"
-#include "platform/dos/descriptor_io.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_file.h"
-#include "platform/dos/path_name.h"
 #include "platform/dos/signals.h"
-#include "platform/machine/installed_font.h"
 
 namespace platform {
 namespace {
@@ -26,6 +23,12 @@ char** arguments = nullptr;
 ExitAction exit_action = nullptr;
 int exit_code = 0;
 RunErrorReport last_run_error;
+
+struct ProgramStage {
+  StageAction start;
+  StageAction end;
+};
+std::vector<ProgramStage> stages;
 
 // A descriptor 0, 1 or 2 that the program was started without would be taken
 // by the first file it opens, and what it writes to the screen would go into
@@ -58,14 +61,12 @@ void NoteRunError(int code, std::string_view what, std::string_view file) {
   exit_code = code;
 }
 
-// The font left installed is kept for the next run; when it cannot be, one
-// line says why, and the run still ends with its own exit code.
-void KeepInstalledFont() {
-  const std::string problem = SaveInstalledFont();
-  if (problem.empty()) return;
-  WriteAll(
-      STDERR_FILENO,
-      ShowableUtf8(BaseName(ProgramPath()) + ": the font left installed is not kept: " + problem) + "\n");
+void StartStages() {
+  for (const ProgramStage& stage : stages) stage.start();
+}
+
+void EndStages() {
+  for (auto stage = stages.rbegin(); stage != stages.rend(); ++stage) stage->end();
 }
 
 }  // namespace
@@ -77,8 +78,7 @@ int RunProgram(int argc, char** argv, ProgramMain main) {
   exit_code = 0;
   last_run_error = {};
   InstallBreakHandlers();
-  LoadInstalledFont();
-  StartDisplay();
+  StartStages();
   try {
     main();
   } catch (const ProgramEnd& end) {
@@ -95,12 +95,18 @@ int RunProgram(int argc, char** argv, ProgramMain main) {
     CloseFilesLeftOpen();
   }
   RunExitAction();
-  EndDisplay();
-  KeepInstalledFont();
+  EndStages();
   return exit_code & 0xFF;
 }
 
 void SetExitAction(ExitAction action) { exit_action = action; }
+
+void AddProgramStage(StageAction start, StageAction end) {
+  for (const ProgramStage& stage : stages) {
+    if (stage.start == start && stage.end == end) return;
+  }
+  stages.push_back({start, end});
+}
 
 void Halt(int code) {
   last_run_error = {};

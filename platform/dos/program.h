@@ -23,6 +23,14 @@ int RunProgram(int argc, char** argv, ProgramMain main);
 // Installs the one exit action; a later call replaces nothing: there is one.
 void SetExitAction(ExitAction action);
 
+// What a subsystem above dos/ does around the program's main: a stage starts
+// before main and ends after the exit action, also after a run-time error.
+// Stages start in the order they were added and end in reverse. The program
+// adds its stages before RunProgram; adding a stage it already has (the same
+// two functions) changes nothing, so a harness may add them before each run.
+using StageAction = void (*)();
+void AddProgramStage(StageAction start, StageAction end);
+
 // The non-local exit that Halt and RunError make. Only RunProgram catches it
 // (and tests that call code which ends the program).
 struct ProgramEnd {

@@ -14,6 +14,8 @@
 // While the terminal is smaller than the screen it shows a message, and the
 // keys typed then are dropped (Ctrl+C still ends the run).
 
+#include "platform/terminal/display_terminal.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -30,8 +32,8 @@
 #include <string_view>
 
 #include "platform/console/linux_console.h"
-#include "platform/display/display_backend.h"
 #include "platform/dos/descriptor_io.h"
+#include "platform/dos/dos_error.h"
 #include "platform/dos/program.h"
 #include "platform/dos/signals.h"
 #include "platform/dos/sleep.h"
@@ -467,7 +469,7 @@ class TerminalBackend final : public DisplayBackend {
       return;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-    RunError(255, "break from the keyboard: the terminal closed");
+    RunError(dos_error::kBreak, "break from the keyboard: the terminal closed");
   }
 
   Clock::time_point EscDeadline() const {

@@ -6,6 +6,8 @@
 // the process sleeps on SDL's event queue and wakes only for the next blink,
 // and a wake draws only the cells that changed.
 
+#include "platform/window/display_window.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -21,7 +23,6 @@
 
 #include "platform/codepage/cp866.h"
 #include "platform/display/display.h"
-#include "platform/display/display_backend.h"
 #include "platform/display/renderer.h"
 #include "platform/dos/path_name.h"
 #include "platform/dos/program.h"

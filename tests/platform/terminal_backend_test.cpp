@@ -38,6 +38,7 @@
 #include "platform/codepage/cp866.h"
 #include "platform/display/display.h"
 #include "platform/dos/program.h"
+#include "platform/install/install_platform.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/vga.h"
 #include "platform/terminal/ansi_colours.h"
@@ -208,6 +209,7 @@ struct Ending {
     if (launch.main != nullptr) {
       char name[] = "probe";
       char* argv[] = {name, nullptr};
+      InstallPlatform();
       _exit(RunProgram(1, argv, launch.main));
     }
     std::vector<std::string> command = launch.command;

@@ -29,6 +29,7 @@
 #include "platform/dos/signals.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/vga.h"
+#include "platform/window/display_window.h"
 #include "screens/character_table.h"
 #include "screens/editor_state.h"
 #include "screens/sample_text.h"

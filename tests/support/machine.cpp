@@ -6,6 +6,7 @@
 #include "platform/codepage/cp866.h"
 #include "platform/display/display.h"
 #include "platform/dos/program.h"
+#include "platform/install/install_platform.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/speaker.h"
 #include "tests/support/program_run.h"
@@ -37,6 +38,7 @@ int RunAsProgram(const std::vector<std::string>& parameters, void (*body)()) {
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  platform::InstallPlatform();
   return platform::RunProgram(static_cast<int>(words.size()), argv.data(), body);
 }
 

@@ -9,6 +9,7 @@
 #include "adapter/text_console.h"
 #include "platform/display/display.h"
 #include "platform/dos/program.h"
+#include "platform/install/install_platform.h"
 #include "platform/machine/keyboard.h"
 
 namespace {
@@ -44,5 +45,6 @@ void EchoKeys() {
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   output_path = argv[1];
+  platform::InstallPlatform();
   return platform::RunProgram(argc, argv, EchoKeys);
 }
