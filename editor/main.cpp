@@ -1,5 +1,7 @@
 // tulka: the text-mode font editor.
 
+#include <optional>
+
 #include "adapter/mouse.h"
 #include "adapter/text_console.h"
 #include "editor/start_up.h"
@@ -20,6 +22,7 @@ void EditorMain() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const std::optional<int> status = platform::AnswerVersion(argc, argv, "tulka")) return *status;
   platform::InstallWindowBackend(platform::MakeWindowBackend);
   platform::InstallSoundDevice(platform::InstallSdlSpeaker, platform::RemoveSdlSpeaker);
   return platform::RunProgram(argc, argv, EditorMain);
