@@ -27,7 +27,7 @@ struct ZlibFunctions {
 
 // Null when the library or one of its functions is missing; never unloaded.
 const ZlibFunctions* Load() {
-  void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+  void* library = dlopen(kLibrary, RTLD_LAZY | RTLD_LOCAL);
   if (library == nullptr) return nullptr;
   static ZlibFunctions functions;
   bool complete = true;

@@ -40,7 +40,7 @@ struct PngFunctions {
 
 // Null when the library or one of its functions is missing; never unloaded.
 const PngFunctions* Load() {
-  void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+  void* library = dlopen(kLibrary, RTLD_LAZY | RTLD_LOCAL);
   if (library == nullptr) return nullptr;
   static PngFunctions functions;
   bool complete = true;
