@@ -1,6 +1,8 @@
 // dornavex: converts a font file between the editor's native format and the
 // bare 4096-byte DOS format.
 
+#include <optional>
+
 #include "adapter/text_console.h"
 #include "converter/font_converter.h"
 #include "platform/dos/program.h"
@@ -18,6 +20,7 @@ void ConverterMain() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const std::optional<int> status = platform::AnswerVersion(argc, argv, "dornavex")) return *status;
   platform::InstallPlatform();
   return platform::RunProgram(argc, argv, ConverterMain);
 }

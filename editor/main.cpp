@@ -1,5 +1,7 @@
 // tulka: the text-mode font editor.
 
+#include <optional>
+
 #include "adapter/mouse.h"
 #include "adapter/text_console.h"
 #include "editor/start_up.h"
@@ -22,6 +24,7 @@ void EditorMain() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const std::optional<int> status = platform::AnswerVersion(argc, argv, "tulka")) return *status;
   platform::InstallPlatform();
   platform::InstallWindowBackend(platform::MakeWindowBackend);
   platform::InstallSoundDevice(platform::InstallSdlSpeaker, platform::RemoveSdlSpeaker);

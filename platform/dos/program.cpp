@@ -71,6 +71,12 @@ void EndStages() {
 
 }  // namespace
 
+std::optional<int> AnswerVersion(int argc, char** argv, const char* program_name) {
+  if (argc < 2 || std::string_view(argv[1]) != "--version") return std::nullopt;
+  const bool written = std::printf("%s %s\n", program_name, TULKA_VERSION) > 0;
+  return written && std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 int RunProgram(int argc, char** argv, ProgramMain main) {
   OpenStandardStreams();
   argument_count = argc;

@@ -5,6 +5,7 @@
 // program through one non-local exit to RunProgram, which runs the exit action
 // exactly once and returns the exit code's low eight bits.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,13 @@ using ExitAction = void (*)();
 // Runs main inside the frame and gives the process exit status. Memory that
 // runs out (std::bad_alloc out of main) is run-time error 203, heap overflow.
 int RunProgram(int argc, char** argv, ProgramMain main);
+
+// A first argument of exactly `--version`, as GNU programs take it: writes
+// one line, the program's name and the version it was built as, to standard
+// output, and gives the exit status (0; 1 when the line could not be
+// written). Any other command line (a file named `--version` given as
+// `./--version` among them) gives nothing and writes nothing.
+std::optional<int> AnswerVersion(int argc, char** argv, const char* program_name);
 
 // Installs the one exit action; a later call replaces nothing: there is one.
 void SetExitAction(ExitAction action);
