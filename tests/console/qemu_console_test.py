@@ -71,6 +71,21 @@ def shared_libraries(program):
     return re.findall(r"(/\S+\.so[.\d]*)", listing)
 
 
+# The libraries the editor loads when it first reads a picture or a
+# compressed font (ldd does not list them), found where the loader finds them.
+LOADED_AT_RUN_TIME = ("libpng16.so.16", "libz.so.1")
+
+
+def loaded_libraries():
+    cache = subprocess.run(["/sbin/ldconfig", "-p"], capture_output=True, text=True).stdout
+    paths = []
+    for name in LOADED_AT_RUN_TIME:
+        found = re.search(r"^\s*" + re.escape(name) + r" \(libc6,x86-64\) => (\S+)$", cache, re.MULTILINE)
+        if found:
+            paths += [found.group(1)] + shared_libraries(found.group(1))
+    return paths
+
+
 INIT = """#!/bin/busybox sh
 /bin/busybox mkdir -p /proc /sys /dev /tmp /state /root
 /bin/busybox mount -t proc proc /proc
@@ -118,6 +133,8 @@ def make_initramfs(path, build, probe):
     for program in (os.path.join(build, "tulka"), shutil.which("setfont")):
         for library in shared_libraries(program):
             add_file(os.path.realpath(library), library)
+    for library in loaded_libraries():
+        add_file(os.path.realpath(library), library)
     with open(path, "wb") as f:
         f.write(newc_archive([(name, mode, data) for name, (mode, data) in sorted(entries.items())]))
 
