@@ -84,9 +84,12 @@ std::string TerminalGraphics::Frame(const Vga& vga, TerminalScreen& screen) {
   screen.set_cursor_shown(!text_underneath);
   if (text_underneath) out += screen.Frame(vga);
   const int64_t since = MicrosecondsSinceStart();
-  out += screen_->Frame(vga, (since / kTextPhaseMicroseconds) % 2 == 0,
-                        (since / kCursorPhaseMicroseconds) % 2 == 0);
-  return out;
+  const std::string picture = screen_->Frame(vga, (since / kTextPhaseMicroseconds) % 2 == 0,
+                                             (since / kCursorPhaseMicroseconds) % 2 == 0);
+  // The picture's images are placed with the cursor, where the text's next
+  // relative moves would start from.
+  if (!picture.empty()) screen.CursorMoved();
+  return out + picture;
 }
 
 void TerminalGraphics::Prepare() {

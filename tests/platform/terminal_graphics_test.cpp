@@ -4,6 +4,8 @@
 // editor itself on a pseudo-terminal that answers as a sixel or a kitty
 // terminal, as tmux, or not at all.
 
+#include "platform/terminal/terminal_graphics.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -28,9 +30,11 @@
 #include "platform/terminal/kitty_graphics.h"
 #include "platform/terminal/picture_region.h"
 #include "platform/terminal/sixel_encoder.h"
+#include "platform/terminal/terminal_output.h"
 #include "tests/support/pixel_terminal.h"
 #include "tests/support/program_run.h"
 #include "tests/support/sixel_decoder.h"
+#include "tests/support/vterm_emulator.h"
 
 namespace platform {
 namespace {
@@ -449,6 +453,82 @@ TEST(GraphicsScreenFitTest, ThePictureNeedsItsCellsAndSixelARowBelow) {
     screen.Follow(vga);
     EXPECT_EQ(screen.Fits(), c.fits) << static_cast<int>(c.protocol) << " " << c.columns << "x" << c.rows
                                      << " for " << c.glyph_height << " lines";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Kitty's picture over the text: the text under it stays what a terminal
+// drawn afresh would hold, while the picture moves the cursor to place its
+// images between the text's frames.
+
+// A cell's glyph and colours as the emulator holds them.
+std::string CellText(const testing_support::Emulator& emulator, int column, int row) {
+  const VTermScreenCell cell = emulator.At(column, row);
+  std::string text;
+  AppendUtf8(text, emulator.Glyph(column, row));
+  for (const VTermColor& colour : {cell.fg, cell.bg}) {
+    text += VTERM_COLOR_IS_INDEXED(&colour) ? " i" + std::to_string(colour.indexed.idx)
+            : VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)
+                ? std::string(" d")
+                : " " + std::to_string(colour.rgb.red) + "," + std::to_string(colour.rgb.green) + "," +
+                      std::to_string(colour.rgb.blue);
+  }
+  return text;
+}
+
+// libvterm shows the body of an application program command as text: the
+// frame without kitty's commands, which a frame always holds whole.
+std::string WithoutKittyCommands(std::string frame) {
+  for (size_t at = 0; (at = frame.find("\x1b_G", at)) != std::string::npos;)
+    frame.erase(at, frame.find("\x1b\\", at) + 2 - at);
+  return frame;
+}
+
+TEST(KittyTextUnderneathTest, TheTextStaysTheScreensAfterEveryFrame) {
+  const TerminalCapabilities capabilities = CapabilitiesFor("xterm-kitty", "truecolor");
+  TerminalGraphics graphics(GraphicsChoice::kKitty);
+  graphics.Answered();
+  graphics.Resize(kScreenColumns, kScreenRows, kScreenColumns * kCellWidth, kScreenRows * kGlyphHeight);
+  TerminalScreen screen(capabilities);
+  screen.Resize(kScreenColumns, kScreenRows);
+  testing_support::Emulator shown(kScreenColumns, kScreenRows);
+  PixelTerminal pixels(kScreenColumns, kScreenRows, kCellWidth, kGlyphHeight);
+  auto vga = BusyScreen();
+  for (Cell& cell : vga->cells) cell.attribute &= 0x7F;
+  // A glyph editor's steps: a dot set under the cursor (one cell), the
+  // cursor a row down with the rows' markers changed (cells on five rows).
+  const std::vector<std::pair<const char*, std::function<void(Vga&)>>> steps = {
+      {"a dot", [](Vga& v) { v.At(v.cursor_column, v.cursor_row).character ^= 0x0F; }},
+      {"a row down",
+       [](Vga& v) {
+         ++v.cursor_row;
+         for (int row = 3; row < 8; ++row) v.At(60, row * 3).character ^= 0x21;
+       }},
+      {"a dot and a column right",
+       [](Vga& v) {
+         v.At(v.cursor_column, v.cursor_row).attribute ^= 0x70;
+         ++v.cursor_column;
+       }},
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& [name, change] : steps) {
+      change(*vga);
+      const std::string frame = graphics.Frame(*vga, screen);
+      ASSERT_TRUE(graphics.DrawingPixels());
+      shown.Feed(WithoutKittyCommands(frame));
+      pixels.Feed(frame);
+      ASSERT_TRUE(pixels.errors().empty()) << pixels.errors().front();
+      TerminalScreen fresh(capabilities);
+      fresh.Resize(kScreenColumns, kScreenRows);
+      testing_support::Emulator want(kScreenColumns, kScreenRows);
+      want.Feed(fresh.Frame(*vga));
+      for (int row = 0; row < kScreenRows; ++row) {
+        for (int column = 0; column < kScreenColumns; ++column) {
+          ASSERT_EQ(CellText(shown, column, row), CellText(want, column, row))
+              << name << " in round " << round << ": cell " << column << "," << row;
+        }
+      }
+    }
   }
 }
 
