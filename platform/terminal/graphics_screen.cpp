@@ -23,6 +23,12 @@ constexpr size_t kKittyMaxLooks = 2048;
 constexpr uint32_t kFirstLookId = 16;
 constexpr int kBaseLayer = 0;
 constexpr int kCellLayer = 1;
+// Sixel images share the terminal's colour registers (xterm's mode 1070 off;
+// mlterm always does), so that each VGA colour is defined once, not in every
+// image: a cell's image is about half its colour definitions otherwise. The
+// registers always hold the VGA colours of their numbers. Set back to
+// xterm's default when the pictures go.
+constexpr std::string_view kSharedRegisters = "\x1b[?1070l";
 
 void AppendNumber(std::string& out, int number) { out += std::to_string(number); }
 
@@ -195,7 +201,7 @@ std::string GraphicsScreen::Remove() {
     base_id_ = 0;
     return KittyDeleteAll();
   }
-  return "\x1b[2J";
+  return std::string(kSixelRemoval);
 }
 
 std::vector<bool> GraphicsScreen::ChangedCells(const std::vector<bool>& dirty) const {
@@ -250,8 +256,12 @@ std::string GraphicsScreen::WholePicture() {
   std::string out = "\x1b[?25l";
   if (!valid_ && !TextUnderneath()) out += "\x1b[0m\x1b[2J";
   if (protocol_ == GraphicsProtocol::kSixel) {
+    if (!valid_) {
+      out += kSharedRegisters;
+      held_registers_ = 0;
+    }
     out += MoveTo(0, 0);
-    out += whole_sixel_.Encode(shown_->data(), kFrameWidth, whole, scale_);
+    out += whole_sixel_.Encode(shown_->data(), kFrameWidth, whole, scale_, &held_registers_);
     sixel_images_ = 1;
     return out;
   }
@@ -368,7 +378,7 @@ std::string GraphicsScreen::SixelChanges(const std::vector<bool>& changed) {
     const PictureRegion region{x / scale_, y / scale_, (right + scale_ - 1) / scale_ - x / scale_,
                                (bottom + scale_ - 1) / scale_ - y / scale_};
     out += MoveTo(rectangle.column, rectangle.row);
-    out += EncodeSixel(shown_->data(), kFrameWidth, region, scale_, x % scale_, y % scale_);
+    out += EncodeSixel(shown_->data(), kFrameWidth, region, scale_, x % scale_, y % scale_, &held_registers_);
   }
   sixel_images_ += static_cast<int>(rectangles.size());
   return out;

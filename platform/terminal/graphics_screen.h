@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -40,6 +41,10 @@
 namespace platform {
 
 enum class GraphicsProtocol : uint8_t { kNone, kSixel, kKitty };
+
+// What takes the sixel pictures away: the screen cleared, and each image's
+// own colour registers again (xterm's default).
+inline constexpr std::string_view kSixelRemoval = "\x1b[2J\x1b[?1070h";
 
 // What a sixel terminal keeps of the images it was sent: xterm 16 (and it
 // draws none larger than 1000 dots); mlterm and foot every one, of any size.
@@ -152,6 +157,7 @@ class GraphicsScreen {
   std::unique_ptr<platform::Frame> base_;            // what the whole picture of kitty's layer 0 shows
   int sixel_images_ = 0;                             // sixel images sent since the last whole picture
   SixelImageCache whole_sixel_;                      // the whole picture's bands, kept while their rows stay
+  HeldRegisters held_registers_ = 0;                 // the sixel colour registers the terminal was given
   uint32_t base_id_ = 0;                             // kitty: the whole picture's image
   std::unordered_map<std::string, uint32_t> looks_;  // kitty: a cell's dots to its image
   std::vector<uint32_t> placed_;                     // kitty: each cell's image in layer 1, 0 none

@@ -68,8 +68,13 @@ void AppendRegister(std::string& out, int index) {
   }
 }
 
-// The start of the image: its size and the colour registers it uses.
-std::string Introducer(int width, int height, uint16_t colours) {
+// The start of the image: its size and the colour registers it uses that
+// the terminal does not hold.
+std::string Introducer(int width, int height, uint16_t colours, HeldRegisters* held) {
+  if (held != nullptr) {
+    colours = static_cast<uint16_t>(colours & ~*held);
+    *held = static_cast<HeldRegisters>(*held | colours);
+  }
   std::string out = "\x1bP0;1;0q\"1;1;";
   AppendNumber(out, width);
   out += ';';
@@ -171,7 +176,7 @@ class BandEncoder {
 }  // namespace
 
 std::string EncodeSixel(const uint32_t* pixels, int stride, const PictureRegion& region, int scale,
-                        int skip_x, int skip_y) {
+                        int skip_x, int skip_y, HeldRegisters* held) {
   BandEncoder encoder(pixels, stride, region, scale, skip_x, skip_y);
   const int width = region.width * scale - skip_x;
   const int height = region.height * scale - skip_y;
@@ -182,7 +187,7 @@ std::string EncodeSixel(const uint32_t* pixels, int stride, const PictureRegion&
     if (band > 0) bands += '-';
     colours = static_cast<uint16_t>(colours | encoder.Append(bands, band));
   }
-  return Introducer(width, height, colours) + bands + "\x1b\\";
+  return Introducer(width, height, colours, held) + bands + "\x1b\\";
 }
 
 void SixelImageCache::Changed(int first_row, int last_row) {
@@ -214,7 +219,7 @@ void SixelImageCache::Prepare(const uint32_t* pixels, int stride, const PictureR
 }
 
 std::string SixelImageCache::Encode(const uint32_t* pixels, int stride, const PictureRegion& region,
-                                    int scale) {
+                                    int scale, HeldRegisters* held) {
   Prepare(pixels, stride, region, scale);
   uint16_t colours = 0;
   size_t size = 0;
@@ -222,7 +227,7 @@ std::string SixelImageCache::Encode(const uint32_t* pixels, int stride, const Pi
     colours = static_cast<uint16_t>(colours | band.colours);
     size += band.bytes.size() + 1;
   }
-  std::string out = Introducer(region.width * scale, region.height * scale, colours);
+  std::string out = Introducer(region.width * scale, region.height * scale, colours, held);
   out.reserve(out.size() + size + 2);
   for (size_t band = 0; band < bands_.size(); ++band) {
     if (band > 0) out += '-';

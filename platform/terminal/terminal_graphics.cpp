@@ -116,7 +116,7 @@ std::string TerminalGraphics::Remove() {
 
 std::string TerminalGraphics::RemoveSequence() const {
   if (protocol_ == GraphicsProtocol::kKitty) return KittyDeleteAll();
-  return protocol_ == GraphicsProtocol::kSixel ? "\x1b[2J" : "";
+  return protocol_ == GraphicsProtocol::kSixel ? std::string(kSixelRemoval) : "";
 }
 
 }  // namespace platform

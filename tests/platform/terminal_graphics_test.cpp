@@ -579,8 +579,8 @@ TEST_P(SixelBlinkTest, TenSecondsOfBlinkingStayWithinTheBudget) {
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, SixelBlinkTest,
-    ::testing::Values(BlinkCase{"EveryImageCursor", SixelImages::kEvery, false, 1024},
-                      BlinkCase{"EveryImageCursorAndText", SixelImages::kEvery, true, 1536}),
+    ::testing::Values(BlinkCase{"EveryImageCursor", SixelImages::kEvery, false, 700},
+                      BlinkCase{"EveryImageCursorAndText", SixelImages::kEvery, true, 1000}),
     [](const ::testing::TestParamInfo<BlinkCase>& blink) { return std::string(blink.param.name); });
 
 // ---------------------------------------------------------------------------

@@ -76,7 +76,9 @@ void PixelTerminal::Feed(std::string_view bytes) {
       const int y = cursor_row_ * cell_height_;
       if (kind == 'P') {
         ++sixel_images_;
-        const SixelResult result = PaintSixel(body, sixel_canvas_, width_, height_, x, y);
+        SixelRegisters own;
+        const SixelResult result =
+            PaintSixel(body, sixel_canvas_, width_, height_, x, y, shared_registers_ ? registers_ : own);
         if (!result.ok) errors_.push_back("sixel: " + result.error);
         kept_sixels_.push_back({std::string(body), x, y});
         if (kept_sixels_.size() > kept_images_) kept_sixels_.pop_front();
@@ -106,6 +108,10 @@ void PixelTerminal::Csi(std::string_view parameters, char final) {
     kept_sixels_.clear();
     return;
   }
+  if ((final == 'l' || final == 'h') && parameters == "?1070") {
+    shared_registers_ = final == 'l';
+    return;
+  }
   if (final != 'H') return;
   int row = 1;
   int column = 1;
@@ -127,9 +133,13 @@ std::vector<uint32_t> PixelTerminal::Pixels() const {
 }
 
 std::vector<uint32_t> PixelTerminal::PixelsAfterExpose() const {
+  // Shared registers paint the images again in their present colours.
   std::vector<uint32_t> canvas(sixel_canvas_.size(), 0xFF000000u);
-  for (const KeptSixel& image : kept_sixels_)
-    PaintSixel(image.body, canvas, width_, height_, image.x, image.y);
+  SixelRegisters shared = registers_;
+  for (const KeptSixel& image : kept_sixels_) {
+    SixelRegisters own;
+    PaintSixel(image.body, canvas, width_, height_, image.x, image.y, shared_registers_ ? shared : own);
+  }
   return canvas;
 }
 

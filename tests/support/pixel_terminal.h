@@ -3,7 +3,8 @@
 // and keeps the pixels of the sixel images and kitty graphics placed over its
 // cells. Of the rest it follows only what moves images or clears them: the
 // absolute cursor position (CSI row ; column H) and erasing the display
-// (CSI 2 J); text is not drawn. Everywhere else it is black. It keeps the
+// (CSI 2 J), and whether the sixel images share their colour registers
+// (CSI ? 1070 l, as xterm; mlterm always does); text is not drawn. Everywhere else it is black. It keeps the
 // last 16 sixel images (or as many as it is told: mlterm and foot keep every
 // one), oldest out first, to paint back as after an expose: the limit the
 // program plans its sixel images for. (xterm 379 keeps 16 too,
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/kitty_decoder.h"
+#include "tests/support/sixel_decoder.h"
 
 namespace testing_support {
 
@@ -56,6 +58,8 @@ class PixelTerminal {
 
   std::vector<uint32_t> sixel_canvas_;
   std::deque<KeptSixel> kept_sixels_;
+  bool shared_registers_ = false;
+  SixelRegisters registers_;  // the terminal's, while they are shared
   size_t kept_images_;
   KittyDecoder kitty_;
   std::string pending_;  // an unfinished sequence
