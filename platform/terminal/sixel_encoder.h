@@ -20,12 +20,28 @@ namespace platform {
 // each image has its own.
 using HeldRegisters = uint16_t;
 
-// pixels: the renderer's picture, stride dots a row. skip_x and
-// skip_y (less than scale) leave off the first columns and rows of the scaled
-// region, for an image that starts on a terminal cell inside a dot. held, if
-// given, gains the registers the image sets.
+// A colour component (0-255) as the whole percent of a colour register.
+inline int SixelPercent(int component) { return (component * 100 + 127) / 255; }
+
+struct SixelOptions {
+  // Less than the scale: the first columns and rows of the scaled region
+  // left off, for an image that starts on a terminal cell inside a dot.
+  int skip_x = 0;
+  int skip_y = 0;
+  // The image's size in dots where less than the rest of the scaled region
+  // (0: all of it), so that it ends on a terminal cell's edge inside a dot.
+  int width = 0;
+  int height = 0;
+  // If given: the registers the terminal holds, which gains those the image sets.
+  HeldRegisters* held = nullptr;
+  // A VGA colour whose dots are left unset (-1: none), for a terminal that
+  // shows its text background there.
+  int hole = -1;
+};
+
+// pixels: the renderer's picture, stride dots a row.
 std::string EncodeSixel(const uint32_t* pixels, int stride, const PictureRegion& region, int scale,
-                        int skip_x = 0, int skip_y = 0, HeldRegisters* held = nullptr);
+                        const SixelOptions& options = {});
 
 // The same image, sent again and again as its rows change: each band of six
 // image rows keeps its bytes until a row it shows is marked changed, so that

@@ -54,8 +54,10 @@ void TerminalGraphics::Rebuild() {
     return;
   }
   const SixelImages kept = probe_.SixelImagesKept();
-  if (!screen_ || screen_->protocol() != protocol_ || screen_->sixel_images_kept() != kept) {
-    screen_ = std::make_unique<GraphicsScreen>(protocol_, kept);
+  const SixelHoles holes = probe_.SixelHolesShown();
+  if (!screen_ || screen_->protocol() != protocol_ || screen_->sixel_images_kept() != kept ||
+      screen_->sixel_holes() != holes) {
+    screen_ = std::make_unique<GraphicsScreen>(protocol_, kept, holes);
   }
   const CellPixels cell = window_cell_.width > 0 ? window_cell_ : probe_.ReportedCell();
   screen_->Resize(columns_, rows_, cell);

@@ -23,7 +23,11 @@ namespace testing_support {
 
 class PixelTerminal {
  public:
-  PixelTerminal(int columns, int rows, int cell_width, int cell_height, size_t kept_images = 16);
+  // holes_show_background: as mlterm, an image takes the cells it covers
+  // whole, and shows the text background of the moment (SGR 48;2, or black)
+  // where it sets no dot; else the dots it leaves unset show what was there.
+  PixelTerminal(int columns, int rows, int cell_width, int cell_height, size_t kept_images = 16,
+                bool holes_show_background = false);
 
   // Bytes as the program wrote them; a sequence may be split between calls.
   void Feed(std::string_view bytes);
@@ -43,6 +47,10 @@ class PixelTerminal {
 
  private:
   void Csi(std::string_view parameters, char final);
+  void Sgr(std::string_view parameters);
+  // An error text, empty when the image was read.
+  std::string PaintImage(std::string_view body, std::vector<uint32_t>& canvas, int x, int y,
+                         uint32_t background, SixelRegisters& registers) const;
 
   int columns_;
   int rows_;
@@ -54,6 +62,7 @@ class PixelTerminal {
     std::string body;
     int x;
     int y;
+    uint32_t background;
   };
 
   std::vector<uint32_t> sixel_canvas_;
@@ -61,6 +70,8 @@ class PixelTerminal {
   bool shared_registers_ = false;
   SixelRegisters registers_;  // the terminal's, while they are shared
   size_t kept_images_;
+  bool holes_show_background_;
+  uint32_t background_ = 0xFF000000u;  // the text background SGR set
   KittyDecoder kitty_;
   std::string pending_;  // an unfinished sequence
   int cursor_column_ = 0;
