@@ -3,12 +3,13 @@
 // and keeps the pixels of the sixel images and kitty graphics placed over its
 // cells. Of the rest it follows only what moves images or clears them: the
 // absolute cursor position (CSI row ; column H) and erasing the display
-// (CSI 2 J), and whether the sixel images share their colour registers
-// (CSI ? 1070 l, as xterm; mlterm always does); text is not drawn. Everywhere else it is black. It keeps the
-// last 16 sixel images (or as many as it is told: mlterm and foot keep every
-// one), oldest out first, to paint back as after an expose: the limit the
-// program plans its sixel images for. (xterm 379 keeps 16 too,
-// but once they are used it recycles the one nearest the top.)
+// (CSI 2 J), whether the sixel images share their colour registers (CSI ?
+// 1070 l, as xterm; mlterm always does), and the text background (SGR 48;2)
+// where it takes mlterm's terms; text is not drawn. Everywhere else it is
+// black. It keeps the last 16 sixel images (or as many as it is told: mlterm
+// and foot keep every one), oldest out first, to paint back as after an
+// expose: the limit the program plans its sixel images for. (xterm 379 keeps
+// 16 too, but once they are used it recycles the one nearest the top.)
 
 #include <cstdint>
 #include <deque>
