@@ -340,4 +340,50 @@ void BM_GraphicsWholeFrame(benchmark::State& state, platform::GraphicsProtocol p
 BENCHMARK_CAPTURE(BM_GraphicsWholeFrame, sixel, platform::GraphicsProtocol::kSixel);
 BENCHMARK_CAPTURE(BM_GraphicsWholeFrame, kitty, platform::GraphicsProtocol::kKitty);
 
+// The bytes of one changed cell (a key) and of ten seconds of a blinking
+// cursor (87 changes, the window's rate), at each scale the picture takes: a
+// terminal of 80 x 26 cells of 9 x 16 pixels (scale 1), 18 x 32 (2), 27 x 48
+// (3). Sixel as mlterm takes it (every image kept, black and white left to
+// the text background) and as xterm (16 images, scale 1 only), and kitty.
+void BM_GraphicsBytesPerScale(benchmark::State& state, platform::GraphicsProtocol protocol,
+                              platform::SixelImages kept, platform::SixelHoles holes, int scale) {
+  auto vga = BusyScreen();
+  vga->cursor_start = 13;
+  vga->cursor_end = 15;
+  vga->cursor_column = 5;
+  vga->cursor_row = 7;
+  size_t key_bytes = 0;
+  size_t blink_bytes = 0;
+  for (auto _ : state) {
+    platform::GraphicsScreen screen(protocol, kept, holes);
+    screen.Resize(80, 26, {9 * scale, 16 * scale});
+    screen.Frame(*vga, true, true);
+    vga->At(10, 21).character ^= 1;
+    key_bytes = screen.Frame(*vga, true, true).size();
+    blink_bytes = 0;
+    for (int change = 1; change <= 10 * 70 / 8; ++change) {
+      blink_bytes += screen.Frame(*vga, true, change % 2 == 0).size();
+      if (change % 2 == 0) screen.Prepare();
+    }
+    benchmark::DoNotOptimize(blink_bytes);
+  }
+  state.counters["scale"] = scale;
+  state.counters["key_bytes"] = static_cast<double>(key_bytes);
+  state.counters["blink_bytes_a_second"] = static_cast<double>(blink_bytes) / 10;
+}
+BENCHMARK_CAPTURE(BM_GraphicsBytesPerScale, sixel_xterm_scale1, platform::GraphicsProtocol::kSixel,
+                  platform::SixelImages::kSixteen, platform::SixelHoles::kTransparent, 1);
+BENCHMARK_CAPTURE(BM_GraphicsBytesPerScale, sixel_mlterm_scale1, platform::GraphicsProtocol::kSixel,
+                  platform::SixelImages::kEvery, platform::SixelHoles::kBackground, 1);
+BENCHMARK_CAPTURE(BM_GraphicsBytesPerScale, sixel_mlterm_scale2, platform::GraphicsProtocol::kSixel,
+                  platform::SixelImages::kEvery, platform::SixelHoles::kBackground, 2);
+BENCHMARK_CAPTURE(BM_GraphicsBytesPerScale, sixel_mlterm_scale3, platform::GraphicsProtocol::kSixel,
+                  platform::SixelImages::kEvery, platform::SixelHoles::kBackground, 3);
+BENCHMARK_CAPTURE(BM_GraphicsBytesPerScale, kitty_scale1, platform::GraphicsProtocol::kKitty,
+                  platform::SixelImages::kSixteen, platform::SixelHoles::kTransparent, 1);
+BENCHMARK_CAPTURE(BM_GraphicsBytesPerScale, kitty_scale2, platform::GraphicsProtocol::kKitty,
+                  platform::SixelImages::kSixteen, platform::SixelHoles::kTransparent, 2);
+BENCHMARK_CAPTURE(BM_GraphicsBytesPerScale, kitty_scale3, platform::GraphicsProtocol::kKitty,
+                  platform::SixelImages::kSixteen, platform::SixelHoles::kTransparent, 3);
+
 }  // namespace

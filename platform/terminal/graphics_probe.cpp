@@ -139,6 +139,10 @@ SixelImages GraphicsProbe::SixelImagesKept() const {
   return keeps_every ? SixelImages::kEvery : SixelImages::kSixteen;
 }
 
+SixelHoles GraphicsProbe::SixelHolesShown() const {
+  return terminal_type_ == kMltermType ? SixelHoles::kBackground : SixelHoles::kTransparent;
+}
+
 void GraphicsProbe::Reset() {
   name_.clear();
   terminal_type_ = -1;

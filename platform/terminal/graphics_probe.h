@@ -47,6 +47,8 @@ class GraphicsProbe {
   bool Forced() const { return choice_ == GraphicsChoice::kSixel || choice_ == GraphicsChoice::kKitty; }
   // What the sixel terminal keeps of its images.
   SixelImages SixelImagesKept() const;
+  // What the sixel terminal shows in an image's unset dots.
+  SixelHoles SixelHolesShown() const;
   // The cell size the terminal reported (0 where it did not).
   CellPixels ReportedCell() const { return reported_cell_; }
   // Forgets the answers, for asking again.

@@ -23,6 +23,16 @@ constexpr size_t kKittyMaxLooks = 2048;
 constexpr uint32_t kFirstLookId = 16;
 constexpr int kBaseLayer = 0;
 constexpr int kCellLayer = 1;
+// Sixel images share the terminal's colour registers (xterm's mode 1070 off;
+// mlterm always does), so that each VGA colour is defined once, not in every
+// image: a cell's image is about half its colour definitions otherwise. The
+// registers always hold the VGA colours of their numbers. Set back to
+// xterm's default when the pictures go.
+constexpr std::string_view kSharedRegisters = "\x1b[?1070l";
+
+// The VGA colours a text background shows exactly in every terminal.
+constexpr size_t kBlack = 0;
+constexpr size_t kWhite = 15;
 
 void AppendNumber(std::string& out, int number) { out += std::to_string(number); }
 
@@ -55,9 +65,10 @@ std::string LookOf(const Frame& frame, int column, int row, int cell_height) {
 
 }  // namespace
 
-GraphicsScreen::GraphicsScreen(GraphicsProtocol protocol, SixelImages kept)
+GraphicsScreen::GraphicsScreen(GraphicsProtocol protocol, SixelImages kept, SixelHoles holes)
     : protocol_(protocol),
       kept_(kept),
+      holes_(holes),
       next_(std::make_unique<platform::Frame>()),
       shown_(std::make_unique<platform::Frame>()),
       rendered_(std::make_unique<Rendered>()),
@@ -195,7 +206,7 @@ std::string GraphicsScreen::Remove() {
     base_id_ = 0;
     return KittyDeleteAll();
   }
-  return "\x1b[2J";
+  return std::string(kSixelRemoval);
 }
 
 std::vector<bool> GraphicsScreen::ChangedCells(const std::vector<bool>& dirty) const {
@@ -248,10 +259,17 @@ std::string GraphicsScreen::MoveTo(int column, int row) const {
 std::string GraphicsScreen::WholePicture() {
   const PictureRegion whole{0, 0, kFrameWidth, picture_height()};
   std::string out = "\x1b[?25l";
-  if (!valid_ && !TextUnderneath()) out += "\x1b[0m\x1b[2J";
+  if (!valid_ && !TextUnderneath()) {
+    out += "\x1b[0m\x1b[2J";
+    sixel_background_ = -1;
+  }
   if (protocol_ == GraphicsProtocol::kSixel) {
+    if (!valid_) {
+      out += kSharedRegisters;
+      held_registers_ = 0;
+    }
     out += MoveTo(0, 0);
-    out += whole_sixel_.Encode(shown_->data(), kFrameWidth, whole, scale_);
+    out += whole_sixel_.Encode(shown_->data(), kFrameWidth, whole, scale_, &held_registers_);
     sixel_images_ = 1;
     return out;
   }
@@ -367,11 +385,41 @@ std::string GraphicsScreen::SixelChanges(const std::vector<bool>& changed) {
     const int bottom = std::min(picture_height() * scale_, (rectangle.row + rectangle.rows) * cell_.height);
     const PictureRegion region{x / scale_, y / scale_, (right + scale_ - 1) / scale_ - x / scale_,
                                (bottom + scale_ - 1) / scale_ - y / scale_};
+    // It ends on the rectangle's last cell too: where a terminal keeps a
+    // picture a cell, a dot over the edge would take the next cell.
+    const SixelOptions options{
+        x % scale_, y % scale_,       right - x,
+        bottom - y, &held_registers_, holes_ == SixelHoles::kBackground ? SixelHole(region, out) : -1};
     out += MoveTo(rectangle.column, rectangle.row);
-    out += EncodeSixel(shown_->data(), kFrameWidth, region, scale_, x % scale_, y % scale_);
+    out += EncodeSixel(shown_->data(), kFrameWidth, region, scale_, options);
   }
   sixel_images_ += static_cast<int>(rectangles.size());
   return out;
+}
+
+int GraphicsScreen::SixelHole(const PictureRegion& region, std::string& out) {
+  std::array<int, 16> counts{};
+  for (int y = region.y; y < region.y + region.height; ++y) {
+    const uint32_t* row = shown_->data() + static_cast<size_t>(y) * kFrameWidth;
+    for (int x = region.x; x < region.x + region.width; ++x)
+      ++counts[static_cast<size_t>(PaletteIndexOf(row[x]))];
+  }
+  // mlterm shows a 24-bit background as the nearest of its 256 colours:
+  // of the VGA colours only black and white are among them.
+  const int hole = counts[kBlack] >= counts[kWhite] ? kBlack : kWhite;
+  if (counts[static_cast<size_t>(hole)] == 0) return -1;
+  if (hole != sixel_background_) {
+    // The colour as the image's dots show it, from whole percents.
+    const uint32_t rgb = VgaPaletteColour(hole);
+    out += "\x1b[48;2";
+    for (int shift : {16, 8, 0}) {
+      out += ';';
+      AppendNumber(out, (SixelPercent(static_cast<int>((rgb >> shift) & 0xFF)) * 255 + 50) / 100);
+    }
+    out += 'm';
+    sixel_background_ = hole;
+  }
+  return hole;
 }
 
 uint32_t GraphicsScreen::KittyLookId(int column, int row, std::string& out) {

@@ -30,20 +30,33 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/display/renderer.h"
 #include "platform/machine/vga.h"
+#include "platform/terminal/picture_region.h"
 #include "platform/terminal/sixel_encoder.h"
 
 namespace platform {
 
 enum class GraphicsProtocol : uint8_t { kNone, kSixel, kKitty };
 
+// What takes the sixel pictures away: the screen cleared, and each image's
+// own colour registers again (xterm's default).
+inline constexpr std::string_view kSixelRemoval = "\x1b[0m\x1b[2J\x1b[?1070h";
+
 // What a sixel terminal keeps of the images it was sent: xterm 16 (and it
 // draws none larger than 1000 dots); mlterm and foot every one, of any size.
 enum class SixelImages : uint8_t { kSixteen, kEvery };
+
+// What a sixel terminal shows where an image leaves dots unset: what was
+// there before (xterm), or, over every cell the image covers, the text
+// background of the moment (mlterm, which keeps a picture a cell). There an
+// image leaves the dots of black or white (whichever it has more of) unset,
+// the background set to it: the colours a 256-colour terminal shows exactly.
+enum class SixelHoles : uint8_t { kTransparent, kBackground };
 
 // A terminal cell in pixels; 0 where the terminal did not say.
 struct CellPixels {
@@ -53,7 +66,8 @@ struct CellPixels {
 
 class GraphicsScreen {
  public:
-  explicit GraphicsScreen(GraphicsProtocol protocol, SixelImages kept = SixelImages::kSixteen);
+  explicit GraphicsScreen(GraphicsProtocol protocol, SixelImages kept = SixelImages::kSixteen,
+                          SixelHoles holes = SixelHoles::kTransparent);
 
   // The terminal's size in cells and its cell in pixels. Forgets what the
   // terminal shows.
@@ -67,6 +81,7 @@ class GraphicsScreen {
   bool Fits() const;
   GraphicsProtocol protocol() const { return protocol_; }
   SixelImages sixel_images_kept() const { return kept_; }
+  SixelHoles sixel_holes() const { return holes_; }
   int scale() const { return scale_; }
   // The picture's first terminal cell (0-based) and its size in cells.
   int origin_column() const { return origin_column_; }
@@ -125,6 +140,9 @@ class GraphicsScreen {
   std::string KittyChanges(const std::vector<bool>& changed);
   std::vector<Rectangle> ChangedRectangles(const std::vector<bool>& changed) const;
   std::string MoveTo(int column, int row) const;
+  // Where the terminal shows its text background in an image's unset dots:
+  // the region's colour left unset (-1 none), and the background set to it.
+  int SixelHole(const PictureRegion& region, std::string& out);
   uint32_t KittyLookId(int column, int row, std::string& out);
 
   // The picture's height in dots, before scaling.
@@ -135,6 +153,7 @@ class GraphicsScreen {
 
   GraphicsProtocol protocol_;
   SixelImages kept_;
+  SixelHoles holes_;
   uint8_t glyph_height_ = kGlyphHeight;  // the font's scan lines the layout is for
   int cell_height_ = kGlyphHeight;       // a text cell of the picture, in dots
   int columns_ = kScreenColumns;
@@ -152,6 +171,8 @@ class GraphicsScreen {
   std::unique_ptr<platform::Frame> base_;            // what the whole picture of kitty's layer 0 shows
   int sixel_images_ = 0;                             // sixel images sent since the last whole picture
   SixelImageCache whole_sixel_;                      // the whole picture's bands, kept while their rows stay
+  HeldRegisters held_registers_ = 0;                 // the sixel colour registers the terminal was given
+  int sixel_background_ = -1;                        // the VGA colour of the text background set, -1 none
   uint32_t base_id_ = 0;                             // kitty: the whole picture's image
   std::unordered_map<std::string, uint32_t> looks_;  // kitty: a cell's dots to its image
   std::vector<uint32_t> placed_;                     // kitty: each cell's image in layer 1, 0 none

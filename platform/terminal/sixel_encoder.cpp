@@ -64,12 +64,17 @@ void AppendRegister(std::string& out, int index) {
   out += ";2";
   for (int shift : {16, 8, 0}) {
     out += ';';
-    AppendNumber(out, (static_cast<int>((rgb >> shift) & 0xFF) * 100 + 127) / 255);
+    AppendNumber(out, SixelPercent(static_cast<int>((rgb >> shift) & 0xFF)));
   }
 }
 
-// The start of the image: its size and the colour registers it uses.
-std::string Introducer(int width, int height, uint16_t colours) {
+// The start of the image: its size and the colour registers it uses that
+// the terminal does not hold.
+std::string Introducer(int width, int height, uint16_t colours, HeldRegisters* held) {
+  if (held != nullptr) {
+    colours = static_cast<uint16_t>(colours & ~*held);
+    *held = static_cast<HeldRegisters>(*held | colours);
+  }
   std::string out = "\x1bP0;1;0q\"1;1;";
   AppendNumber(out, width);
   out += ';';
@@ -82,28 +87,35 @@ std::string Introducer(int width, int height, uint16_t colours) {
 
 int BandCount(int height) { return (height + kBandRows - 1) / kBandRows; }
 
+// An image's width or height: the scaled region's, or less where the options limit it.
+int ImageSize(int whole, int limit) { return limit > 0 ? std::min(whole, limit) : whole; }
+
 // Encodes the bands of one region: for each colour a line of sixels, the
 // palette indices of one of the region's rows, and which dot of that row
 // each column of the image shows (no division a dot).
 class BandEncoder {
  public:
-  BandEncoder(const uint32_t* pixels, int stride, const PictureRegion& region, int scale, int skip_x,
-              int skip_y)
+  BandEncoder(const uint32_t* pixels, int stride, const PictureRegion& region, int scale,
+              const SixelOptions& options)
       : pixels_(pixels),
         stride_(stride),
         region_(region),
         scale_(scale),
-        skip_y_(skip_y),
-        width_(region.width * scale - skip_x),
-        height_(region.height * scale - skip_y),
+        skip_y_(options.skip_y),
+        hole_(options.hole),
+        width_(ImageSize(region.width * scale - options.skip_x, options.width)),
+        height_(ImageSize(region.height * scale - options.skip_y, options.height)),
         sixels_(static_cast<size_t>(kColours) * static_cast<size_t>(width_)),
         indices_(static_cast<size_t>(region.width)),
         source_column_(static_cast<size_t>(width_)) {
-    for (int x = 0; x < width_; ++x) source_column_[static_cast<size_t>(x)] = (x + skip_x) / scale;
+    for (int x = 0; x < width_; ++x) source_column_[static_cast<size_t>(x)] = (x + options.skip_x) / scale;
   }
 
+  int width() const { return width_; }
+  int height() const { return height_; }
+
   // Appends one band's lines ("#colour runs", joined by '$'), and gives the
-  // colours it used.
+  // colours it used; the hole colour's dots stay unset.
   uint16_t Append(std::string& out, int band) {
     // Locals, not members, in the loops: the byte stores could alias members.
     const int width = width_;
@@ -128,15 +140,17 @@ class BandEncoder {
     bool first = true;
     for (int index = 0; index < kColours; ++index) {
       if (((colours >> index) & 1) == 0) continue;
-      if (!first) out += '$';
-      first = false;
-      out += '#';
-      AppendNumber(out, index);
       uint8_t* line = sixels_.data() + static_cast<size_t>(index) * static_cast<size_t>(width_);
-      AppendRuns(out, line, width_);
+      if (index != hole_) {
+        if (!first) out += '$';
+        first = false;
+        out += '#';
+        AppendNumber(out, index);
+        AppendRuns(out, line, width_);
+      }
       std::fill(line, line + width_, 0);
     }
-    return colours;
+    return hole_ < 0 ? colours : static_cast<uint16_t>(colours & ~(1u << hole_));
   }
 
  private:
@@ -161,6 +175,7 @@ class BandEncoder {
   PictureRegion region_;
   int scale_;
   int skip_y_;
+  int hole_;
   int width_;
   int height_;
   std::vector<uint8_t> sixels_;
@@ -171,10 +186,10 @@ class BandEncoder {
 }  // namespace
 
 std::string EncodeSixel(const uint32_t* pixels, int stride, const PictureRegion& region, int scale,
-                        int skip_x, int skip_y) {
-  BandEncoder encoder(pixels, stride, region, scale, skip_x, skip_y);
-  const int width = region.width * scale - skip_x;
-  const int height = region.height * scale - skip_y;
+                        const SixelOptions& options) {
+  BandEncoder encoder(pixels, stride, region, scale, options);
+  const int width = encoder.width();
+  const int height = encoder.height();
   std::string bands;
   bands.reserve(static_cast<size_t>(width) * static_cast<size_t>(height) / 8 + 64);
   uint16_t colours = 0;
@@ -182,7 +197,7 @@ std::string EncodeSixel(const uint32_t* pixels, int stride, const PictureRegion&
     if (band > 0) bands += '-';
     colours = static_cast<uint16_t>(colours | encoder.Append(bands, band));
   }
-  return Introducer(width, height, colours) + bands + "\x1b\\";
+  return Introducer(width, height, colours, options.held) + bands + "\x1b\\";
 }
 
 void SixelImageCache::Changed(int first_row, int last_row) {
@@ -203,7 +218,7 @@ void SixelImageCache::Prepare(const uint32_t* pixels, int stride, const PictureR
   }
   bands_.resize(static_cast<size_t>(BandCount(region.height * scale)));
   if (std::all_of(bands_.begin(), bands_.end(), [](const Band& band) { return band.valid; })) return;
-  BandEncoder encoder(pixels, stride, region, scale, 0, 0);
+  BandEncoder encoder(pixels, stride, region, scale, {});
   for (size_t band = 0; band < bands_.size(); ++band) {
     Band& cached = bands_[band];
     if (cached.valid) continue;
@@ -214,7 +229,7 @@ void SixelImageCache::Prepare(const uint32_t* pixels, int stride, const PictureR
 }
 
 std::string SixelImageCache::Encode(const uint32_t* pixels, int stride, const PictureRegion& region,
-                                    int scale) {
+                                    int scale, HeldRegisters* held) {
   Prepare(pixels, stride, region, scale);
   uint16_t colours = 0;
   size_t size = 0;
@@ -222,7 +237,7 @@ std::string SixelImageCache::Encode(const uint32_t* pixels, int stride, const Pi
     colours = static_cast<uint16_t>(colours | band.colours);
     size += band.bytes.size() + 1;
   }
-  std::string out = Introducer(region.width * scale, region.height * scale, colours);
+  std::string out = Introducer(region.width * scale, region.height * scale, colours, held);
   out.reserve(out.size() + size + 2);
   for (size_t band = 0; band < bands_.size(); ++band) {
     if (band > 0) out += '-';

@@ -54,8 +54,10 @@ void TerminalGraphics::Rebuild() {
     return;
   }
   const SixelImages kept = probe_.SixelImagesKept();
-  if (!screen_ || screen_->protocol() != protocol_ || screen_->sixel_images_kept() != kept) {
-    screen_ = std::make_unique<GraphicsScreen>(protocol_, kept);
+  const SixelHoles holes = probe_.SixelHolesShown();
+  if (!screen_ || screen_->protocol() != protocol_ || screen_->sixel_images_kept() != kept ||
+      screen_->sixel_holes() != holes) {
+    screen_ = std::make_unique<GraphicsScreen>(protocol_, kept, holes);
   }
   const CellPixels cell = window_cell_.width > 0 ? window_cell_ : probe_.ReportedCell();
   screen_->Resize(columns_, rows_, cell);
@@ -84,9 +86,12 @@ std::string TerminalGraphics::Frame(const Vga& vga, TerminalScreen& screen) {
   screen.set_cursor_shown(!text_underneath);
   if (text_underneath) out += screen.Frame(vga);
   const int64_t since = MicrosecondsSinceStart();
-  out += screen_->Frame(vga, (since / kTextPhaseMicroseconds) % 2 == 0,
-                        (since / kCursorPhaseMicroseconds) % 2 == 0);
-  return out;
+  const std::string picture = screen_->Frame(vga, (since / kTextPhaseMicroseconds) % 2 == 0,
+                                             (since / kCursorPhaseMicroseconds) % 2 == 0);
+  // The picture's images are placed with the cursor, where the text's next
+  // relative moves would start from.
+  if (!picture.empty()) screen.CursorMoved();
+  return out + picture;
 }
 
 void TerminalGraphics::Prepare() {
@@ -113,7 +118,7 @@ std::string TerminalGraphics::Remove() {
 
 std::string TerminalGraphics::RemoveSequence() const {
   if (protocol_ == GraphicsProtocol::kKitty) return KittyDeleteAll();
-  return protocol_ == GraphicsProtocol::kSixel ? "\x1b[2J" : "";
+  return protocol_ == GraphicsProtocol::kSixel ? std::string(kSixelRemoval) : "";
 }
 
 }  // namespace platform

@@ -94,6 +94,9 @@ class TerminalScreen {
   // Whether the terminal's cursor shows the adapter's; not where a picture
   // over the text draws the cursor itself.
   void set_cursor_shown(bool shown) { cursor_shown_ = shown; }
+  // Something else moved the terminal's cursor (a picture placed over the
+  // text): the next move goes to its cell by its absolute position.
+  void CursorMoved() { cursor_column_.reset(); }
 
   // The bytes for one frame; empty when nothing changed.
   std::string Frame(const Vga& vga);

@@ -4,6 +4,8 @@
 // editor itself on a pseudo-terminal that answers as a sixel or a kitty
 // terminal, as tmux, or not at all.
 
+#include "platform/terminal/terminal_graphics.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -28,9 +30,11 @@
 #include "platform/terminal/kitty_graphics.h"
 #include "platform/terminal/picture_region.h"
 #include "platform/terminal/sixel_encoder.h"
+#include "platform/terminal/terminal_output.h"
 #include "tests/support/pixel_terminal.h"
 #include "tests/support/program_run.h"
 #include "tests/support/sixel_decoder.h"
+#include "tests/support/vterm_emulator.h"
 
 namespace platform {
 namespace {
@@ -238,6 +242,7 @@ struct Geometry {
   CellPixels cell;
   int scale;  // what the picture is scaled by on that terminal
   SixelImages kept = SixelImages::kSixteen;
+  SixelHoles holes = SixelHoles::kTransparent;
 };
 
 size_t KeptImages(SixelImages kept) { return kept == SixelImages::kEvery ? SIZE_MAX : 16; }
@@ -292,9 +297,10 @@ class GraphicsScreenTest : public ::testing::TestWithParam<Planned> {
 
   // Room for the font's picture and the native one's.
   const int rows_ = TerminalRows(geometry(), std::max(CellHeightOf(font()), kGlyphHeight));
-  GraphicsScreen screen_{geometry().protocol, geometry().kept};
-  PixelTerminal terminal_{geometry().columns, rows_, geometry().cell.width, geometry().cell.height,
-                          KeptImages(geometry().kept)};
+  GraphicsScreen screen_{geometry().protocol, geometry().kept, geometry().holes};
+  PixelTerminal terminal_{geometry().columns,          rows_,
+                          geometry().cell.width,       geometry().cell.height,
+                          KeptImages(geometry().kept), geometry().holes == SixelHoles::kBackground};
   std::string last_frame_;
   int frames_ = 0;
 };
@@ -408,6 +414,22 @@ INSTANTIATE_TEST_SUITE_P(
                                    {13, 15},
                                    2,
                                    SixelImages::kEvery},
+                          Geometry{"SixelMltermCellsOfTheVga",
+                                   GraphicsProtocol::kSixel,
+                                   80,
+                                   26,
+                                   {9, 16},
+                                   1,
+                                   SixelImages::kEvery,
+                                   SixelHoles::kBackground},
+                          Geometry{"SixelMltermOddCellsTwice",
+                                   GraphicsProtocol::kSixel,
+                                   111,
+                                   60,
+                                   {13, 15},
+                                   2,
+                                   SixelImages::kEvery,
+                                   SixelHoles::kBackground},
                           Geometry{"KittyCellsOfTheVga", GraphicsProtocol::kKitty, 80, 25, {9, 16}, 1},
                           Geometry{"KittyOddCells", GraphicsProtocol::kKitty, 110, 30, {7, 15}, 1},
                           Geometry{"KittyScaledTwice", GraphicsProtocol::kKitty, 100, 30, {16, 32}, 2}),
@@ -453,6 +475,82 @@ TEST(GraphicsScreenFitTest, ThePictureNeedsItsCellsAndSixelARowBelow) {
 }
 
 // ---------------------------------------------------------------------------
+// Kitty's picture over the text: the text under it stays what a terminal
+// drawn afresh would hold, while the picture moves the cursor to place its
+// images between the text's frames.
+
+// A cell's glyph and colours as the emulator holds them.
+std::string CellText(const testing_support::Emulator& emulator, int column, int row) {
+  const VTermScreenCell cell = emulator.At(column, row);
+  std::string text;
+  AppendUtf8(text, emulator.Glyph(column, row));
+  for (const VTermColor& colour : {cell.fg, cell.bg}) {
+    text += VTERM_COLOR_IS_INDEXED(&colour) ? " i" + std::to_string(colour.indexed.idx)
+            : VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)
+                ? std::string(" d")
+                : " " + std::to_string(colour.rgb.red) + "," + std::to_string(colour.rgb.green) + "," +
+                      std::to_string(colour.rgb.blue);
+  }
+  return text;
+}
+
+// libvterm shows the body of an application program command as text: the
+// frame without kitty's commands, which a frame always holds whole.
+std::string WithoutKittyCommands(std::string frame) {
+  for (size_t at = 0; (at = frame.find("\x1b_G", at)) != std::string::npos;)
+    frame.erase(at, frame.find("\x1b\\", at) + 2 - at);
+  return frame;
+}
+
+TEST(KittyTextUnderneathTest, TheTextStaysTheScreensAfterEveryFrame) {
+  const TerminalCapabilities capabilities = CapabilitiesFor("xterm-kitty", "truecolor");
+  TerminalGraphics graphics(GraphicsChoice::kKitty);
+  graphics.Answered();
+  graphics.Resize(kScreenColumns, kScreenRows, kScreenColumns * kCellWidth, kScreenRows * kGlyphHeight);
+  TerminalScreen screen(capabilities);
+  screen.Resize(kScreenColumns, kScreenRows);
+  testing_support::Emulator shown(kScreenColumns, kScreenRows);
+  PixelTerminal pixels(kScreenColumns, kScreenRows, kCellWidth, kGlyphHeight);
+  auto vga = BusyScreen();
+  for (Cell& cell : vga->cells) cell.attribute &= 0x7F;
+  // A glyph editor's steps: a dot set under the cursor (one cell), the
+  // cursor a row down with the rows' markers changed (cells on five rows).
+  const std::vector<std::pair<const char*, std::function<void(Vga&)>>> steps = {
+      {"a dot", [](Vga& v) { v.At(v.cursor_column, v.cursor_row).character ^= 0x0F; }},
+      {"a row down",
+       [](Vga& v) {
+         ++v.cursor_row;
+         for (int row = 3; row < 8; ++row) v.At(60, row * 3).character ^= 0x21;
+       }},
+      {"a dot and a column right",
+       [](Vga& v) {
+         v.At(v.cursor_column, v.cursor_row).attribute ^= 0x70;
+         ++v.cursor_column;
+       }},
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& [name, change] : steps) {
+      change(*vga);
+      const std::string frame = graphics.Frame(*vga, screen);
+      ASSERT_TRUE(graphics.DrawingPixels());
+      shown.Feed(WithoutKittyCommands(frame));
+      pixels.Feed(frame);
+      ASSERT_TRUE(pixels.errors().empty()) << pixels.errors().front();
+      TerminalScreen fresh(capabilities);
+      fresh.Resize(kScreenColumns, kScreenRows);
+      testing_support::Emulator want(kScreenColumns, kScreenRows);
+      want.Feed(fresh.Frame(*vga));
+      for (int row = 0; row < kScreenRows; ++row) {
+        for (int column = 0; column < kScreenColumns; ++column) {
+          ASSERT_EQ(CellText(shown, column, row), CellText(want, column, row))
+              << name << " in round " << round << ": cell " << column << "," << row;
+        }
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
 // What blinks, over ten seconds at the window's rates (the cursor changes
 // every 8 frames of 70 Hz, blinking text every 16), on an editor's screen of
 // many colours: the bytes a second, within what a terminal link can spare.
@@ -460,8 +558,10 @@ TEST(GraphicsScreenFitTest, ThePictureNeedsItsCellsAndSixelARowBelow) {
 struct BlinkCase {
   const char* name;
   SixelImages kept;
+  SixelHoles holes;
   bool blinking_text;
   size_t bytes_a_second;
+  uint8_t cursor_cell_attribute = 0;  // 0: the busy screen's own
 };
 
 void PrintTo(const BlinkCase& blink, std::ostream* out) { *out << blink.name; }
@@ -470,12 +570,14 @@ class SixelBlinkTest : public ::testing::TestWithParam<BlinkCase> {};
 
 TEST_P(SixelBlinkTest, TenSecondsOfBlinkingStayWithinTheBudget) {
   const BlinkCase& c = GetParam();
-  GraphicsScreen screen(GraphicsProtocol::kSixel, c.kept);
-  PixelTerminal terminal(80, 26, 9, 16, KeptImages(c.kept));
+  GraphicsScreen screen(GraphicsProtocol::kSixel, c.kept, c.holes);
+  PixelTerminal terminal(80, 26, 9, 16, KeptImages(c.kept), c.holes == SixelHoles::kBackground);
   screen.Resize(80, 26, {9, 16});
   auto vga = BusyScreen();
   for (Cell& cell : vga->cells) cell.attribute &= 0x7F;
   if (c.blinking_text) vga->At(30, 12).attribute = 0x9E;
+  if (c.cursor_cell_attribute != 0)
+    vga->At(vga->cursor_column, vga->cursor_row).attribute = c.cursor_cell_attribute;
   terminal.Feed(screen.Frame(*vga, true, true));
   constexpr int kChanges = 10 * 70 / 8;
   size_t bytes = 0;
@@ -499,8 +601,16 @@ TEST_P(SixelBlinkTest, TenSecondsOfBlinkingStayWithinTheBudget) {
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, SixelBlinkTest,
-    ::testing::Values(BlinkCase{"EveryImageCursor", SixelImages::kEvery, false, 1024},
-                      BlinkCase{"EveryImageCursorAndText", SixelImages::kEvery, true, 1536}),
+    ::testing::Values(
+        BlinkCase{"MltermCursor", SixelImages::kEvery, SixelHoles::kBackground, false, 700},
+        BlinkCase{"MltermCursorAndText", SixelImages::kEvery, SixelHoles::kBackground, true, 1000},
+        BlinkCase{"MltermCursorOnWhiteOnBlue", SixelImages::kEvery, SixelHoles::kBackground, false, 512,
+                  0x1F},
+        BlinkCase{"MltermCursorOnBlackOnCyan", SixelImages::kEvery, SixelHoles::kBackground, false, 512,
+                  0x30},
+        BlinkCase{"EveryImageTransparentCursor", SixelImages::kEvery, SixelHoles::kTransparent, false, 700},
+        BlinkCase{"EveryImageTransparentCursorAndText", SixelImages::kEvery, SixelHoles::kTransparent, true,
+                  1000}),
     [](const ::testing::TestParamInfo<BlinkCase>& blink) { return std::string(blink.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -543,13 +653,20 @@ TEST(GraphicsProbeTest, TheAnswersChooseTheProtocol) {
 // xterm keeps 16 sixel images; mlterm (by its type, it has no XTVERSION) and
 // foot (by its name) keep every one.
 TEST(GraphicsProbeTest, TheAnswersTellWhichTerminalsKeepEveryImage) {
-  const std::vector<std::pair<std::string, SixelImages>> cases = {
-      {"\x1bP>|XTerm(379)\x1b\\\x1b[>19;379;0c\x1b[?63;1;2;4;6;9;15;16;22;28c", SixelImages::kSixteen},
-      {"\x1b[>24;279;0c\x1b[?63;1;2;3;4;6;7;15;18;22;29c", SixelImages::kEvery},
-      {"\x1bP>|foot(1.13.1)\x1b\\\x1b[>1;11301;0c\x1b[?62;4;22c", SixelImages::kEvery},
-      {"\x1b[?62;4c", SixelImages::kSixteen},
+  struct KeptCase {
+    std::string answers;
+    SixelImages kept;
+    SixelHoles holes;
   };
-  for (const auto& [answers, kept] : cases) {
+  const std::vector<KeptCase> cases = {
+      {"\x1bP>|XTerm(379)\x1b\\\x1b[>19;379;0c\x1b[?63;1;2;4;6;9;15;16;22;28c", SixelImages::kSixteen,
+       SixelHoles::kTransparent},
+      {"\x1b[>24;279;0c\x1b[?63;1;2;3;4;6;7;15;18;22;29c", SixelImages::kEvery, SixelHoles::kBackground},
+      {"\x1bP>|foot(1.13.1)\x1b\\\x1b[>1;11301;0c\x1b[?62;4;22c", SixelImages::kEvery,
+       SixelHoles::kTransparent},
+      {"\x1b[?62;4c", SixelImages::kSixteen, SixelHoles::kTransparent},
+  };
+  for (const auto& [answers, kept, holes] : cases) {
     GraphicsProbe probe(GraphicsChoice::kAuto);
     std::string_view rest = answers;
     while (!rest.empty()) {
@@ -560,6 +677,7 @@ TEST(GraphicsProbeTest, TheAnswersTellWhichTerminalsKeepEveryImage) {
     }
     EXPECT_EQ(probe.Protocol(), GraphicsProtocol::kSixel) << answers.substr(1);
     EXPECT_EQ(probe.SixelImagesKept(), kept) << answers.substr(1);
+    EXPECT_EQ(probe.SixelHolesShown(), holes) << answers.substr(1);
   }
 }
 

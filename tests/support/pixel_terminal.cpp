@@ -48,7 +48,8 @@ std::vector<uint32_t> Crop(const std::vector<uint32_t>& pixels, int width, int x
   return out;
 }
 
-PixelTerminal::PixelTerminal(int columns, int rows, int cell_width, int cell_height, size_t kept_images)
+PixelTerminal::PixelTerminal(int columns, int rows, int cell_width, int cell_height, size_t kept_images,
+                             bool holes_show_background)
     : columns_(columns),
       rows_(rows),
       cell_width_(cell_width),
@@ -56,7 +57,8 @@ PixelTerminal::PixelTerminal(int columns, int rows, int cell_width, int cell_hei
       width_(columns * cell_width),
       height_(rows * cell_height),
       sixel_canvas_(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0xFF000000u),
-      kept_images_(kept_images) {}
+      kept_images_(kept_images),
+      holes_show_background_(holes_show_background) {}
 
 void PixelTerminal::Feed(std::string_view bytes) {
   pending_ += bytes;
@@ -76,9 +78,11 @@ void PixelTerminal::Feed(std::string_view bytes) {
       const int y = cursor_row_ * cell_height_;
       if (kind == 'P') {
         ++sixel_images_;
-        const SixelResult result = PaintSixel(body, sixel_canvas_, width_, height_, x, y);
-        if (!result.ok) errors_.push_back("sixel: " + result.error);
-        kept_sixels_.push_back({std::string(body), x, y});
+        SixelRegisters own;
+        const std::string error =
+            PaintImage(body, sixel_canvas_, x, y, background_, shared_registers_ ? registers_ : own);
+        if (!error.empty()) errors_.push_back(error);
+        kept_sixels_.push_back({std::string(body), x, y, background_});
         if (kept_sixels_.size() > kept_images_) kept_sixels_.pop_front();
       } else if (!body.empty() && body[0] == 'G') {
         const std::string error = kitty_.Command(body.substr(1), x, y);
@@ -106,6 +110,14 @@ void PixelTerminal::Csi(std::string_view parameters, char final) {
     kept_sixels_.clear();
     return;
   }
+  if (final == 'm') {
+    Sgr(parameters);
+    return;
+  }
+  if ((final == 'l' || final == 'h') && parameters == "?1070") {
+    shared_registers_ = final == 'l';
+    return;
+  }
   if (final != 'H') return;
   int row = 1;
   int column = 1;
@@ -120,6 +132,43 @@ void PixelTerminal::Csi(std::string_view parameters, char final) {
   cursor_column_ = std::clamp(column - 1, 0, columns_ - 1);
 }
 
+void PixelTerminal::Sgr(std::string_view parameters) {
+  std::vector<int> numbers{0};
+  for (const char c : parameters) {
+    if (c == ';') {
+      numbers.push_back(0);
+    } else if (c >= '0' && c <= '9') {
+      numbers.back() = numbers.back() * 10 + (c - '0');
+    }
+  }
+  for (size_t at = 0; at < numbers.size(); ++at) {
+    const int number = numbers[at];
+    if (number == 0 || number == 49) background_ = 0xFF000000u;
+    if ((number == 38 || number == 48) && at + 4 < numbers.size() && numbers[at + 1] == 2) {
+      if (number == 48) {
+        background_ = 0xFF000000u | static_cast<uint32_t>(numbers[at + 2]) << 16 |
+                      static_cast<uint32_t>(numbers[at + 3]) << 8 | static_cast<uint32_t>(numbers[at + 4]);
+      }
+      at += 4;
+    }
+  }
+}
+
+std::string PixelTerminal::PaintImage(std::string_view body, std::vector<uint32_t>& canvas, int x, int y,
+                                      uint32_t background, SixelRegisters& registers) const {
+  if (holes_show_background_) {
+    // The raster attributes' size, in whole cells from the image's first.
+    std::vector<uint32_t> scratch(canvas.size());
+    const SixelResult size = PaintSixel(body, scratch, width_, height_, x, y, registers);
+    const int right = std::min(width_, x + (size.width + cell_width_ - 1) / cell_width_ * cell_width_);
+    const int bottom = std::min(height_, y + (size.height + cell_height_ - 1) / cell_height_ * cell_height_);
+    for (int row = y; row < bottom; ++row)
+      std::fill_n(canvas.begin() + static_cast<long>(row) * width_ + x, std::max(0, right - x), background);
+  }
+  const SixelResult result = PaintSixel(body, canvas, width_, height_, x, y, registers);
+  return result.ok ? std::string() : "sixel: " + result.error;
+}
+
 std::vector<uint32_t> PixelTerminal::Pixels() const {
   std::vector<uint32_t> canvas = sixel_canvas_;
   kitty_.Paint(canvas, width_, height_);
@@ -127,9 +176,13 @@ std::vector<uint32_t> PixelTerminal::Pixels() const {
 }
 
 std::vector<uint32_t> PixelTerminal::PixelsAfterExpose() const {
+  // Shared registers paint the images again in their present colours.
   std::vector<uint32_t> canvas(sixel_canvas_.size(), 0xFF000000u);
-  for (const KeptSixel& image : kept_sixels_)
-    PaintSixel(image.body, canvas, width_, height_, image.x, image.y);
+  SixelRegisters shared = registers_;
+  for (const KeptSixel& image : kept_sixels_) {
+    SixelRegisters own;
+    PaintImage(image.body, canvas, image.x, image.y, image.background, shared_registers_ ? shared : own);
+  }
   return canvas;
 }
 

@@ -3,11 +3,13 @@
 // and keeps the pixels of the sixel images and kitty graphics placed over its
 // cells. Of the rest it follows only what moves images or clears them: the
 // absolute cursor position (CSI row ; column H) and erasing the display
-// (CSI 2 J); text is not drawn. Everywhere else it is black. It keeps the
-// last 16 sixel images (or as many as it is told: mlterm and foot keep every
-// one), oldest out first, to paint back as after an expose: the limit the
-// program plans its sixel images for. (xterm 379 keeps 16 too,
-// but once they are used it recycles the one nearest the top.)
+// (CSI 2 J), whether the sixel images share their colour registers (CSI ?
+// 1070 l, as xterm; mlterm always does), and the text background (SGR 48;2)
+// where it takes mlterm's terms; text is not drawn. Everywhere else it is
+// black. It keeps the last 16 sixel images (or as many as it is told: mlterm
+// and foot keep every one), oldest out first, to paint back as after an
+// expose: the limit the program plans its sixel images for. (xterm 379 keeps
+// 16 too, but once they are used it recycles the one nearest the top.)
 
 #include <cstdint>
 #include <deque>
@@ -16,12 +18,17 @@
 #include <vector>
 
 #include "tests/support/kitty_decoder.h"
+#include "tests/support/sixel_decoder.h"
 
 namespace testing_support {
 
 class PixelTerminal {
  public:
-  PixelTerminal(int columns, int rows, int cell_width, int cell_height, size_t kept_images = 16);
+  // holes_show_background: as mlterm, an image takes the cells it covers
+  // whole, and shows the text background of the moment (SGR 48;2, or black)
+  // where it sets no dot; else the dots it leaves unset show what was there.
+  PixelTerminal(int columns, int rows, int cell_width, int cell_height, size_t kept_images = 16,
+                bool holes_show_background = false);
 
   // Bytes as the program wrote them; a sequence may be split between calls.
   void Feed(std::string_view bytes);
@@ -41,6 +48,10 @@ class PixelTerminal {
 
  private:
   void Csi(std::string_view parameters, char final);
+  void Sgr(std::string_view parameters);
+  // An error text, empty when the image was read.
+  std::string PaintImage(std::string_view body, std::vector<uint32_t>& canvas, int x, int y,
+                         uint32_t background, SixelRegisters& registers) const;
 
   int columns_;
   int rows_;
@@ -52,11 +63,16 @@ class PixelTerminal {
     std::string body;
     int x;
     int y;
+    uint32_t background;
   };
 
   std::vector<uint32_t> sixel_canvas_;
   std::deque<KeptSixel> kept_sixels_;
+  bool shared_registers_ = false;
+  SixelRegisters registers_;  // the terminal's, while they are shared
   size_t kept_images_;
+  bool holes_show_background_;
+  uint32_t background_ = 0xFF000000u;  // the text background SGR set
   KittyDecoder kitty_;
   std::string pending_;  // an unfinished sequence
   int cursor_column_ = 0;

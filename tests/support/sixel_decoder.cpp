@@ -40,18 +40,25 @@ uint32_t ThroughPercent(uint32_t argb) {
 
 SixelResult PaintSixel(std::string_view body, std::vector<uint32_t>& canvas, int canvas_width,
                        int canvas_height, int x, int y) {
+  SixelRegisters own;
+  return PaintSixel(body, canvas, canvas_width, canvas_height, x, y, own);
+}
+
+SixelResult PaintSixel(std::string_view body, std::vector<uint32_t>& canvas, int canvas_width,
+                       int canvas_height, int x, int y, SixelRegisters& registers) {
   SixelResult result;
   const size_t q = body.find('q');
   if (q == std::string_view::npos) {
     result.error = "no q";
     return result;
   }
-  std::array<uint32_t, 256> registers{};
   int colour = 0;
   int column = 0;
   int band = 0;
   size_t at = q + 1;
   auto paint = [&](int bits, int count) {
+    if (bits != 0 && !registers.set[static_cast<size_t>(colour)] && result.error.empty())
+      result.error = "a dot in colour register " + std::to_string(colour) + ", never set";
     for (int i = 0; i < count; ++i, ++column) {
       for (int bit = 0; bit < 6; ++bit) {
         if ((bits & (1 << bit)) == 0) continue;
@@ -60,7 +67,7 @@ SixelResult PaintSixel(std::string_view body, std::vector<uint32_t>& canvas, int
         if (result.height > 0 && band * 6 + bit >= result.height) continue;
         if (px >= 0 && py >= 0 && px < canvas_width && py < canvas_height) {
           canvas[static_cast<size_t>(py) * static_cast<size_t>(canvas_width) + static_cast<size_t>(px)] =
-              registers[static_cast<size_t>(colour)];
+              registers.colours[static_cast<size_t>(colour)];
         }
       }
     }
@@ -83,8 +90,9 @@ SixelResult PaintSixel(std::string_view body, std::vector<uint32_t>& canvas, int
       }
       colour = numbers[0];
       if (numbers.size() == 5 && numbers[1] == 2) {
-        registers[static_cast<size_t>(colour)] =
+        registers.colours[static_cast<size_t>(colour)] =
             Rgb(Percent(numbers[2]), Percent(numbers[3]), Percent(numbers[4]));
+        registers.set[static_cast<size_t>(colour)] = true;
       } else if (numbers.size() != 1) {
         result.error = "a colour this decoder does not read";
         return result;
@@ -113,7 +121,7 @@ SixelResult PaintSixel(std::string_view body, std::vector<uint32_t>& canvas, int
       return result;
     }
   }
-  result.ok = true;
+  result.ok = result.error.empty();
   return result;
 }
 

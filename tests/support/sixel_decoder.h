@@ -5,6 +5,8 @@
 // HLS (1); dots never set stay as the canvas was (the transparent background
 // of P2 = 1). The colour a percentage shows is the nearest of 0-255.
 
+#include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,7 +25,17 @@ struct SixelResult {
 // program that writes whole percents (as ours does): AAh comes back as ABh.
 uint32_t ThroughPercent(uint32_t argb);
 
+// The colour registers: an image's own (a fresh set each image, xterm's
+// default), or the terminal's, shared by every image (mlterm; xterm after
+// CSI ? 1070 l). A dot in a register never set is an error.
+struct SixelRegisters {
+  std::array<uint32_t, 256> colours{};
+  std::bitset<256> set;
+};
+
 SixelResult PaintSixel(std::string_view body, std::vector<uint32_t>& canvas, int canvas_width,
                        int canvas_height, int x, int y);
+SixelResult PaintSixel(std::string_view body, std::vector<uint32_t>& canvas, int canvas_width,
+                       int canvas_height, int x, int y, SixelRegisters& registers);
 
 }  // namespace testing_support
