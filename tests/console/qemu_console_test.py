@@ -387,7 +387,7 @@ class Guest:
         self.process.stdin.write(("%s; echo %s $?\n" % (command, token)).encode())
         self.process.stdin.flush()
         output = self.read_until(token.encode() + b" ", timeout)
-        status = int(self.read_until(b"\n", 5))
+        status = int(self.read_until(b"\n", timeout))
         return output.decode(errors="replace").replace("\r", ""), status
 
     def ask(self, command, **arguments):
@@ -479,7 +479,9 @@ class Test:
         snap, font_bin = self.headless(keys, "step-%d" % self.steps, font, switches)
         expected_font = adapter_glyphs(font_bin, font.height)
         expected_picture = read_png(os.path.join(snap, "screen.png"))
-        deadline = time.monotonic() + 30
+        # The guest is emulated: on a loaded machine of two cores a step can
+        # take it a minute. The bound only ends a wait for what never comes.
+        deadline = time.monotonic() + 120
         while True:
             width, height, glyphs, _ = guest.font()
             font_right = (width, height, len(glyphs)) == (8, font.height, font.count) and glyphs == expected_font

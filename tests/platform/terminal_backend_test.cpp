@@ -50,6 +50,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// How long a wait for what must come goes on before the test gives up.
+constexpr int kPatienceMilliseconds = 30000;
+
 // ---------------------------------------------------------------------------
 // The probe: a small program that draws through the console and answers keys.
 
@@ -305,6 +308,18 @@ class PtyRun {
 
   void Signal(int signal_number) { kill(program_, signal_number); }
 
+  // Whether a signal sent to the program waits to be delivered: a second one
+  // sent meanwhile would merge with it.
+  bool SignalPending(int signal_number) const {
+    std::ifstream status("/proc/" + std::to_string(program_) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("SigPnd:", 0) != 0 && line.rfind("ShdPnd:", 0) != 0) continue;
+      const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+      if ((mask >> (signal_number - 1) & 1) != 0) return true;
+    }
+    return false;
+  }
+
   void Resize(int columns, int rows) {
     const winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
     emulator_.Resize(columns, rows);
@@ -319,8 +334,10 @@ class PtyRun {
   }
 
   // Reads what the program writes until the condition holds, at most the
-  // given number of bytes at a time.
-  bool WaitFor(const std::function<bool()>& condition, int milliseconds = 5000, size_t most = 8192) {
+  // given number of bytes at a time. The bound only keeps a run that never
+  // gets there from holding the test: it outlasts a loaded machine of two cores.
+  bool WaitFor(const std::function<bool()>& condition, int milliseconds = kPatienceMilliseconds,
+               size_t most = 8192) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     while (!condition()) {
       if (Clock::now() >= deadline) return false;
@@ -331,7 +348,7 @@ class PtyRun {
 
   // Waits, reading nothing, until the condition holds.
   static bool WaitUnread(const std::function<bool()>& condition) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kPatienceMilliseconds);
     while (!condition() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return condition();
   }
@@ -344,6 +361,22 @@ class PtyRun {
     return static_cast<bool>(call >> number) && number == SYS_write;
   }
 
+  // Whether the program waits for input (or a signal) in its poll.
+  bool ProgramWaitingForInput() const {
+    std::ifstream call("/proc/" + std::to_string(program_) + "/syscall");
+    long number = -1;
+    return static_cast<bool>(call >> number) && number == SYS_ppoll;
+  }
+
+  // Reads until the program waits for input with all it wrote read: a frame
+  // larger than one read may still be coming when the screen looks whole.
+  bool WaitUntilIdle() {
+    return WaitFor([&] {
+      pollfd in{master_, POLLIN, 0};
+      return ProgramWaitingForInput() && poll(&in, 1, 0) == 0;
+    });
+  }
+
   // Output stays quiet for the given time (nothing is sent while waiting).
   size_t BytesWithin(int milliseconds) {
     const size_t before = output_.size();
@@ -352,13 +385,20 @@ class PtyRun {
     return output_.size() - before;
   }
 
-  Ending Finish(int milliseconds = 5000) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-    while (Clock::now() < deadline && Pump(20)) {
+  // Reads what the program writes to the end of the terminal, which comes
+  // when the leader, having reported the program's end, exits: a program that
+  // ends writes the rows it leaves, and may block until they are read.
+  Ending Finish() {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kPatienceMilliseconds);
+    std::string last;
+    bool reported = false;
+    bool open = true;
+    while (Clock::now() < deadline && (open || !reported)) {
+      reported = reported || ReportLine(last, open ? 0 : 100);
+      open = open && Pump(20);
     }
     Ending ending;
     int restored = 0;
-    const std::string last = ReadReport();
     std::sscanf(last.c_str(), "end %d %d %d %d", &ending.exit_code, &ending.signal, &restored,
                 &ending.input_left);
     ending.modes_restored = restored != 0;
@@ -385,15 +425,23 @@ class PtyRun {
     return true;
   }
 
-  std::string ReadReport() {
-    std::string line;
-    char c;
-    while (true) {
-      pollfd in{report_, POLLIN, 0};
-      if (poll(&in, 1, 10000) <= 0) return line;
-      if (read(report_, &c, 1) != 1 || c == '\n') return line;
+  // Adds to line what the leader's report has within the time; true once the
+  // line is whole (or the report pipe has closed).
+  bool ReportLine(std::string& line, int milliseconds) {
+    for (pollfd in{report_, POLLIN, 0}; poll(&in, 1, milliseconds) > 0; milliseconds = 0) {
+      char c;
+      if (read(report_, &c, 1) != 1 || c == '\n') return true;
       line += c;
     }
+    return false;
+  }
+
+  std::string ReadReport() {
+    std::string line;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kPatienceMilliseconds);
+    while (Clock::now() < deadline && !ReportLine(line, 100)) {
+    }
+    return line;
   }
 
   testing_support::Sandbox sandbox_;
@@ -458,6 +506,7 @@ TEST(TerminalBackendTest, ShowsTheScreenInItsColoursAndGlyphs) {
   EXPECT_FALSE(run.screen().title_set);
   EXPECT_FALSE(run.screen().cursor_visible);
   EXPECT_EQ(run.screen().Text(0, 24, 80), std::string(80, ' '));
+  ASSERT_TRUE(run.WaitUntilIdle());
   EXPECT_EQ(run.BytesWithin(300), 0u) << "a waiting program sends nothing";
   run.Send("q");
   const Ending ending = run.Finish();
@@ -555,7 +604,8 @@ void SendKey(PtyRun& run, const char* bytes) { run.Send(bytes); }
 void WaitThenSignal(PtyRun& run, int signal_number) {
   run.WaitFor([&] { return run.screen().RowHas(9, "busy"); });
   run.Signal(signal_number);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The second comes once the first has reached the handler, which notes the break.
+  PtyRun::WaitUnread([&] { return !run.SignalPending(signal_number); });
   run.Signal(signal_number);
 }
 
@@ -1023,6 +1073,7 @@ TEST(TerminalProgramsTest, TheEditorsFirstScreenIsTheHeadlessOne) {
   const DumpComparison comparison(run.screen(), expected, skipped);
   // The frame is larger than the terminal's buffer: it is there when all of it is.
   EXPECT_TRUE(run.WaitFor([&] { return comparison.Shows(); })) << run.output();
+  ASSERT_TRUE(run.WaitUntilIdle());
   EXPECT_EQ(run.BytesWithin(200), 0u);
   comparison.Expect();
   EXPECT_EQ(run.screen().bells, 1) << "the table's code 7 rings once";
@@ -1069,6 +1120,7 @@ TEST(TerminalProgramsTest, ACommentFullOfEscapeSequencesChangesNothingInTheTermi
   const std::vector<int> skipped;
   const DumpComparison comparison(run.screen(), expected, skipped);
   EXPECT_TRUE(run.WaitFor([&] { return comparison.Shows(); })) << "the rest of the frame";
+  ASSERT_TRUE(run.WaitUntilIdle());
   EXPECT_EQ(run.BytesWithin(200), 0u);
   comparison.Expect();
   EXPECT_TRUE(run.screen().alternate_screen);

@@ -98,6 +98,11 @@ const KeyNames* NamesOf(const std::string& key) {
 
 void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
+// How long an X server, a terminal and the program in it may take to start
+// when the whole suite shares two cores; only a start that never comes waits
+// it out.
+constexpr int kStartMilliseconds = 60000;
+
 std::string Quoted(const std::string& text) {
   std::string out = "'";
   for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -391,7 +396,7 @@ TEST_P(RealTerminalKeysTest, EveryKeyIsItsDosKey) {
       terminal,
       ProgramCommand(sandbox, {(testing_support::TulkaPath().parent_path() / "terminal_key_echo").string(),
                                echo.string()}));
-  ASSERT_TRUE(WaitForFile(echo, "ready", 20000)) << "the echo program did not start";
+  ASSERT_TRUE(WaitForFile(echo, "ready", kStartMilliseconds)) << "the echo program did not start";
   if (auto* x = dynamic_cast<XTerminal*>(terminal.get())) x->Focus();
   Pause(300);  // the terminal's answers to the start's queries are in
   std::vector<std::string> keys;
@@ -434,7 +439,7 @@ TEST_P(RealTerminalSessionTest, SavesTheFileTheHeadlessRunSaves) {
 
   START_OR_SKIP(terminal, ProgramCommand(sandbox, {testing_support::TulkaPath().string(), "NEW.FNT"}));
   // The editor makes the new file as it opens.
-  ASSERT_TRUE(WaitForFile(sandbox.Path("NEW.FNT"), "", 20000)) << "the editor did not start";
+  ASSERT_TRUE(WaitForFile(sandbox.Path("NEW.FNT"), "", kStartMilliseconds)) << "the editor did not start";
   if (auto* x = dynamic_cast<XTerminal*>(terminal.get())) x->Focus();
   Pause(500);
   terminal->Type(KeysOf(kSession), GetParam().gap);
@@ -526,7 +531,8 @@ TEST_P(RealTerminalSignalTest, EverySignalGivesTheTerminalBack) {
       "i=$((i + 1)); done; exec sleep 60";  // the terminal stays for the last look
   sandbox.Write("signals.sh", script + "\n");
   START_OR_SKIP(terminal, "sh " + Quoted(sandbox.Path("signals.sh")));
-  ASSERT_TRUE(WaitForFile(sandbox.Path("modes.0"), "\n", 20000)) << "the shell in the terminal did not start";
+  ASSERT_TRUE(WaitForFile(sandbox.Path("modes.0"), "\n", kStartMilliseconds))
+      << "the shell in the terminal did not start";
   const std::string stty = testing_support::ReadFile(sandbox.Path("stty.0"));
   const std::string answers = testing_support::ReadFile(sandbox.Path("modes.0"));
   for (const std::string& answer : AnswersOf(GetParam())) {
@@ -542,7 +548,8 @@ TEST_P(RealTerminalSignalTest, EverySignalGivesTheTerminalBack) {
     const std::string name = std::string(sigabbrev_np(ending.number));
     const std::string n = std::to_string(round);
     sandbox.Write("go." + n, "");
-    ASSERT_TRUE(WaitForFile(sandbox.Path("pid." + n), "\n", 20000)) << "the editor did not start";
+    ASSERT_TRUE(WaitForFile(sandbox.Path("pid." + n), "\n", kStartMilliseconds))
+        << "the editor did not start";
     const pid_t pid = std::stoi(testing_support::ReadFile(sandbox.Path("pid." + n)));
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
     // Seen once is enough: the editor leaves its wait for a moment whenever

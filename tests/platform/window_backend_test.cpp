@@ -786,12 +786,12 @@ TEST(DisplayServerTest, ARunWhoseDisplayServerGoesAwayEnds) {
   const pid_t tulka = testing_support::StartProcess({testing_support::TulkaPath().string(), "NEW.FNT"}, env,
                                                     sandbox.Dir(), sandbox.Path("tulka.log"));
   // The window is up and waiting for a key once the file is created.
-  for (int waited = 0; waited < 100 && !std::filesystem::exists(sandbox.Path("NEW.FNT")); ++waited) {
+  for (int waited = 0; waited < 600 && !std::filesystem::exists(sandbox.Path("NEW.FNT")); ++waited) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   server.reset();
-  const bool ended = testing_support::WaitForProcess(tulka, 5000);
+  const bool ended = testing_support::WaitForProcess(tulka, 30000);
   if (!ended) testing_support::StopProcess(tulka);
   EXPECT_TRUE(ended) << "the run goes on without its display server";
 }
@@ -843,8 +843,9 @@ TerminalRun RunInTerminalWithoutSdl(const testing_support::Sandbox& sandbox, con
   testing_support::Emulator screen(80, 25, [master](const char* bytes, size_t length) {
     if (write(master, bytes, length) < 0) return;
   });
-  // The bound only keeps a program that never ends from holding the test.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // The bound only keeps a program that never ends from holding the test: it
+  // outlasts a start on a loaded machine of two cores.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   bool sent = false;
   bool ended = false;
   while (!ended && std::chrono::steady_clock::now() < deadline) {

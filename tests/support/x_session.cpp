@@ -90,7 +90,8 @@ Xvfb::Xvfb(const fs::path& log) {
   std::string number;
   pollfd in{fds[0], POLLIN, 0};
   char c;
-  while (poll(&in, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  // A bound for a server that never starts, not for a slow one.
+  while (poll(&in, 1, 60000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
   close(fds[0]);
   if (!number.empty()) display_ = ":" + number;
 }
