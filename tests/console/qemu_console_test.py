@@ -200,14 +200,23 @@ def dump_cells(folder):
     return cells
 
 
+LONGEST_STAMP = len("Created : 00/00/0000 at 00:00:00.")
+
+
 def stamp_cells(folder):
-    """The cells of the file's time stamp, which shows the guest's clock."""
+    """The cells of the file's time stamp, which shows the guest's clock. Its
+    numbers are written without leading zeros, so the guest's stamp may be
+    longer than the headless run's (5:58:10 against 5:58:9): the blanks after
+    the headless stamp, as far as the longest stamp reaches, are its cells too."""
     cells = set()
     with open(os.path.join(folder, "screen.txt"), encoding="utf-8") as f:
         for row, line in enumerate(f.read().split("\n")[:25]):
             stamp = re.search(r"Created : \S+ at \S+", line)
             if stamp:
-                cells.update((column, row) for column in range(stamp.start(), stamp.end()))
+                end = stamp.end()
+                while end < min(len(line), stamp.start() + LONGEST_STAMP) and line[end] == " ":
+                    end += 1
+                cells.update((column, row) for column in range(stamp.start(), end))
     return cells
 
 
