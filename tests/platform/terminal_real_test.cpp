@@ -9,8 +9,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,6 +26,7 @@
 
 #include "platform/codepage/cp866.h"
 #include "tests/support/program_run.h"
+#include "tests/support/pty_program.h"
 #include "tests/support/x_session.h"
 
 namespace platform {
@@ -177,30 +176,25 @@ class ScreenTerminal final : public Terminal {
     chmod(folder_.c_str(), 0700);
   }
   ~ScreenTerminal() override {
-    if (pid_ > 0) testing_support::StopProcess(pid_);
+    if (screen_ != nullptr) {  // screen and the session it leads
+      kill(-screen_->pid(), SIGTERM);
+      screen_->Wait(1000);
+    }
     reading_ = false;
     if (reader_.joinable()) reader_.join();
-    if (master_ >= 0) close(master_);
   }
   std::string Missing() const override { return OnPath("screen") ? "" : "GNU screen is not installed"; }
   bool Start(const std::string& command) override {
-    winsize size{25, 80, 0, 0};
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ < 0) return false;
-    if (pid_ == 0) {
-      setenv("SCREENDIR", folder_.c_str(), 1);
-      setenv("SYSSCREENRC", "/dev/null", 1);
-      setenv("TERM", "xterm-256color", 1);
-      unsetenv("STY");
-      execlp("screen", "screen", "-U", "-c", "/dev/null", "-S", name_.c_str(), "sh", "-c", command.c_str(),
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    screen_ = std::make_unique<testing_support::PtyProgram>(
+        std::vector<std::string>{"screen", "-U", "-c", "/dev/null", "-S", name_, "sh", "-c", command},
+        testing_support::Environment{{"SCREENDIR", folder_.string()},
+                                     {"SYSSCREENRC", "/dev/null"},
+                                     {"TERM", "xterm-256color"},
+                                     {"STY", ""}},
+        fs::path{});
     reader_ = std::thread([this] {
       char chunk[4096];
-      while (reading_) {
-        pollfd in{master_, POLLIN, 0};
-        if (poll(&in, 1, 50) > 0 && read(master_, chunk, sizeof chunk) <= 0) return;
+      while (reading_ && screen_->Read(chunk, sizeof chunk, 50) >= 0) {
       }
     });
     return true;
@@ -219,8 +213,7 @@ class ScreenTerminal final : public Terminal {
 
   fs::path folder_;
   std::string name_;
-  pid_t pid_ = -1;
-  int master_ = -1;
+  std::unique_ptr<testing_support::PtyProgram> screen_;
   std::atomic<bool> reading_{true};
   std::thread reader_;
 };

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "tests/support/pty_program.h"
+
 namespace testing_support {
 
 namespace fs = std::filesystem;
@@ -24,13 +26,7 @@ pid_t StartProcess(const std::vector<std::string>& command, const std::map<std::
   const pid_t pid = fork();
   if (pid != 0) return pid;
   setpgid(0, 0);
-  for (const auto& [name, value] : env) {
-    if (value.empty()) {
-      unsetenv(name.c_str());
-    } else {
-      setenv(name.c_str(), value.c_str(), 1);
-    }
-  }
+  ApplyEnvironment(env);
   if (chdir(cwd.c_str()) != 0) _exit(126);
   const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
   const int null = open("/dev/null", O_RDONLY);
