@@ -24,7 +24,6 @@
 namespace platform {
 namespace {
 
-using testing_support::Emulator;
 using testing_support::Ending;
 using testing_support::ExpectTerminalGivenBack;
 using testing_support::KeyLine;

@@ -15,11 +15,8 @@
 namespace platform {
 namespace {
 
-using testing_support::Emulator;
 using testing_support::Ending;
 using testing_support::ExpectTerminalGivenBack;
-using testing_support::KeyLine;
-using testing_support::Launch;
 using testing_support::Probe;
 using testing_support::ProbeReady;
 using testing_support::PtyRun;
