@@ -217,14 +217,23 @@ def dump_cells(folder):
     return cells
 
 
+LONGEST_STAMP = len("Created : 00/00/0000 at 00:00:00.")
+
+
 def stamp_cells(folder):
-    """The cells of the file's time stamp, which shows the guest's clock."""
+    """The cells of the file's time stamp, which shows the guest's clock. Its
+    numbers are written without leading zeros, so the guest's stamp may be
+    longer than the headless run's (5:58:10 against 5:58:9): the blanks after
+    the headless stamp, as far as the longest stamp reaches, are its cells too."""
     cells = set()
     with open(os.path.join(folder, "screen.txt"), encoding="utf-8") as f:
         for row, line in enumerate(f.read().split("\n")[:25]):
             stamp = re.search(r"Created : \S+ at \S+", line)
             if stamp:
-                cells.update((column, row) for column in range(stamp.start(), stamp.end()))
+                end = stamp.end()
+                while end < min(len(line), stamp.start() + LONGEST_STAMP) and line[end] == " ":
+                    end += 1
+                cells.update((column, row) for column in range(stamp.start(), end))
     return cells
 
 
@@ -404,7 +413,7 @@ class Guest:
         self.process.stdin.write(("%s; echo %s $?\n" % (command, token)).encode())
         self.process.stdin.flush()
         output = self.read_until(token.encode() + b" ", timeout)
-        status = int(self.read_until(b"\n", 5))
+        status = int(self.read_until(b"\n", timeout))
         return output.decode(errors="replace").replace("\r", ""), status
 
     def ask(self, command, **arguments):
@@ -496,7 +505,9 @@ class Test:
         snap, font_bin = self.headless(keys, "step-%d" % self.steps, font, switches)
         expected_font = adapter_glyphs(font_bin, font.height)
         expected_picture = read_png(os.path.join(snap, "screen.png"))
-        deadline = time.monotonic() + 30
+        # The guest is emulated: on a loaded machine of two cores a step can
+        # take it a minute. The bound only ends a wait for what never comes.
+        deadline = time.monotonic() + 120
         while True:
             width, height, glyphs, _ = guest.font()
             font_right = (width, height, len(glyphs)) == (8, font.height, font.count) and glyphs == expected_font

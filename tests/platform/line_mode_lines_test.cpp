@@ -3,17 +3,14 @@
 // terminal it breaks where the screen's row ends, as the screen shows it.
 
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/support/program_run.h"
+#include "tests/support/pty_program.h"
 
 namespace platform {
 namespace {
@@ -68,37 +65,19 @@ INSTANTIATE_TEST_SUITE_P(Lengths, PipedReportTest, ::testing::Values(79, 80, 81,
                          });
 
 // What a run on a terminal wrote there, with the pseudo-terminal's line ends.
+// The terminal tells no size, as a serial line does not.
 std::string TerminalOutput(const Sandbox& sandbox, const std::vector<std::string>& args) {
-  int master = -1;
-  const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
-  if (child < 0) return "forkpty failed";
-  if (child == 0) {
-    if (chdir(sandbox.Dir().c_str()) != 0) _exit(126);
-    setenv("TULKA_DISPLAY", "plain", 1);
-    setenv("TERM", "dumb", 1);  // no colours to look past
-    setenv("TULKA_STATE_DIR", sandbox.StateDir().c_str(), 1);
-    std::vector<std::string> words = {testing_support::DornavexPath().string()};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  testing_support::Environment env = testing_support::CleanEnvironment(sandbox.StateDir());
+  env["TULKA_DISPLAY"] = "plain";
+  env["TERM"] = "dumb";  // no colours to look past
+  std::vector<std::string> command = {testing_support::DornavexPath().string()};
+  command.insert(command.end(), args.begin(), args.end());
+  testing_support::PtyProgram run(command, env, sandbox.Dir(), {.columns = 0, .rows = 0});
   std::string output;
   char chunk[4096];
-  while (true) {
-    const ssize_t n = read(master, chunk, sizeof chunk);
-    if (n > 0) {
-      output.append(chunk, static_cast<size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;  // EIO: the program and its terminal are gone
-    }
-  }
-  close(master);
-  waitpid(child, nullptr, 0);
+  // To the end of the terminal: the program and its terminal are gone.
+  for (long n; (n = run.Read(chunk, sizeof chunk, 60000)) > 0;) output.append(chunk, static_cast<size_t>(n));
+  run.Wait(60000);
   return output;
 }
 

@@ -9,8 +9,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,6 +26,7 @@
 
 #include "platform/codepage/cp866.h"
 #include "tests/support/program_run.h"
+#include "tests/support/pty_program.h"
 #include "tests/support/x_session.h"
 
 namespace platform {
@@ -97,6 +96,11 @@ const KeyNames* NamesOf(const std::string& key) {
 // The terminals.
 
 void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+// How long an X server, a terminal and the program in it may take to start
+// when the whole suite shares two cores; only a start that never comes waits
+// it out.
+constexpr int kStartMilliseconds = 60000;
 
 std::string Quoted(const std::string& text) {
   std::string out = "'";
@@ -172,30 +176,25 @@ class ScreenTerminal final : public Terminal {
     chmod(folder_.c_str(), 0700);
   }
   ~ScreenTerminal() override {
-    if (pid_ > 0) testing_support::StopProcess(pid_);
+    if (screen_ != nullptr) {  // screen and the session it leads
+      kill(-screen_->pid(), SIGTERM);
+      screen_->Wait(1000);
+    }
     reading_ = false;
     if (reader_.joinable()) reader_.join();
-    if (master_ >= 0) close(master_);
   }
   std::string Missing() const override { return OnPath("screen") ? "" : "GNU screen is not installed"; }
   bool Start(const std::string& command) override {
-    winsize size{25, 80, 0, 0};
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ < 0) return false;
-    if (pid_ == 0) {
-      setenv("SCREENDIR", folder_.c_str(), 1);
-      setenv("SYSSCREENRC", "/dev/null", 1);
-      setenv("TERM", "xterm-256color", 1);
-      unsetenv("STY");
-      execlp("screen", "screen", "-U", "-c", "/dev/null", "-S", name_.c_str(), "sh", "-c", command.c_str(),
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    screen_ = std::make_unique<testing_support::PtyProgram>(
+        std::vector<std::string>{"screen", "-U", "-c", "/dev/null", "-S", name_, "sh", "-c", command},
+        testing_support::Environment{{"SCREENDIR", folder_.string()},
+                                     {"SYSSCREENRC", "/dev/null"},
+                                     {"TERM", "xterm-256color"},
+                                     {"STY", ""}},
+        fs::path{});
     reader_ = std::thread([this] {
       char chunk[4096];
-      while (reading_) {
-        pollfd in{master_, POLLIN, 0};
-        if (poll(&in, 1, 50) > 0 && read(master_, chunk, sizeof chunk) <= 0) return;
+      while (reading_ && screen_->Read(chunk, sizeof chunk, 50) >= 0) {
       }
     });
     return true;
@@ -214,8 +213,7 @@ class ScreenTerminal final : public Terminal {
 
   fs::path folder_;
   std::string name_;
-  pid_t pid_ = -1;
-  int master_ = -1;
+  std::unique_ptr<testing_support::PtyProgram> screen_;
   std::atomic<bool> reading_{true};
   std::thread reader_;
 };
@@ -391,7 +389,7 @@ TEST_P(RealTerminalKeysTest, EveryKeyIsItsDosKey) {
       terminal,
       ProgramCommand(sandbox, {(testing_support::TulkaPath().parent_path() / "terminal_key_echo").string(),
                                echo.string()}));
-  ASSERT_TRUE(WaitForFile(echo, "ready", 20000)) << "the echo program did not start";
+  ASSERT_TRUE(WaitForFile(echo, "ready", kStartMilliseconds)) << "the echo program did not start";
   if (auto* x = dynamic_cast<XTerminal*>(terminal.get())) x->Focus();
   Pause(300);  // the terminal's answers to the start's queries are in
   std::vector<std::string> keys;
@@ -434,7 +432,7 @@ TEST_P(RealTerminalSessionTest, SavesTheFileTheHeadlessRunSaves) {
 
   START_OR_SKIP(terminal, ProgramCommand(sandbox, {testing_support::TulkaPath().string(), "NEW.FNT"}));
   // The editor makes the new file as it opens.
-  ASSERT_TRUE(WaitForFile(sandbox.Path("NEW.FNT"), "", 20000)) << "the editor did not start";
+  ASSERT_TRUE(WaitForFile(sandbox.Path("NEW.FNT"), "", kStartMilliseconds)) << "the editor did not start";
   if (auto* x = dynamic_cast<XTerminal*>(terminal.get())) x->Focus();
   Pause(500);
   terminal->Type(KeysOf(kSession), GetParam().gap);
@@ -526,7 +524,8 @@ TEST_P(RealTerminalSignalTest, EverySignalGivesTheTerminalBack) {
       "i=$((i + 1)); done; exec sleep 60";  // the terminal stays for the last look
   sandbox.Write("signals.sh", script + "\n");
   START_OR_SKIP(terminal, "sh " + Quoted(sandbox.Path("signals.sh")));
-  ASSERT_TRUE(WaitForFile(sandbox.Path("modes.0"), "\n", 20000)) << "the shell in the terminal did not start";
+  ASSERT_TRUE(WaitForFile(sandbox.Path("modes.0"), "\n", kStartMilliseconds))
+      << "the shell in the terminal did not start";
   const std::string stty = testing_support::ReadFile(sandbox.Path("stty.0"));
   const std::string answers = testing_support::ReadFile(sandbox.Path("modes.0"));
   for (const std::string& answer : AnswersOf(GetParam())) {
@@ -542,7 +541,8 @@ TEST_P(RealTerminalSignalTest, EverySignalGivesTheTerminalBack) {
     const std::string name = std::string(sigabbrev_np(ending.number));
     const std::string n = std::to_string(round);
     sandbox.Write("go." + n, "");
-    ASSERT_TRUE(WaitForFile(sandbox.Path("pid." + n), "\n", 20000)) << "the editor did not start";
+    ASSERT_TRUE(WaitForFile(sandbox.Path("pid." + n), "\n", kStartMilliseconds))
+        << "the editor did not start";
     const pid_t pid = std::stoi(testing_support::ReadFile(sandbox.Path("pid." + n)));
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
     // Seen once is enough: the editor leaves its wait for a moment whenever

@@ -6,9 +6,6 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -35,6 +32,7 @@
 #include "screens/sample_text.h"
 #include "tests/support/machine.h"
 #include "tests/support/program_run.h"
+#include "tests/support/pty_program.h"
 #include "tests/support/vterm_emulator.h"
 #include "tests/support/x_session.h"
 
@@ -787,12 +785,12 @@ TEST(DisplayServerTest, ARunWhoseDisplayServerGoesAwayEnds) {
   const pid_t tulka = testing_support::StartProcess({testing_support::TulkaPath().string(), "NEW.FNT"}, env,
                                                     sandbox.Dir(), sandbox.Path("tulka.log"));
   // The window is up and waiting for a key once the file is created.
-  for (int waited = 0; waited < 100 && !std::filesystem::exists(sandbox.Path("NEW.FNT")); ++waited) {
+  for (int waited = 0; waited < 600 && !std::filesystem::exists(sandbox.Path("NEW.FNT")); ++waited) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   server.reset();
-  const bool ended = testing_support::WaitForProcess(tulka, 5000);
+  const bool ended = testing_support::WaitForProcess(tulka, 30000);
   if (!ended) testing_support::StopProcess(tulka);
   EXPECT_TRUE(ended) << "the run goes on without its display server";
 }
@@ -821,44 +819,33 @@ struct TerminalRun {
 };
 
 TerminalRun RunInTerminalWithoutSdl(const testing_support::Sandbox& sandbox, const std::string& no_sdl) {
-  std::vector<std::string> variables = {
-      "TULKA_DISPLAY=terminal",         "TERM=xterm-256color",
-      "LD_LIBRARY_PATH=" + no_sdl,      "TULKA_STATE_DIR=" + sandbox.StateDir().string(),
-      "HOME=" + sandbox.Dir().string(), "PATH=/usr/bin:/bin"};
-  std::vector<char*> envp;
-  for (std::string& variable : variables) envp.push_back(variable.data());
-  envp.push_back(nullptr);
-  std::string program = testing_support::TulkaPath().string();
-  std::string font = "NEW.FNT";
-  char* argv[] = {program.data(), font.data(), nullptr};
-  const std::string dir = sandbox.Dir().string();
-  int master = -1;
-  winsize size{25, 80, 0, 0};
-  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  if (child == 0) {
-    if (chdir(dir.c_str()) == 0) execve(program.c_str(), argv, envp.data());
-    _exit(127);
-  }
+  // On the machine itself, not over SSH.
+  testing_support::PtyProgram program(
+      {testing_support::TulkaPath().string(), "NEW.FNT"},
+      testing_support::TerminalEnvironment(sandbox.StateDir(), {{"LD_LIBRARY_PATH", no_sdl},
+                                                                {"HOME", sandbox.Dir().string()},
+                                                                {"PATH", "/usr/bin:/bin"},
+                                                                {"SSH_TTY", ""},
+                                                                {"SSH_CONNECTION", ""}}),
+      sandbox.Dir());
   TerminalRun run;
-  if (child < 0) return run;
-  testing_support::Emulator screen(80, 25, [master](const char* bytes, size_t length) {
-    if (write(master, bytes, length) < 0) return;
+  testing_support::Emulator screen(80, 25, [&](const char* bytes, size_t length) {
+    program.Send({bytes, length});
   });
-  // The bound only keeps a program that never ends from holding the test.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // The bound only keeps a program that never ends from holding the test: it
+  // outlasts a start on a loaded machine of two cores.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   bool sent = false;
   bool ended = false;
   while (!ended && std::chrono::steady_clock::now() < deadline) {
-    pollfd in{master, POLLIN, 0};
-    if (poll(&in, 1, 50) > 0) {
-      char chunk[8192];
-      const ssize_t n = read(master, chunk, sizeof chunk);
-      ended = n <= 0;  // the terminal's other side is closed: the program is ending
-      if (n > 0) screen.Feed(chunk, static_cast<size_t>(n));
-    }
+    char chunk[8192];
+    const long n = program.Read(chunk, sizeof chunk, 50);
+    ended = n < 0;  // the terminal's other side is closed: the program is ending
+    if (n > 0) screen.Feed(chunk, static_cast<size_t>(n));
     if (!sent && screen.RowHas(24, "Choose symbol")) {
       run.showed_table = true;
-      sent = write(master, "\x03", 1) == 1;
+      program.Send("\x03");
+      sent = true;
     }
   }
   // Everything the run wrote has been read: a bell that came with a later
@@ -866,10 +853,7 @@ TerminalRun RunInTerminalWithoutSdl(const testing_support::Sandbox& sandbox, con
   run.bells = screen.bells;
   // The terminal closes as the program's files are closed, a moment before
   // its exit status is there to be taken: waited for, not looked at once.
-  if (!ended) kill(child, SIGKILL);
-  int status = 0;
-  if (waitpid(child, &status, 0) == child && WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
-  close(master);
+  run.exit_code = program.Wait(ended ? 60000 : 0);
   return run;
 }
 

@@ -439,6 +439,26 @@ bool SavedOnEntryWithin(const fs::path& path, const struct stat& written, std::c
   return false;
 }
 
+// The kernel stamps a file's times from a clock that moves in ticks of a few
+// milliseconds: a change made in the tick of the editor's own save carries
+// that save's very time stamps, and no look at the file's status can tell it
+// from the save. Waits, with a scratch file in the folder, until the clock
+// has moved past the file's stamps, as it has by the time anyone else writes.
+void WaitPastTheTimeStampsOf(const fs::path& path, const fs::path& folder) {
+  const struct stat saved = StatusOf(path);
+  const fs::path scratch = folder / ".clock";
+  const auto later = [](const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+  };
+  for (int tries = 0; tries < 10000; ++tries) {
+    WriteFile(scratch, "tick");
+    const struct stat now = StatusOf(scratch);
+    if (later(now.st_ctim, saved.st_ctim) && later(now.st_mtim, saved.st_mtim)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  fs::remove(scratch);
+}
+
 // A first editor, in the plain back-end, reads its keys from a pipe that
 // gives "*" (a save) once the file "go" appears. The pipe gives up after 30
 // seconds (the longest a test waits), so a test that never says "go" leaves
@@ -583,6 +603,7 @@ TEST(TwoEditorsTest, ASaveOverAChangeOnDiskKeepsTheWorkInANewFile) {
     SpawnedProgram first(FirstEditor(box, "w/F.FNT"));
     ASSERT_TRUE(SavedOnEntryWithin(box.Path("w/F.FNT"), written, std::chrono::seconds(20)))
         << ReadFile(box.Path("first.out"));
+    WaitPastTheTimeStampsOf(box.Path("w/F.FNT"), box.Dir());
     int holder = -1;
     if (c.change == Change::kRewrite) box.Write("w/F.FNT", others);
     if (c.change == Change::kRewriteKeepingTime) {

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/pty_program.h"
+
 namespace testing_support {
 namespace fs = std::filesystem;
 
@@ -130,13 +132,10 @@ RunResult Sandbox::Run(const fs::path& program, RunOptions options, const RunUse
   result.dump = dir_ / (".dump" + std::to_string(++runs_));
   fs::create_directories(result.dump);
   if (user.uid >= 0 && chown(result.dump.c_str(), user.uid, user.gid) != 0) throw std::runtime_error("chown");
-  std::map<std::string, std::string> env = {{"TULKA_DISPLAY", options.display},
-                                            {"TULKA_KEYS", options.keys},
-                                            {"TULKA_DUMP", result.dump.string()},
-                                            {"TULKA_STATE_DIR", StateDir().string()},
-                                            {"DEBUG", ""},
-                                            {"DISPLAY", ""},
-                                            {"WAYLAND_DISPLAY", ""}};
+  Environment env = CleanEnvironment(StateDir());
+  env["TULKA_DISPLAY"] = options.display;
+  env["TULKA_KEYS"] = options.keys;
+  env["TULKA_DUMP"] = result.dump.string();
   for (const auto& [name, value] : options.env) env[name] = value;
   const fs::path cwd = options.cwd.empty() ? dir_ : options.cwd;
 
@@ -148,13 +147,7 @@ RunResult Sandbox::Run(const fs::path& program, RunOptions options, const RunUse
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
-    for (const auto& [name, value] : env) {
-      if (value.empty()) {
-        unsetenv(name.c_str());
-      } else {
-        setenv(name.c_str(), value.c_str(), 1);
-      }
-    }
+    ApplyEnvironment(env);
     if (user.gid >= 0) {
       std::vector<gid_t> groups(user.groups.begin(), user.groups.end());
       if (setgroups(groups.size(), groups.data()) != 0 || setresgid(user.gid, user.gid, user.gid) != 0)

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "tests/support/pty_program.h"
+
 namespace testing_support {
 
 namespace fs = std::filesystem;
@@ -24,13 +26,7 @@ pid_t StartProcess(const std::vector<std::string>& command, const std::map<std::
   const pid_t pid = fork();
   if (pid != 0) return pid;
   setpgid(0, 0);
-  for (const auto& [name, value] : env) {
-    if (value.empty()) {
-      unsetenv(name.c_str());
-    } else {
-      setenv(name.c_str(), value.c_str(), 1);
-    }
-  }
+  ApplyEnvironment(env);
   if (chdir(cwd.c_str()) != 0) _exit(126);
   const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
   const int null = open("/dev/null", O_RDONLY);
@@ -90,7 +86,8 @@ Xvfb::Xvfb(const fs::path& log) {
   std::string number;
   pollfd in{fds[0], POLLIN, 0};
   char c;
-  while (poll(&in, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  // A bound for a server that never starts, not for a slow one.
+  while (poll(&in, 1, 60000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
   close(fds[0]);
   if (!number.empty()) display_ = ":" + number;
 }
