@@ -8,7 +8,7 @@
 #include <cctype>
 #include <string_view>
 
-#include "platform/dos/program.h"
+#include "platform/terminal/terminal_settings.h"
 
 namespace platform {
 namespace {
@@ -101,13 +101,10 @@ TerminalCharset TerminalCharset::ForCodeset(std::string_view codeset) {
   return charset;
 }
 
-TerminalCharset TerminalCharset::OfLocale() {
-  std::string name;
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    name = GetEnvironment(variable);
-    if (!name.empty()) break;
-  }
-  if (const locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(nullptr))) {
+TerminalCharset TerminalCharset::ForLocale(const std::string& name) {
+  // newlocale would take an empty name as the environment's choice again.
+  const char* const asked = name.empty() ? "C" : name.c_str();
+  if (const locale_t locale = newlocale(LC_CTYPE_MASK, asked, static_cast<locale_t>(nullptr))) {
     const std::string codeset = nl_langinfo_l(CODESET, locale);
     freelocale(locale);
     return ForCodeset(codeset);
@@ -118,6 +115,8 @@ TerminalCharset TerminalCharset::OfLocale() {
   const size_t at = name.find('@', dot);
   return ForCodeset(name.substr(dot + 1, at == std::string::npos ? std::string::npos : at - dot - 1));
 }
+
+TerminalCharset TerminalCharset::OfLocale() { return ForLocale(ReadTerminalSettings().locale); }
 
 std::vector<std::string> TerminalCharset::Encode(const std::vector<char32_t>& code_points) const {
   std::vector<std::string> out(code_points.size());

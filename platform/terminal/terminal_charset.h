@@ -22,9 +22,11 @@ class TerminalCharset {
   TerminalCharset();
   // The set iconv knows by this name; plain ASCII when it knows none.
   static TerminalCharset ForCodeset(std::string_view codeset);
+  // The set of a locale's characters. A locale this machine lacks is still
+  // read by its name's codeset part (ru_RU.KOI8-R); an empty name is "C".
+  static TerminalCharset ForLocale(const std::string& locale);
   // The set of the locale the environment chooses for characters (LC_ALL,
-  // LC_CTYPE, LANG). A locale this machine lacks is still read by its name's
-  // codeset part (ru_RU.KOI8-R).
+  // LC_CTYPE, LANG: TerminalSettings::locale).
   static TerminalCharset OfLocale();
 
   bool IsUtf8() const { return utf8_; }
