@@ -9,19 +9,11 @@
 // the time to the first. Then the time the renderer takes for such frames.
 
 #include <benchmark/benchmark.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,10 +22,11 @@
 #include "fontfile/psf_font.h"
 #include "platform/machine/vga.h"
 #include "platform/terminal/terminal_output.h"
+#include "tests/support/program_run.h"
+#include "tests/support/pty_program.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // A PSF font of 256 glyphs of 8 x height, each its own.
@@ -43,51 +36,27 @@ std::string PsfFont(int height) {
   return fontfile::WritePsf(font, 1);
 }
 
+// The file to open in the sandbox: a fresh font file where height is 16,
+// else a PSF font of that height, written there.
+std::string FontFile(const testing_support::Sandbox& sandbox, int height) {
+  if (height == 16) return "BENCH.FNT";
+  sandbox.Write("BENCH.PSF", PsfFont(height));
+  return "BENCH.PSF";
+}
+
 // The editor on a fresh font file (or, for a height other than 16, a PSF font
-// of that height), in a scratch folder, on a pseudo-terminal.
+// of that height), in a scratch folder, on a pseudo-terminal of 80 x 25.
 class EditorOnTerminal {
  public:
-  explicit EditorOnTerminal(int height = 16) {
-    std::string pattern = (fs::temp_directory_path() / "tulka-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    folder_ = pattern;
-    const std::string file = height == 16 ? "BENCH.FNT" : "BENCH.PSF";
-    if (height != 16) std::ofstream(folder_ / file, std::ios::binary) << PsfFont(height);
-    winsize size{25, 80, 0, 0};
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ < 0) throw std::runtime_error("forkpty");
-    if (pid_ == 0) {
-      if (chdir(folder_.c_str()) != 0) _exit(126);
-      setenv("TULKA_DISPLAY", "terminal", 1);
-      setenv("TULKA_STATE_DIR", (folder_ / "state").c_str(), 1);
-      setenv("TERM", "xterm-256color", 1);
-      setenv("LANG", "C.UTF-8", 1);
-      for (const char* name :
-           {"LC_ALL", "LC_CTYPE", "COLORTERM", "DISPLAY", "WAYLAND_DISPLAY", "TULKA_KEYS", "TULKA_DUMP"})
-        unsetenv(name);
-      const std::string program = std::string(TULKA_BINARY_DIR) + "/tulka";
-      execl(program.c_str(), "tulka", file.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~EditorOnTerminal() {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    close(master_);
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-  EditorOnTerminal(const EditorOnTerminal&) = delete;
-  EditorOnTerminal& operator=(const EditorOnTerminal&) = delete;
+  explicit EditorOnTerminal(int height = 16)
+      : program_({testing_support::TulkaPath().string(), FontFile(sandbox_, height)},
+                 testing_support::TerminalEnvironment(sandbox_.StateDir()), sandbox_.Dir(),
+                 {.columns = 80, .rows = 25}) {}
 
-  void Send(std::string_view bytes) {
-    if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-      throw std::runtime_error("write to the terminal");
-    }
-  }
-  void Redraw() { kill(pid_, SIGWINCH); }
+  void Send(std::string_view bytes) { program_.Send(bytes); }
+  void Redraw() { program_.Signal(SIGWINCH); }
   // Whether the editor still runs (it ends at once on a file it cannot open).
-  bool Running() const { return waitpid(pid_, nullptr, WNOHANG) == 0; }
+  bool Running() const { return program_.Running(); }
 
   // The bytes of one answer to what was sent: everything until the terminal
   // has been quiet for a while.
@@ -104,10 +73,8 @@ class EditorOnTerminal {
     Answer answer;
     int wait = 5000;  // for the first byte
     while (true) {
-      pollfd in{master_, POLLIN, 0};
-      if (poll(&in, 1, wait) <= 0) return answer;
       char chunk[8192];
-      const ssize_t n = read(master_, chunk, sizeof chunk);
+      const long n = program_.Read(chunk, sizeof chunk, wait);
       if (n <= 0) return answer;
       if (answer.bytes == 0) {
         answer.milliseconds_to_first_byte =
@@ -119,9 +86,8 @@ class EditorOnTerminal {
   }
 
  private:
-  fs::path folder_;
-  int master_ = -1;
-  pid_t pid_ = -1;
+  testing_support::Sandbox sandbox_;
+  testing_support::PtyProgram program_;
 };
 
 template <typename T>

@@ -11,23 +11,15 @@
 // lines, in this process.
 
 #include <benchmark/benchmark.h>
-#include <poll.h>
-#include <pty.h>
 #include <sched.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <numeric>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,10 +28,11 @@
 #include "fontfile/psf_font.h"
 #include "platform/machine/vga.h"
 #include "platform/terminal/graphics_screen.h"
+#include "tests/support/program_run.h"
+#include "tests/support/pty_program.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 struct Answering {
@@ -57,52 +50,37 @@ fontfile::BitmapFont MadeFont(int height) {
   return font;
 }
 
+// The file to open in the sandbox: a new native font file where height is
+// 16, else a PSF font of that height, written there.
+std::string FontFile(const testing_support::Sandbox& sandbox, int height) {
+  if (height == 16) return "BENCH.FNT";
+  sandbox.Write("BENCH.PSF", fontfile::WritePsf(MadeFont(height), 1));
+  return "BENCH.PSF";
+}
+
+// The program's start in the child: pinned to the first core, then the editor.
+std::function<void()> PinnedEditor(const testing_support::Sandbox& sandbox, const std::string& file) {
+  return [command = std::vector<std::string>{testing_support::TulkaPath().string(), file},
+          env = testing_support::TerminalEnvironment(sandbox.StateDir()), cwd = sandbox.Dir()] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(0, &one);
+    sched_setaffinity(0, sizeof one, &one);
+    testing_support::ExecProgram(command, env, cwd);
+  };
+}
+
 // The editor on a font file (a new native one where height is 16, else a PSF
 // font of that height), on a pseudo-terminal that answers its questions as a
 // graphics terminal does.
 class EditorOnGraphicsTerminal {
  public:
-  explicit EditorOnGraphicsTerminal(const Answering& terminal, int height = 16) : terminal_(terminal) {
-    std::string pattern = (fs::temp_directory_path() / "tulka-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    folder_ = pattern;
-    const std::string file = height == 16 ? "BENCH.FNT" : "BENCH.PSF";
-    if (height != 16)
-      std::ofstream(folder_ / file, std::ios::binary) << fontfile::WritePsf(MadeFont(height), 1);
-    winsize size{static_cast<unsigned short>(terminal.rows), static_cast<unsigned short>(terminal.columns),
-                 static_cast<unsigned short>(terminal.columns * terminal.cell_width),
-                 static_cast<unsigned short>(terminal.rows * terminal.cell_height)};
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ < 0) throw std::runtime_error("forkpty");
-    if (pid_ == 0) {
-      cpu_set_t one;
-      CPU_ZERO(&one);
-      CPU_SET(0, &one);
-      sched_setaffinity(0, sizeof one, &one);
-      if (chdir(folder_.c_str()) != 0) _exit(126);
-      setenv("TULKA_DISPLAY", "terminal", 1);
-      setenv("TULKA_STATE_DIR", (folder_ / "state").c_str(), 1);
-      setenv("TERM", "xterm-256color", 1);
-      for (const char* name : {"COLORTERM", "DISPLAY", "WAYLAND_DISPLAY", "TULKA_KEYS", "TULKA_DUMP", "TMUX",
-                               "STY", "TULKA_GRAPHICS"}) {
-        unsetenv(name);
-      }
-      const std::string program = std::string(TULKA_BINARY_DIR) + "/tulka";
-      execl(program.c_str(), "tulka", file.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~EditorOnGraphicsTerminal() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(master_);
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-  EditorOnGraphicsTerminal(const EditorOnGraphicsTerminal&) = delete;
-  EditorOnGraphicsTerminal& operator=(const EditorOnGraphicsTerminal&) = delete;
+  explicit EditorOnGraphicsTerminal(const Answering& terminal, int height = 16)
+      : terminal_(terminal),
+        program_(PinnedEditor(sandbox_, FontFile(sandbox_, height)), {.columns = terminal.columns,
+                                                                      .rows = terminal.rows,
+                                                                      .cell_width = terminal.cell_width,
+                                                                      .cell_height = terminal.cell_height}) {}
 
   struct Answer {
     size_t bytes = 0;
@@ -115,17 +93,13 @@ class EditorOnGraphicsTerminal {
   Answer Key(std::string_view key, int quiet_ms = 100) {
     const double cpu_before = CpuMilliseconds();
     const Clock::time_point sent = Clock::now();
-    if (!key.empty() && write(master_, key.data(), key.size()) != static_cast<ssize_t>(key.size())) {
-      throw std::runtime_error("write to the terminal");
-    }
+    program_.Send(key);
     Answer answer;
     Clock::time_point last = sent;
     int wait = 5000;  // for the first byte
     while (true) {
-      pollfd in{master_, POLLIN, 0};
-      if (poll(&in, 1, wait) <= 0) break;
       char chunk[65536];
-      const ssize_t n = read(master_, chunk, sizeof chunk);
+      const long n = program_.Read(chunk, sizeof chunk, wait);
       if (n <= 0) break;
       last = Clock::now();
       answer.bytes += static_cast<size_t>(n);
@@ -138,18 +112,17 @@ class EditorOnGraphicsTerminal {
   }
 
   // Whether the editor still runs (it ends at once on a file it cannot open).
-  bool Running() const { return waitpid(pid_, nullptr, WNOHANG) == 0; }
+  bool Running() const { return program_.Running(); }
 
   // The bytes written over a while with no key.
   size_t Idle(int milliseconds) {
     size_t bytes = 0;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
     while (Clock::now() < end) {
-      pollfd in{master_, POLLIN, 0};
-      if (poll(&in, 1, 20) <= 0) continue;
       char chunk[65536];
-      const ssize_t n = read(master_, chunk, sizeof chunk);
-      if (n <= 0) break;
+      const long n = program_.Read(chunk, sizeof chunk, 20);
+      if (n == 0) continue;
+      if (n < 0) break;
       bytes += static_cast<size_t>(n);
     }
     return bytes;
@@ -160,7 +133,7 @@ class EditorOnGraphicsTerminal {
   // schedstat, in nanoseconds): unlike the time to the last byte, other
   // processes on the core do not lengthen it.
   double CpuMilliseconds() const {
-    std::ifstream stat("/proc/" + std::to_string(pid_) + "/schedstat");
+    std::ifstream stat("/proc/" + std::to_string(program_.pid()) + "/schedstat");
     double nanoseconds = 0;
     stat >> nanoseconds;
     return nanoseconds / 1e6;
@@ -171,16 +144,12 @@ class EditorOnGraphicsTerminal {
     if (bytes.find("a=q,") != std::string_view::npos && terminal_.kitty) answers += "\x1b_Gi=31;OK\x1b\\";
     if (bytes.find("\x1b[c") != std::string_view::npos)
       answers += terminal_.kitty ? "\x1b[?62;22c" : "\x1b[?63;1;2;4;6;22c";
-    if (!answers.empty() &&
-        write(master_, answers.data(), answers.size()) != static_cast<ssize_t>(answers.size())) {
-      throw std::runtime_error("write to the terminal");
-    }
+    program_.Send(answers);
   }
 
   Answering terminal_;
-  fs::path folder_;
-  int master_ = -1;
-  pid_t pid_ = -1;
+  testing_support::Sandbox sandbox_;
+  testing_support::PtyProgram program_;
 };
 
 double Median(std::vector<double> values) {

@@ -6,24 +6,18 @@
 // pictures away.
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/display/renderer.h"
 #include "platform/terminal/graphics_screen.h"
 #include "tests/support/pixel_terminal.h"
 #include "tests/support/program_run.h"
+#include "tests/support/pty_program.h"
 #include "tests/support/sixel_decoder.h"
 
 namespace platform {
@@ -42,67 +36,21 @@ struct Terminal {
   int columns = 82;
   int rows = 27;
   CellPixels cell{9, 16};
-  std::map<std::string, std::string> env = {};
+  testing_support::Environment env = {};  // changes to the terminal environment
 };
 
 class GraphicsRun {
  public:
   GraphicsRun(const Terminal& terminal, const testing_support::Sandbox& sandbox)
       : terminal_(terminal),
-        pixels_(terminal.columns, terminal.rows, terminal.cell.width, terminal.cell.height) {
-    winsize size{static_cast<unsigned short>(terminal.rows), static_cast<unsigned short>(terminal.columns),
-                 static_cast<unsigned short>(terminal.columns * terminal.cell.width),
-                 static_cast<unsigned short>(terminal.rows * terminal.cell.height)};
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ < 0) throw std::runtime_error("forkpty");
-    if (pid_ == 0) {
-      if (chdir(sandbox.Dir().c_str()) != 0) _exit(126);
-      std::map<std::string, std::string> env = {{"TULKA_DISPLAY", "terminal"},
-                                                {"TERM", "xterm-256color"},
-                                                {"TULKA_STATE_DIR", sandbox.StateDir().string()},
-                                                {"TULKA_KEYS", ""},
-                                                {"TULKA_DUMP", ""},
-                                                {"COLORTERM", ""},
-                                                {"DISPLAY", ""},
-                                                {"WAYLAND_DISPLAY", ""},
-                                                {"TMUX", ""},
-                                                {"STY", ""},
-                                                {"TULKA_GRAPHICS", ""},
-                                                {"SSH_TTY", "/dev/pts/test"}};
-      for (const auto& [name, value] : terminal.env) env[name] = value;
-      for (const auto& [name, value] : env) {
-        if (value.empty()) {
-          unsetenv(name.c_str());
-        } else {
-          setenv(name.c_str(), value.c_str(), 1);
-        }
-      }
-      const std::string program = testing_support::TulkaPath().string();
-      execl(program.c_str(), "tulka", "NEW.FNT", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~GraphicsRun() {
-    if (pid_ > 0) {  // not yet reaped; never kill(-1)
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(master_);
-  }
-  GraphicsRun(const GraphicsRun&) = delete;
-  GraphicsRun& operator=(const GraphicsRun&) = delete;
+        pixels_(terminal.columns, terminal.rows, terminal.cell.width, terminal.cell.height),
+        program_({testing_support::TulkaPath().string(), "NEW.FNT"},
+                 testing_support::TerminalEnvironment(sandbox.StateDir(), terminal.env), sandbox.Dir(),
+                 Size(terminal.columns, terminal.rows)) {}
 
-  void Send(std::string_view bytes) {
-    if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-      ADD_FAILURE() << "write";
-  }
+  void Send(std::string_view bytes) { program_.Send(bytes); }
 
-  void Resize(int columns, int rows) {
-    const winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns),
-                       static_cast<unsigned short>(columns * terminal_.cell.width),
-                       static_cast<unsigned short>(rows * terminal_.cell.height)};
-    ioctl(master_, TIOCSWINSZ, &size);
-  }
+  void Resize(int columns, int rows) { program_.Resize(Size(columns, rows)); }
 
   // Generous limits: they cost time only when the test fails, and a loaded
   // machine (the whole suite in parallel) can be slow to draw.
@@ -131,36 +79,23 @@ class GraphicsRun {
   int unanswered() const { return unanswered_; }
   void AnswerLate() { Send(terminal_.device_attributes); }
 
-  void Signal(int signal_number) { kill(pid_, signal_number); }
+  void Signal(int signal_number) { program_.Signal(signal_number); }
 
   // Reads to the end of the program; one that has not ended by then is
   // killed (-1).
   int Finish() {
     WaitFor([] { return false; }, 3000);
-    int status = 0;
     // The terminal closes a moment before the process has ended.
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
-    pid_t ended = 0;
-    while ((ended = waitpid(pid_, &status, WNOHANG)) == 0 && Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (ended != pid_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
-      status = -1;
-    }
-    pid_ = -1;
-    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return program_.Wait(10000);
   }
 
  private:
   // False once the program has closed the terminal.
   bool Pump(int milliseconds) {
-    pollfd in{master_, POLLIN, 0};
-    if (poll(&in, 1, milliseconds) <= 0) return true;
     char chunk[65536];
-    const ssize_t n = read(master_, chunk, sizeof chunk);
-    if (n <= 0) return false;
+    const long n = program_.Read(chunk, sizeof chunk, milliseconds);
+    if (n == 0) return true;
+    if (n < 0) return false;
     const size_t from = output_.size() > 8 ? output_.size() - 8 : 0;
     output_.append(chunk, static_cast<size_t>(n));
     pixels_.Feed({chunk, static_cast<size_t>(n)});
@@ -188,14 +123,20 @@ class GraphicsRun {
     }
   }
 
+  testing_support::PtySize Size(int columns, int rows) const {
+    return {.columns = columns,
+            .rows = rows,
+            .cell_width = terminal_.cell.width,
+            .cell_height = terminal_.cell.height};
+  }
+
   Terminal terminal_;
   PixelTerminal pixels_;
   std::string output_;
   size_t answered_ = 0;
   bool answering_ = true;
   int unanswered_ = 0;
-  int master_ = -1;
-  pid_t pid_ = -1;
+  testing_support::PtyProgram program_;
 };
 
 const Terminal kSixelTerminal{.name = "Sixel", .device_attributes = "\x1b[?63;1;2;4;6;22c"};
@@ -243,19 +184,22 @@ TEST_P(GraphicsSessionTest, AfterEveryKeyThePictureIsTheHeadlessOne) {
       {"<Enter>", "\r"},     {"<Tab>", "\t"},       {"<Left>", "\x1b[D"},
   };
   const bool sixel = !GetParam().kitty_graphics;
+  // The headless pictures come first: a run on the terminal left unread
+  // meanwhile would leave its questions unanswered past the program's wait.
+  std::vector<std::string> scripts = {""};
+  for (const SessionKey& key : keys) scripts.push_back(scripts.back() + key.script);
+  std::vector<std::vector<uint32_t>> wants;
+  for (const std::string& script : scripts) wants.push_back(HeadlessPicture(script));
   const testing_support::Sandbox sandbox;
   GraphicsRun run(GetParam(), sandbox);
-  std::string script;
-  std::vector<uint32_t> want = HeadlessPicture("");
-  ASSERT_TRUE(run.WaitFor([&] { return Difference(run.Picture(), want, sixel).empty(); }))
-      << "first frame " << Difference(run.Picture(), want, sixel) << " " << run.output().size() << " bytes";
+  ASSERT_TRUE(run.WaitFor([&] { return Difference(run.Picture(), wants[0], sixel).empty(); }))
+      << "first frame " << Difference(run.Picture(), wants[0], sixel) << " " << run.output().size()
+      << " bytes";
   EXPECT_TRUE(run.pixels().errors().empty()) << run.pixels().errors().front();
-  for (const SessionKey& key : keys) {
-    script += key.script;
-    want = HeadlessPicture(script);
-    run.Send(key.bytes);
-    EXPECT_TRUE(run.WaitFor([&] { return Difference(run.Picture(), want, sixel).empty(); }))
-        << "after " << script << ": " << Difference(run.Picture(), want, sixel);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    run.Send(keys[i].bytes);
+    EXPECT_TRUE(run.WaitFor([&] { return Difference(run.Picture(), wants[i + 1], sixel).empty(); }))
+        << "after " << scripts[i + 1] << ": " << Difference(run.Picture(), wants[i + 1], sixel);
   }
   EXPECT_TRUE(run.pixels().errors().empty()) << run.pixels().errors().front();
   run.Send("\x03");

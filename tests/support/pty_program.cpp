@@ -51,6 +51,17 @@ void ApplyEnvironment(const Environment& env) {
   }
 }
 
+void ExecProgram(const std::vector<std::string>& command, const Environment& env, const fs::path& cwd) {
+  ApplyEnvironment(env);
+  if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+  std::vector<std::string> parts = command;
+  std::vector<char*> argv;
+  for (std::string& part : parts) argv.push_back(part.data());
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
 namespace {
 
 winsize WindowSize(PtySize size) {
@@ -63,18 +74,7 @@ winsize WindowSize(PtySize size) {
 
 PtyProgram::PtyProgram(const std::vector<std::string>& command, const Environment& env, const fs::path& cwd,
                        PtySize size) {
-  Start(
-      [&] {
-        ApplyEnvironment(env);
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-        std::vector<std::string> parts = command;
-        std::vector<char*> argv;
-        for (std::string& part : parts) argv.push_back(part.data());
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-      },
-      size);
+  Start([&] { ExecProgram(command, env, cwd); }, size);
 }
 
 PtyProgram::PtyProgram(const std::function<void()>& child, PtySize size) { Start(child, size); }
@@ -95,6 +95,12 @@ PtyProgram::~PtyProgram() {
     waitpid(pid_, nullptr, 0);
   }
   if (master_ >= 0) close(master_);
+}
+
+bool PtyProgram::Running() const {
+  if (pid_ <= 0) return false;
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
 }
 
 void PtyProgram::Send(std::string_view bytes) const {

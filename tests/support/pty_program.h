@@ -31,6 +31,12 @@ Environment TerminalEnvironment(const std::filesystem::path& state_dir, const En
 // Sets and unsets the variables in this process (a child before its exec).
 void ApplyEnvironment(const Environment& env);
 
+// Runs the command in place of this process (a child), in the folder (none:
+// where it is) with the environment changed; ends with 126 where the folder
+// cannot be entered, 127 where the command cannot be run.
+[[noreturn]] void ExecProgram(const std::vector<std::string>& command, const Environment& env,
+                              const std::filesystem::path& cwd);
+
 struct PtySize {
   int columns = 80;
   int rows = 25;
@@ -52,6 +58,9 @@ class PtyProgram {
   PtyProgram& operator=(const PtyProgram&) = delete;
 
   pid_t pid() const { return pid_; }
+  // Whether the program has not ended yet; it is not waited for, so Wait
+  // still gives its status.
+  bool Running() const;
   int master() const { return master_; }
 
   // Writes all the bytes, as typed into the terminal.
