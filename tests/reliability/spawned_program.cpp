@@ -10,13 +10,16 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "tests/support/pty_program.h"
+
 extern char** environ;
 
 namespace reliability {
 namespace {
 
-// The environment of the child: this process's, with the headless settings
-// and the launch's own variables in place.
+// The environment of the child: this process's, made clean as every started
+// program's is, with the headless settings and the launch's own variables in
+// place.
 std::vector<std::string> ChildEnvironment(const Launch& launch) {
   std::map<std::string, std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -24,11 +27,10 @@ std::vector<std::string> ChildEnvironment(const Launch& launch) {
     const size_t equals = text.find('=');
     if (equals != std::string::npos) env[text.substr(0, equals)] = text.substr(equals + 1);
   }
+  for (const auto& [name, value] : testing_support::CleanEnvironment(launch.state_dir)) env[name] = value;
   env["TULKA_DISPLAY"] = "headless";
   env["TULKA_KEYS"] = launch.keys;
-  env["TULKA_STATE_DIR"] = launch.state_dir.string();
   env["TULKA_DUMP"] = launch.dump.string();
-  for (const char* unset : {"DEBUG", "DISPLAY", "WAYLAND_DISPLAY"}) env[unset] = "";
   for (const auto& [name, value] : launch.env) env[name] = value;
   std::vector<std::string> words;
   for (const auto& [name, value] : env) {
