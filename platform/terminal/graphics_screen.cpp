@@ -259,7 +259,11 @@ std::string GraphicsScreen::MoveTo(int column, int row) const {
 std::string GraphicsScreen::WholePicture() {
   const PictureRegion whole{0, 0, kFrameWidth, picture_height()};
   std::string out = "\x1b[?25l";
-  if (!valid_ && !TextUnderneath()) {
+  // Under xterm's limit the screen is cleared before the picture goes again,
+  // which takes its images away: else it would keep 15 older ones, and
+  // recycle the new picture (the image whose top is highest, the oldest of
+  // equals) for the next one.
+  if ((!valid_ || SixelLimits()) && !TextUnderneath()) {
     out += "\x1b[0m\x1b[2J";
     sixel_background_ = -1;
   }

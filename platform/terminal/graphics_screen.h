@@ -12,9 +12,9 @@
 // DECSDM says), so the picture needs a row below it. xterm keeps 16 images and paints back only
 // those when the window is exposed, so after 16 images since the last whole
 // picture the whole picture is sent again, its unchanged bands of six dot
-// rows from the bytes they had before. (Once its 16 are used, xterm 379
-// recycles the image nearest the top, which is the whole picture: an area a
-// window covered can then come back blank where nothing changed since.)
+// rows from the bytes they had before, on a cleared screen: once its 16 are
+// used, xterm 379 recycles the image whose top is highest (the oldest of
+// equals), which would be the new picture while older images were kept.
 // Images stay at most 1000 x 1000 dots, xterm's limit: the scale is 1.
 // Terminals that keep every image (mlterm, foot) have neither limit: the
 // picture is never sent whole again for their sake, and it takes the largest

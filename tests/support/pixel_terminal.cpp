@@ -83,7 +83,7 @@ void PixelTerminal::Feed(std::string_view bytes) {
             PaintImage(body, sixel_canvas_, x, y, background_, shared_registers_ ? registers_ : own);
         if (!error.empty()) errors_.push_back(error);
         kept_sixels_.push_back({std::string(body), x, y, background_});
-        if (kept_sixels_.size() > kept_images_) kept_sixels_.pop_front();
+        if (kept_sixels_.size() > kept_images_) Recycle();
       } else if (!body.empty() && body[0] == 'G') {
         const std::string error = kitty_.Command(body.substr(1), x, y);
         if (!error.empty()) errors_.push_back("kitty: " + error);
@@ -102,6 +102,12 @@ void PixelTerminal::Feed(std::string_view bytes) {
     at += 2;
   }
   pending_.erase(0, at);
+}
+
+void PixelTerminal::Recycle() {
+  // min_element finds the first of equals: the oldest.
+  kept_sixels_.erase(std::min_element(kept_sixels_.begin(), kept_sixels_.end(),
+                                      [](const KeptSixel& a, const KeptSixel& b) { return a.y < b.y; }));
 }
 
 void PixelTerminal::Csi(std::string_view parameters, char final) {

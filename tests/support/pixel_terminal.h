@@ -6,10 +6,10 @@
 // (CSI 2 J), whether the sixel images share their colour registers (CSI ?
 // 1070 l, as xterm; mlterm always does), and the text background (SGR 48;2)
 // where it takes mlterm's terms; text is not drawn. Everywhere else it is
-// black. It keeps the last 16 sixel images (or as many as it is told: mlterm
-// and foot keep every one), oldest out first, to paint back as after an
-// expose: the limit the program plans its sixel images for. (xterm 379 keeps
-// 16 too, but once they are used it recycles the one nearest the top.)
+// black. It keeps 16 sixel images (or as many as it is told: mlterm and foot
+// keep every one) to paint back as after an expose, and once they are used
+// recycles as xterm 379 does: the image whose top is highest goes, the
+// oldest of those whose tops are equal.
 
 #include <cstdint>
 #include <deque>
@@ -47,6 +47,8 @@ class PixelTerminal {
   const std::vector<std::string>& errors() const { return errors_; }
 
  private:
+  // Drops the kept image xterm recycles when one more comes than it keeps.
+  void Recycle();
   void Csi(std::string_view parameters, char final);
   void Sgr(std::string_view parameters);
   // An error text, empty when the image was read.
