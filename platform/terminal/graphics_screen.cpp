@@ -138,6 +138,7 @@ std::string GraphicsScreen::Frame(const Vga& vga, bool blink_on, bool cursor_on)
     return out;
   }
   const std::vector<bool> dirty = DirtyCells(vga, blink_on, cursor_on);
+  const bool blink_only = BlinkOnly(vga);
   Remember(vga, blink_on, cursor_on);
   std::vector<bool> rows(static_cast<size_t>(kScreenRows));
   for (size_t cell = 0; cell < dirty.size(); ++cell)
@@ -151,7 +152,7 @@ std::string GraphicsScreen::Frame(const Vga& vga, bool blink_on, bool cursor_on)
   }
   const std::vector<bool> changed = ChangedCells(dirty);
   if (std::find(changed.begin(), changed.end(), true) == changed.end()) return {};
-  if (protocol_ == GraphicsProtocol::kSixel) return SixelChanges(changed);
+  if (protocol_ == GraphicsProtocol::kSixel) return SixelChanges(changed, blink_only);
   Show(changed);
   return KittyChanges(changed);
 }
@@ -184,6 +185,13 @@ std::vector<bool> GraphicsScreen::DirtyCells(const Vga& vga, bool blink_on, bool
   if (cursor_changed && before.cursor_drawn) mark(before.cursor_column, before.cursor_row);
   if (cursor_changed && cursor_drawn) mark(vga.cursor_column, vga.cursor_row);
   return dirty;
+}
+
+bool GraphicsScreen::BlinkOnly(const Vga& vga) const {
+  const Rendered& before = *rendered_;
+  return vga.cells == before.cells && vga.font == before.font && vga.cursor_start == before.cursor_start &&
+         vga.cursor_end == before.cursor_end && vga.cursor_column == before.cursor_column &&
+         vga.cursor_row == before.cursor_row;
 }
 
 void GraphicsScreen::Remember(const Vga& vga, bool blink_on, bool cursor_on) {
@@ -275,6 +283,7 @@ std::string GraphicsScreen::WholePicture() {
     out += MoveTo(0, 0);
     out += whole_sixel_.Encode(shown_->data(), kFrameWidth, whole, scale_, &held_registers_);
     sixel_images_ = 1;
+    from_first_row_ = false;
     return out;
   }
   // Kitty: a new id for the new picture (sending an image again under an id
@@ -363,8 +372,18 @@ std::vector<GraphicsScreen::Rectangle> GraphicsScreen::ChangedRectangles(
   return rectangles;
 }
 
-std::string GraphicsScreen::SixelChanges(const std::vector<bool>& changed) {
+bool GraphicsScreen::FromFirstRow(const std::vector<Rectangle>& rectangles, bool blink_only) const {
+  if (!SixelLimits() || !blink_only || origin_row_ < 1 || rectangles.size() != 1) return false;
+  const Rectangle& rectangle = rectangles.front();
+  // Only one rectangle goes from the first row between whole pictures: the
+  // image recycled is then always one a newer image covers.
+  if (from_first_row_ && rectangle != first_row_rectangle_) return false;
+  return (origin_row_ + rectangle.row + rectangle.rows) * cell_.height <= kSixelMaxDots;
+}
+
+std::string GraphicsScreen::SixelChanges(const std::vector<bool>& changed, bool blink_only) {
   const std::vector<Rectangle> rectangles = ChangedRectangles(changed);
+  const bool first_row = FromFirstRow(rectangles, blink_only);
   long long area = 0;
   for (const Rectangle& rectangle : rectangles)
     area += static_cast<long long>(rectangle.columns) * rectangle.rows;
@@ -377,8 +396,11 @@ std::string GraphicsScreen::SixelChanges(const std::vector<bool>& changed) {
   // Past the terminal's image limit the whole picture goes first, as the
   // terminal shows it now (its bands kept from before, see Prepare), and the
   // changes over it.
-  std::string out =
-      SixelLimits() && sixel_images_ + count > kSixelImageLimit ? WholePicture() : std::string();
+  // Images from the first row take one between them.
+  const int counted = first_row ? (from_first_row_ ? 0 : 1) : count;
+  const bool whole = SixelLimits() && sixel_images_ + counted > kSixelImageLimit;
+  std::string out = whole ? WholePicture() : std::string();
+  sixel_images_ += counted;
   Show(changed);
   for (const Rectangle& rectangle : rectangles) {
     // The image starts on the rectangle's first terminal cell, which may
@@ -391,13 +413,20 @@ std::string GraphicsScreen::SixelChanges(const std::vector<bool>& changed) {
                                (bottom + scale_ - 1) / scale_ - y / scale_};
     // It ends on the rectangle's last cell too: where a terminal keeps a
     // picture a cell, a dot over the edge would take the next cell.
-    const SixelOptions options{
-        x % scale_, y % scale_,       right - x,
-        bottom - y, &held_registers_, holes_ == SixelHoles::kBackground ? SixelHole(region, out) : -1};
-    out += MoveTo(rectangle.column, rectangle.row);
+    const SixelOptions options{x % scale_,
+                               y % scale_,
+                               right - x,
+                               bottom - y,
+                               &held_registers_,
+                               holes_ == SixelHoles::kBackground ? SixelHole(region, out) : -1,
+                               first_row ? (origin_row_ + rectangle.row) * cell_.height : 0};
+    out += MoveTo(rectangle.column, first_row ? -origin_row_ : rectangle.row);
     out += EncodeSixel(shown_->data(), kFrameWidth, region, scale_, options);
   }
-  sixel_images_ += static_cast<int>(rectangles.size());
+  if (first_row) {
+    from_first_row_ = true;
+    first_row_rectangle_ = rectangles.front();
+  }
   return out;
 }
 

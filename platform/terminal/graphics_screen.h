@@ -15,6 +15,11 @@
 // rows from the bytes they had before, on a cleared screen: once its 16 are
 // used, xterm 379 recycles the image whose top is highest (the oldest of
 // equals), which would be the new picture while older images were kept.
+// Where the picture stands below the terminal's first row, a blink (a
+// frame that changes only the blink phases, as one image) is drawn from
+// the first row, transparent above its cells: xterm then recycles the older
+// of those images, which the newer cover, and never the others; they take
+// one image of the 16 between them.
 // Images stay at most 1000 x 1000 dots, xterm's limit: the scale is 1.
 // Terminals that keep every image (mlterm, foot) have neither limit: the
 // picture is never sent whole again for their sake, and it takes the largest
@@ -112,6 +117,7 @@ class GraphicsScreen {
     int row = 0;
     int columns = 0;
     int rows = 0;
+    bool operator==(const Rectangle&) const = default;
   };
 
   // What the picture in shown_ was rendered from, to find the cells a new
@@ -136,7 +142,12 @@ class GraphicsScreen {
   bool CopyCells(const std::vector<bool>& changed, int row, const platform::Frame& from,
                  platform::Frame& to) const;
   std::string WholePicture();
-  std::string SixelChanges(const std::vector<bool>& changed);
+  // Whether the state differs from what the picture was rendered from only
+  // in the blink phases.
+  bool BlinkOnly(const Vga& vga) const;
+  std::string SixelChanges(const std::vector<bool>& changed, bool blink_only);
+  // Whether a blink's image goes from the terminal's first row (see above).
+  bool FromFirstRow(const std::vector<Rectangle>& rectangles, bool blink_only) const;
   std::string KittyChanges(const std::vector<bool>& changed);
   std::vector<Rectangle> ChangedRectangles(const std::vector<bool>& changed) const;
   std::string MoveTo(int column, int row) const;
@@ -170,6 +181,8 @@ class GraphicsScreen {
   std::unique_ptr<Rendered> rendered_;
   std::unique_ptr<platform::Frame> base_;            // what the whole picture of kitty's layer 0 shows
   int sixel_images_ = 0;                             // sixel images sent since the last whole picture
+  bool from_first_row_ = false;                      // a blink went from the first row since then
+  Rectangle first_row_rectangle_;                    // the rectangle it showed
   SixelImageCache whole_sixel_;                      // the whole picture's bands, kept while their rows stay
   HeldRegisters held_registers_ = 0;                 // the sixel colour registers the terminal was given
   int sixel_background_ = -1;                        // the VGA colour of the text background set, -1 none

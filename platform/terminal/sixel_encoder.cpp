@@ -102,6 +102,7 @@ class BandEncoder {
         region_(region),
         scale_(scale),
         skip_y_(options.skip_y),
+        blank_above_(options.blank_above),
         hole_(options.hole),
         width_(ImageSize(region.width * scale - options.skip_x, options.width)),
         height_(ImageSize(region.height * scale - options.skip_y, options.height)),
@@ -112,7 +113,7 @@ class BandEncoder {
   }
 
   int width() const { return width_; }
-  int height() const { return height_; }
+  int height() const { return blank_above_ + height_; }
 
   // Appends one band's lines ("#colour runs", joined by '$'), and gives the
   // colours it used; the hole colour's dots stay unset.
@@ -124,8 +125,10 @@ class BandEncoder {
     uint8_t* const sixels = sixels_.data();
     uint16_t colours = 0;
     int converted = -1;
-    for (int bit = 0; bit < kBandRows && band * kBandRows + bit < height_; ++bit) {
-      const int source_row = (band * kBandRows + bit + skip_y_) / scale_;
+    for (int bit = 0; bit < kBandRows && band * kBandRows + bit < height(); ++bit) {
+      const int dot_row = band * kBandRows + bit - blank_above_;
+      if (dot_row < 0) continue;
+      const int source_row = (dot_row + skip_y_) / scale_;
       if (source_row != converted) {
         colours |= Convert(source_row);
         converted = source_row;
@@ -175,6 +178,7 @@ class BandEncoder {
   PictureRegion region_;
   int scale_;
   int skip_y_;
+  int blank_above_;
   int hole_;
   int width_;
   int height_;

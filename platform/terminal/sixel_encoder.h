@@ -37,6 +37,9 @@ struct SixelOptions {
   // A VGA colour whose dots are left unset (-1: none), for a terminal that
   // shows its text background there.
   int hole = -1;
+  // Dot rows left unset above the image, for an image that starts higher
+  // than its dots (the image's size counts them).
+  int blank_above = 0;
 };
 
 // pixels: the renderer's picture, stride dots a row.

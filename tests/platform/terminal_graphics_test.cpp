@@ -562,6 +562,10 @@ struct BlinkCase {
   bool blinking_text;
   size_t bytes_a_second;
   uint8_t cursor_cell_attribute = 0;  // 0: the busy screen's own
+  // The terminal: xterm's fixed font puts the picture a row down.
+  int columns = 80;
+  int rows = 26;
+  CellPixels cell{9, 16};
 };
 
 void PrintTo(const BlinkCase& blink, std::ostream* out) { *out << blink.name; }
@@ -571,8 +575,11 @@ class SixelBlinkTest : public ::testing::TestWithParam<BlinkCase> {};
 TEST_P(SixelBlinkTest, TenSecondsOfBlinkingStayWithinTheBudget) {
   const BlinkCase& c = GetParam();
   GraphicsScreen screen(GraphicsProtocol::kSixel, c.kept, c.holes);
-  PixelTerminal terminal(80, 26, 9, 16, KeptImages(c.kept), c.holes == SixelHoles::kBackground);
-  screen.Resize(80, 26, {9, 16});
+  PixelTerminal terminal(c.columns, c.rows, c.cell.width, c.cell.height, KeptImages(c.kept),
+                         c.holes == SixelHoles::kBackground);
+  screen.Resize(c.columns, c.rows, c.cell);
+  const int x = screen.origin_column() * c.cell.width;
+  const int y = screen.origin_row() * c.cell.height;
   auto vga = BusyScreen();
   for (Cell& cell : vga->cells) cell.attribute &= 0x7F;
   if (c.blinking_text) vga->At(30, 12).attribute = 0x9E;
@@ -591,10 +598,17 @@ TEST_P(SixelBlinkTest, TenSecondsOfBlinkingStayWithinTheBudget) {
     std::vector<uint32_t> want(static_cast<size_t>(kFrameWidth * kFrameHeight));
     RenderScreen(*vga, want.data(), text_on, cursor_on);
     for (uint32_t& pixel : want) pixel = ThroughPercent(pixel);
-    ASSERT_EQ(FirstDifference(Crop(terminal.Pixels(), terminal.width(), 0, 0, kFrameWidth, kFrameHeight),
+    ASSERT_EQ(FirstDifference(Crop(terminal.Pixels(), terminal.width(), x, y, kFrameWidth, kFrameHeight),
                               want, kFrameWidth),
               "")
         << "change " << change;
+    if (c.kept == SixelImages::kSixteen) {
+      ASSERT_EQ(FirstDifference(
+                    Crop(terminal.PixelsAfterExpose(), terminal.width(), x, y, kFrameWidth, kFrameHeight),
+                    want, kFrameWidth),
+                "")
+          << "change " << change << ", after an expose";
+    }
   }
   EXPECT_LE(bytes / 10, c.bytes_a_second);
 }
@@ -610,7 +624,16 @@ INSTANTIATE_TEST_SUITE_P(
                   0x30},
         BlinkCase{"EveryImageTransparentCursor", SixelImages::kEvery, SixelHoles::kTransparent, false, 700},
         BlinkCase{"EveryImageTransparentCursorAndText", SixelImages::kEvery, SixelHoles::kTransparent, true,
-                  1000}),
+                  1000},
+        BlinkCase{"XtermFixedFontCursor",
+                  SixelImages::kSixteen,
+                  SixelHoles::kTransparent,
+                  false,
+                  2048,
+                  0,
+                  130,
+                  34,
+                  {6, 13}}),
     [](const ::testing::TestParamInfo<BlinkCase>& blink) { return std::string(blink.param.name); });
 
 // ---------------------------------------------------------------------------
